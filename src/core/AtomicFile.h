@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace grendix {
+
+// Every file the program writes goes through here: the bytes go to a temporary file beside
+// PATH, are flushed to disk and then renamed over PATH, so a reader sees the old file or the
+// new one and never half of either. MODE is filtered by the umask as open(2) does.
+// Throws EFCreateError(PATH) on any failure; the old file is then untouched and no temporary
+// file is left behind.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0666);
+
+}  // namespace grendix

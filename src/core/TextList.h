@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grendix {
+
+// An ordered list of text lines: the program's database lines, found-object records and scan log.
+class TTextList {
+public:
+  void Add(std::string line) { FLines.push_back(std::move(line)); }
+  void Clear() { FLines.clear(); }
+  int Count() const { return static_cast<int>(FLines.size()); }
+  const std::string& operator[](int index) const { return FLines.at(static_cast<size_t>(index)); }
+  void Delete(int index);
+  const std::vector<std::string>& Lines() const { return FLines; }
+
+  // The text before the first "=" of line INDEX; empty when the line has none.
+  std::string Name(int index) const;
+
+  // Replaces the whole list with the lines of TEXT: a NUL ends the text; a line ends at CR, LF
+  // or CR LF; a final line end adds no empty line; lines are not trimmed.
+  void SetText(std::string_view text);
+
+  // Every line followed by CR LF, the last one included.
+  std::string Text() const;
+
+  // Writes Text() to PATH atomically; throws EFCreateError(PATH) and keeps the old file.
+  void SaveToFile(const std::string& path) const;
+
+private:
+  std::vector<std::string> FLines;
+};
+
+}  // namespace grendix
