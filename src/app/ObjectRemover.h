@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace grendix {
+
+struct TRemoveResult {
+  bool Removed = false;
+  std::string Reason;  // why not, when Removed is false
+};
+
+// The removal step of the clean command: takes one found object out of the user's way.
+class TObjectRemover {
+public:
+  virtual ~TObjectRemover() = default;
+  // PATH is the found object's folder path as the scan listed it (Windows style, lower case).
+  virtual TRemoveResult Remove(const std::string& path, const std::string& displayName) = 0;
+};
+
+}  // namespace grendix
