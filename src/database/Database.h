@@ -1,0 +1,52 @@
+#pragma once
+// The signature database file: a bzip2 stream of the database text, scrambled with the
+// program's running-key cipher. Nothing stands before or after the stream.
+
+#include "core/TextList.h"
+#include "database/MemoryStream.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace grendix {
+
+struct CipherKey {
+  uint16_t Multiplier, Increment, StartKey;
+};
+
+// The key every database file of the program is scrambled with.
+inline constexpr CipherKey GrendixCipherKey{0x6A3D, 0x2C51, 0x9E27};
+
+// Descrambles COUNT bytes of SRC into DST (which may be SRC). Returns false and leaves DST
+// untouched when EXPECTED differs from COUNT.
+bool DecryptBuffer(const void* src, uint32_t count, void* dst, uint32_t expected, CipherKey key);
+
+// The inverse of DecryptBuffer, for whatever produces database files.
+bool EncryptBuffer(const void* src, uint32_t count, void* dst, uint32_t expected, CipherKey key);
+
+// Replaces STREAM's content, a bzip2 stream from its first byte, by the decompressed bytes and
+// sets the read position to 0. A stream cut before its end marker gives what its complete
+// blocks hold. Throws EDecompressError on a corrupt stream, on bytes after the end marker and
+// on a second stream; STREAM then keeps its bytes, its position where decompression stopped.
+void DecompressInPlace(TMemoryStream& stream);
+
+// Replaces DatabaseLines by the lines of the database file PATH. Throws EFOpenError when the
+// file cannot be opened and EInOutError when it cannot be read; a decompression failure is
+// swallowed and the lines then come from where decompression stopped.
+void LoadDatabase(const std::string& path, TTextList& DatabaseLines);
+
+// LoadDatabase on bytes already in memory.
+void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines);
+
+// The database file for TEXT's lines: CR LF after every line, one bzip2 stream, scrambled.
+std::string PackDatabase(const TTextList& lines, CipherKey key = GrendixCipherKey);
+
+// The text of a database file, strictly: throws EDecompressError where LoadDatabase would
+// swallow the failure.
+std::string UnpackDatabase(std::string bytes, CipherKey key = GrendixCipherKey);
+
+// The whole content of PATH. Throws EFOpenError or EInOutError.
+std::string ReadFileBytes(const std::string& path);
+
+}  // namespace grendix

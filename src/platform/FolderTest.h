@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+#include <time.h>
+
+namespace grendix {
+
+// Whether a Windows-style path names an existing folder on this Linux machine. "\" and "/" both
+// separate; an "X:" drive prefix and a leading separator stand for the drive root; a relative
+// path counts from the working folder; "." and ".." are taken as Windows takes them, by the
+// text, never above the root. Each component is matched exactly first, then without regard to
+// case. Symbolic links are followed for the test only.
+// Not thread-safe: it keeps a cache of folder listings for the case-insensitive matching.
+class TFolderTest {
+public:
+  explicit TFolderTest(std::string driveRoot = "/");
+
+  // True when PATH resolves to a folder (through links); empty text, a file, a dangling link
+  // or a missing path is not a folder.
+  bool IsFolder(const std::string& path) const;
+
+  // The Linux path of a folder IsFolder accepts, with every component as it is on disk; the
+  // last component is never resolved through a link, so a link to a folder comes back as the
+  // link's own path. nullopt when IsFolder would say false.
+  std::optional<std::string> Resolve(const std::string& path) const;
+
+private:
+  struct TListing {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    struct timespec Modified {};
+    // Entry names by their ANSI lower-case form, each list sorted.
+    std::map<std::string, std::vector<std::string>> ByLowerName;
+  };
+
+  // The on-disk name in folder DIR matching COMPONENT that is a folder (through links).
+  std::optional<std::string> MatchComponent(const std::string& dir,
+                                            const std::string& component) const;
+  const TListing* Listing(const std::string& dir) const;
+
+  std::string FDriveRoot;
+  mutable std::map<std::string, TListing> FListings;
+};
+
+}  // namespace grendix

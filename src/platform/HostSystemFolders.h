@@ -1,0 +1,58 @@
+#pragma once
+// The running machine's folders on Linux. Look-ups without a Linux counterpart (the Windows and
+// system folders, favourites, recent, send-to, cookies, history, common desktop) give empty
+// text, as a failed look-up does on Windows.
+
+#include "database/SystemFolders.h"
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <time.h>
+
+namespace grendix {
+
+using TRegistryReader = std::function<std::string(TRegistryRoot, const std::string& key,
+                                                  const std::string& valueName)>;
+
+class THostSystemFolders : public SystemFolders {
+public:
+  // READER answers RegistryString; it may raise, as the registry does on a value of the wrong type.
+  explicit THostSystemFolders(TRegistryReader reader = DefaultRegistryReader());
+
+  // Answers "ProgramFilesDir" (/opt) and "CommonFilesDir" (/usr/share) of the machine and
+  // "Local AppData" ($XDG_DATA_HOME, default ~/.local/share) of the user; keys and value names
+  // without regard to case. Empty text for anything else.
+  static TRegistryReader DefaultRegistryReader();
+
+  std::string WindowsFolder() override;
+  std::string SystemFolder() override;
+  std::string TempFolder() override;
+  std::string SpecialFolder(int csidl) override;
+  std::string CurrentUserName() override;
+  std::string RegistryString(TRegistryRoot root, const std::string& key,
+                             const std::string& valueName) override;
+
+private:
+  // The XDG user directory NAME (e.g. "DESKTOP"), else HOME/FALLBACK.
+  std::string UserDir(const std::string& name, const std::string& fallback);
+
+  TRegistryReader FReader;
+  // user-dirs.dirs is read again only when it changed, since a scan asks for it on every line.
+  std::string FUserDirsPath;
+  std::string FUserDirsText;
+  struct timespec FUserDirsTime {};
+  ino_t FUserDirsInode = 0;
+  bool FUserDirsRead = false;
+  uid_t FUserNameUid = static_cast<uid_t>(-1);
+  std::string FUserName;
+};
+
+// The environment-derived base folders of the XDG base directory rules (unset, empty or relative
+// values fall back to the defaults below $HOME).
+std::string HomeFolder();
+std::string XdgConfigHome();
+std::string XdgDataHome();
+std::string XdgCacheHome();
+
+}  // namespace grendix
