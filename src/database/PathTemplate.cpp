@@ -1,0 +1,140 @@
+#include "database/PathTemplate.h"
+
+#include "core/AnsiText.h"
+#include "database/TemplateValues.h"
+
+#include <exception>
+
+namespace grendix {
+namespace {
+
+enum TTokenValue : unsigned char {
+  tvWindows,
+  tvSystem,
+  tvProgramFiles,
+  tvLocalAppData,
+  tvTemp,
+  tvUser,
+  tvCommonFiles,
+  tvDrive,
+  tvSpecial,
+};
+
+struct TTokenStep {
+  std::string_view Token;
+  TTokenValue Value;
+  int Csidl;
+};
+
+// The order matters: each step searches what the earlier ones inserted.
+constexpr TTokenStep Steps[PathTemplateTokenCount] = {
+    {"[win32root]", tvWindows, 0},
+    {"[system32root]", tvSystem, 0},
+    {"[programfiles32root]", tvProgramFiles, 0},
+    {"%%localappdatafolder%%", tvLocalAppData, 0},
+    {"%%wintemp%%", tvTemp, 0},
+    {"%%personalfolder%%", tvSpecial, CSIDL_PERSONAL},
+    {"%%user%%", tvUser, 0},
+    {"%%favoritesfolder%%", tvSpecial, CSIDL_FAVORITES},
+    {"%%startupfolder%%", tvSpecial, CSIDL_STARTUP},
+    {"%%recentfolder%%", tvSpecial, CSIDL_RECENT},
+    {"%%sendtofolder%%", tvSpecial, CSIDL_SENDTO},
+    {"%%startmenufolder%%", tvSpecial, CSIDL_STARTMENU},
+    {"%%desktopfolder%%", tvSpecial, CSIDL_DESKTOPDIRECTORY},
+    {"%%commonstartmenufolder%%", tvSpecial, CSIDL_COMMON_STARTMENU},
+    {"%%commonprogramsfolder%%", tvSpecial, CSIDL_COMMON_PROGRAMS},
+    {"%%commonstartupfolder%%", tvSpecial, CSIDL_COMMON_STARTUP},
+    {"%%commondesktopdirectoryfolder%%", tvSpecial, CSIDL_COMMON_DESKTOPDIRECTORY},
+    {"%%commonappdatafolder%%", tvSpecial, CSIDL_COMMON_APPDATA},
+    {"%%appdatafolder%%", tvSpecial, CSIDL_APPDATA},
+    {"%%templatesfolder%%", tvSpecial, CSIDL_TEMPLATES},
+    {"%%internetcachefolder%%", tvSpecial, CSIDL_INTERNET_CACHE},
+    {"%%cookiesfolder%%", tvSpecial, CSIDL_COOKIES},
+    {"%%historyfolder%%", tvSpecial, CSIDL_HISTORY},
+    {"%%profilefolder%%", tvSpecial, CSIDL_PROFILE},
+    {"%%commonfilesfolder%%", tvCommonFiles, 0},
+    {"%%root%%", tvDrive, 0},
+    {"%%mydocuments%%", tvSpecial, CSIDL_PERSONAL},
+    {"%%wt%%", tvTemp, 0},
+    {"%%pf%%", tvSpecial, CSIDL_PERSONAL},
+    {"%%ff%%", tvSpecial, CSIDL_FAVORITES},
+    {"%%sf%%", tvSpecial, CSIDL_STARTUP},
+    {"%%rc%%", tvSpecial, CSIDL_RECENT},
+    {"%%stf%%", tvSpecial, CSIDL_SENDTO},
+    {"%%df%%", tvSpecial, CSIDL_DESKTOPDIRECTORY},
+    {"%%csf%%", tvSpecial, CSIDL_COMMON_STARTMENU},
+    {"%%cpf%%", tvSpecial, CSIDL_COMMON_PROGRAMS},
+    {"%%cdf%%", tvSpecial, CSIDL_COMMON_DESKTOPDIRECTORY},
+    {"%%caf%%", tvSpecial, CSIDL_COMMON_APPDATA},
+    {"%%af%%", tvSpecial, CSIDL_APPDATA},
+    {"%%tf%%", tvSpecial, CSIDL_TEMPLATES},
+    {"%%icf%%", tvSpecial, CSIDL_INTERNET_CACHE},
+    {"%%ckf%%", tvSpecial, CSIDL_COOKIES},
+    {"%%hf%%", tvSpecial, CSIDL_HISTORY},
+    {"%%prf%%", tvSpecial, CSIDL_PROFILE},
+    {"%%cff%%", tvCommonFiles, 0},
+    {"%%rt%%", tvDrive, 0},
+    {"%%md%%", tvSpecial, CSIDL_PERSONAL},
+};
+
+std::string LookUp(const TTokenStep& step, SystemFolders& folders) {
+  switch (step.Value) {
+    case tvWindows: return folders.WindowsFolder();
+    case tvSystem: return folders.SystemFolder();
+    case tvProgramFiles: return ProgramFilesFolder(folders);
+    case tvLocalAppData: return LocalAppDataFolder(folders);
+    case tvTemp: return folders.TempFolder();
+    case tvUser: return folders.CurrentUserName();
+    case tvCommonFiles: return CommonFilesFolder(folders);
+    case tvDrive: return WindowsDrive(folders.WindowsFolder());
+    case tvSpecial: return folders.SpecialFolder(step.Csidl);
+  }
+  return std::string();
+}
+
+// Every occurrence, left to right, not overlapping; inserted text is not searched again.
+void ReplaceAll(std::string& text, std::string_view token, const std::string& value) {
+  size_t found = text.find(token);
+  if (found == std::string::npos) return;
+  std::string result;
+  result.reserve(text.size());
+  size_t from = 0;
+  do {
+    result.append(text, from, found - from);
+    result += value;
+    from = found + token.size();
+    found = text.find(token, from);
+  } while (found != std::string::npos);
+  result.append(text, from, std::string::npos);
+  text.swap(result);
+}
+
+}  // namespace
+
+const std::array<std::string_view, PathTemplateTokenCount>& PathTemplateTokens() {
+  static const std::array<std::string_view, PathTemplateTokenCount> tokens = [] {
+    std::array<std::string_view, PathTemplateTokenCount> result{};
+    for (size_t i = 0; i < PathTemplateTokenCount; ++i) result[i] = Steps[i].Token;
+    return result;
+  }();
+  return tokens;
+}
+
+std::string ExpandPathTemplate(const std::string& pathTemplate, SystemFolders& folders) {
+  if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos)
+    return pathTemplate;
+  std::string text = pathTemplate;
+  for (const TTokenStep& step : Steps) {
+    for (char& c : text) c = AnsiLowerChar(c);
+    std::string value;
+    try {
+      value = LookUp(step, folders);
+    } catch (const std::exception&) {
+      return text;
+    }
+    ReplaceAll(text, step.Token, value);
+  }
+  return text;
+}
+
+}  // namespace grendix

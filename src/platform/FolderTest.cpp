@@ -1,0 +1,129 @@
+#include "platform/FolderTest.h"
+
+#include "core/AnsiText.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace grendix {
+namespace {
+
+// Enough for a scan's working set of folders; the cache simply starts again beyond it.
+constexpr size_t MaxListings = 4096;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string WorkingFolder() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  return cwd ? std::string(cwd.get()) : std::string();
+}
+
+// Appends the components of TEXT to PARTS, taking "." and ".." by the text as Windows does, so
+// ".." at the root stays there.
+void AppendComponents(std::string_view text, std::vector<std::string>& parts) {
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = pos;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    std::string_view part = text.substr(pos, end - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    pos = end + 1;
+  }
+}
+
+}  // namespace
+
+TFolderTest::TFolderTest(std::string driveRoot) : FDriveRoot(std::move(driveRoot)) {
+  while (FDriveRoot.size() > 1 && FDriveRoot.back() == '/') FDriveRoot.pop_back();
+  if (FDriveRoot.empty()) FDriveRoot = "/";
+}
+
+bool TFolderTest::IsFolder(const std::string& path) const { return Resolve(path).has_value(); }
+
+std::optional<std::string> TFolderTest::Resolve(const std::string& path) const {
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  std::string_view rest(path);
+  std::string base;
+  std::vector<std::string> parts;
+  bool drive = rest.size() >= 2 && rest[1] == ':' &&
+               ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (drive) rest.remove_prefix(2);
+  if (drive || IsSeparator(rest[0])) {
+    base = FDriveRoot;
+  } else {
+    // The working folder's own components are real names already; ".." may climb out of it.
+    base = "/";
+    AppendComponents(WorkingFolder(), parts);
+  }
+  AppendComponents(rest, parts);
+  if (!IsDirectory(base)) return std::nullopt;
+  std::string current = base;
+  for (const std::string& part : parts) {
+    std::optional<std::string> name = MatchComponent(current, part);
+    if (!name) return std::nullopt;
+    current = Join(current, *name);
+  }
+  return current;
+}
+
+std::optional<std::string> TFolderTest::MatchComponent(const std::string& dir,
+                                                       const std::string& component) const {
+  if (IsDirectory(Join(dir, component))) return component;
+  const TListing* listing = Listing(dir);
+  if (!listing) return std::nullopt;
+  auto found = listing->ByLowerName.find(AnsiLowerCase(component));
+  if (found == listing->ByLowerName.end()) return std::nullopt;
+  for (const std::string& name : found->second)
+    if (name != component && IsDirectory(Join(dir, name))) return name;
+  return std::nullopt;
+}
+
+const TFolderTest::TListing* TFolderTest::Listing(const std::string& dir) const {
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+  auto cached = FListings.find(dir);
+  if (cached != FListings.end() && cached->second.Device == info.st_dev &&
+      cached->second.Inode == info.st_ino &&
+      cached->second.Modified.tv_sec == info.st_mtim.tv_sec &&
+      cached->second.Modified.tv_nsec == info.st_mtim.tv_nsec)
+    return &cached->second;
+
+  struct TCloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, TCloseDir> handle(::opendir(dir.c_str()));
+  if (!handle) return nullptr;
+  TListing listing;
+  listing.Device = info.st_dev;
+  listing.Inode = info.st_ino;
+  listing.Modified = info.st_mtim;
+  while (const dirent* entry = ::readdir(handle.get())) {
+    std::string name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    listing.ByLowerName[AnsiLowerCase(name)].push_back(std::move(name));
+  }
+  for (auto& [lower, names] : listing.ByLowerName) std::sort(names.begin(), names.end());
+  if (FListings.size() >= MaxListings) FListings.clear();
+  TListing& stored = FListings[dir];
+  stored = std::move(listing);
+  return &stored;
+}
+
+}  // namespace grendix
