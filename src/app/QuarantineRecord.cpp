@@ -1,0 +1,121 @@
+#include "app/QuarantineRecord.h"
+
+#include "core/Errors.h"
+#include "core/TextList.h"
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+
+namespace grendix {
+namespace {
+
+const char* const Keys[] = {"Id", "Path", "Name", "Time", "Size"};
+
+[[noreturn]] void Damaged(const std::string& what) {
+  throw EGrendixError("Damaged quarantine record: " + what);
+}
+
+std::string Escape(std::string_view value) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '%' || byte < 0x20 || byte == 0x7F) {
+      out += '%';
+      out += Hex[byte >> 4];
+      out += Hex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Unescape(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '%') {
+      out += value[i];
+      continue;
+    }
+    int high = i + 2 < value.size() ? HexDigit(value[i + 1]) : -1;
+    int low = i + 2 < value.size() ? HexDigit(value[i + 2]) : -1;
+    if (high < 0 || low < 0) Damaged("bad escape in \"" + std::string(value) + "\"");
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string FormatTime(std::time_t time) {
+  std::tm parts{};
+  char buffer[32];
+  if (::gmtime_r(&time, &parts) == nullptr ||
+      std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0)
+    return "1970-01-01T00:00:00Z";
+  return buffer;
+}
+
+std::time_t ParseTime(const std::string& text) {
+  std::tm parts{};
+  char zone = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &parts.tm_year, &parts.tm_mon,
+                  &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone, &used) != 7 ||
+      zone != 'Z' || static_cast<size_t>(used) != text.size())
+    Damaged("bad time \"" + text + "\"");
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return ::timegm(&parts);
+}
+
+std::uint64_t ParseSize(const std::string& text) {
+  std::uint64_t size = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    Damaged("bad size \"" + text + "\"");
+  return size;
+}
+
+}  // namespace
+
+std::string FormatQuarantineRecord(const TQuarantineRecord& record) {
+  TTextList lines;
+  lines.Add("Id=" + Escape(record.Id));
+  lines.Add("Path=" + Escape(record.Path));
+  lines.Add("Name=" + Escape(record.DisplayName));
+  lines.Add("Time=" + FormatTime(record.Time));
+  lines.Add("Size=" + std::to_string(record.Size));
+  return lines.Text();
+}
+
+TQuarantineRecord ParseQuarantineRecord(std::string_view text) {
+  TTextList lines;
+  lines.SetText(text);
+  std::map<std::string, std::string> values;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines[i];
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) Damaged("line without \"=\": \"" + line + "\"");
+    if (!values.emplace(line.substr(0, eq), line.substr(eq + 1)).second)
+      Damaged("\"" + line.substr(0, eq) + "\" given twice");
+  }
+  for (const char* key : Keys)
+    if (values.find(key) == values.end()) Damaged(std::string("\"") + key + "\" missing");
+  TQuarantineRecord record;
+  record.Id = Unescape(values["Id"]);
+  record.Path = Unescape(values["Path"]);
+  record.DisplayName = Unescape(values["Name"]);
+  record.Time = ParseTime(values["Time"]);
+  record.Size = ParseSize(values["Size"]);
+  return record;
+}
+
+}  // namespace grendix

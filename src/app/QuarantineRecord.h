@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace grendix {
+
+// What the quarantine knows of one object it holds.
+//
+// On disk (FOLDER/ID/record) it is five lines of "Key=Value", each ended by CR LF:
+//   Id=20261213-125701-1
+//   Path=/home/ann/.config/foo              the object's original place
+//   Name=Foo Toolbar                        its display name from the database
+//   Time=2026-12-13T12:57:01Z               when it was taken, UTC
+//   Size=4096                               its bytes (regular files and links), decimal
+// In values "%" and the bytes 0x00-0x1F and 0x7F are written as "%" and two upper-case hex
+// digits, so any path fits on one line. Unknown keys are ignored; the five above are required.
+struct TQuarantineRecord {
+  std::string Id;
+  std::string Path;
+  std::string DisplayName;
+  std::time_t Time = 0;
+  std::uint64_t Size = 0;
+
+  bool operator==(const TQuarantineRecord&) const = default;
+};
+
+std::string FormatQuarantineRecord(const TQuarantineRecord& record);
+
+// Throws EGrendixError("Damaged quarantine record: ...") when TEXT is not a record.
+TQuarantineRecord ParseQuarantineRecord(std::string_view text);
+
+}  // namespace grendix
