@@ -16,7 +16,10 @@ struct TErrorManager {
   std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1);
 }
 
-void Silence(j_common_ptr, int) {}
+// Quiet, but still counting warnings: a truncated stream is reported only as one.
+void CountWarning(j_common_ptr info, int level) {
+  if (level < 0) ++info->err->num_warnings;
+}
 
 // Pictures larger than this are refused rather than allocated.
 constexpr unsigned long kMaxPixels = 64UL * 1024 * 1024;
@@ -30,7 +33,7 @@ TRgbImage DecodeJpeg(std::string_view bytes) {
   TErrorManager errors{};
   info.err = jpeg_std_error(&errors.Base);
   errors.Base.error_exit = OnError;
-  errors.Base.emit_message = Silence;
+  errors.Base.emit_message = CountWarning;
   // Nothing with a destructor may live between setjmp and a longjmp back to it; the picture's
   // buffer is a member of IMAGE, declared before.
   if (setjmp(errors.Jump) != 0) {
