@@ -1,0 +1,10 @@
+#include "DbTool.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int code = grendix::RunDbTool(args, std::cout, std::cerr);
+  std::cout.flush();
+  return std::cout ? code : grendix::deFailure;
+}
