@@ -1,0 +1,16 @@
+#pragma once
+// The download events. Sender is the component, except for progress, whose Sender is the worker.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace grendix {
+
+using TOnProgressEvent = std::function<void(void* Sender, int32_t TotalSize, int32_t Readed)>;
+using TOnDoneFileEvent =
+    std::function<void(void* Sender, const std::string& FileName, int32_t FileSize)>;
+using TOnDoneStringEvent = std::function<void(void* Sender, const std::string& Result)>;
+using TNotifyEvent = std::function<void(void* Sender)>;
+
+}  // namespace grendix
