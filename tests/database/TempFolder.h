@@ -1,0 +1,37 @@
+#pragma once
+// A scratch folder for one test, removed with everything in it afterwards.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace grendix::testing {
+
+class TTempFolder {
+public:
+  TTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "grendix-test-XXXXXX").string();
+    FPath = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TTempFolder() {
+    std::error_code ignored;
+    if (!FPath.empty()) std::filesystem::remove_all(FPath, ignored);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+
+  std::string Write(const std::string& name, std::string_view bytes) const {
+    std::string path = *this / name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+private:
+  std::string FPath;
+};
+
+}  // namespace grendix::testing
