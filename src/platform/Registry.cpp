@@ -1,0 +1,194 @@
+#include "platform/Registry.h"
+
+#include "core/AnsiText.h"
+#include "core/AtomicFile.h"
+#include "core/Errors.h"
+#include "platform/HostSystemFolders.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace grendix {
+namespace {
+
+const char MachineKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char UserShellFoldersKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+const char* RootName(TRegistryRoot root) {
+  return root == rrLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+std::string FullPath(TRegistryRoot root, const std::string& key) {
+  return key.empty() ? std::string(RootName(root)) : std::string(RootName(root)) + "\\" + key;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return AnsiLowerCase(a) == AnsiLowerCase(b);
+}
+
+// The key below the root that holds the well-known values of ROOT.
+const char* WellKnownKey(TRegistryRoot root) {
+  return root == rrLocalMachine ? MachineKey : UserShellFoldersKey;
+}
+
+// The well-known keys and every level above them exist whatever the store holds.
+bool IsWellKnownKey(TRegistryRoot root, const std::string& key) {
+  std::string_view known = WellKnownKey(root);
+  if (key.size() > known.size() || !SameText(key, known.substr(0, key.size()))) return false;
+  return key.empty() || key.size() == known.size() || known[key.size()] == '\\';
+}
+
+std::optional<TRegistryValue> WellKnownValue(TRegistryRoot root, const std::string& key,
+                                             const std::string& name) {
+  if (!SameText(key, WellKnownKey(root))) return std::nullopt;
+  if (root == rrLocalMachine) {
+    if (SameText(name, "ProgramFilesDir")) return TRegistryValue{"ProgramFilesDir", REG_SZ, "/opt"};
+    if (SameText(name, "CommonFilesDir"))
+      return TRegistryValue{"CommonFilesDir", REG_SZ, "/usr/share"};
+  } else if (SameText(name, "Local AppData")) {
+    return TRegistryValue{"Local AppData", REG_SZ, XdgDataHome()};
+  }
+  return std::nullopt;
+}
+
+// Whether LOWERPATH is a key of KEYS or lies above one.
+bool KeyExists(const TRegistryKeys& keys, const std::string& lowerPath) {
+  if (keys.count(lowerPath)) return true;
+  std::string prefix = lowerPath + "\\";
+  auto it = keys.lower_bound(prefix);
+  return it != keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
+  missing = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    return false;
+  }
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ::close(fd);
+      return got == 0;
+    }
+    text.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
+
+std::string TRegistry::DefaultStorePath() { return XdgConfigHome() + "/Morvath/registry.reg"; }
+
+std::optional<TRegistryKeys> TRegistry::Load() const {
+  std::string text;
+  bool missing = false;
+  if (!ReadWholeFile(FStorePath, text, missing)) {
+    if (missing) return TRegistryKeys{};
+    return std::nullopt;
+  }
+  return ParseRegistryFile(text);
+}
+
+bool TRegistry::Save(const TRegistryKeys& keys) const {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::path(FStorePath).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+  try {
+    WriteFileAtomically(FStorePath, FormatRegistryFile(keys));
+    return true;
+  } catch (const EFCreateError&) {
+    return false;
+  }
+}
+
+bool TRegistry::OpenKey(TRegistryRoot root, const std::string& key, bool create) {
+  if (!IsValidKeyPath(key)) return false;
+  if (IsWellKnownKey(root, key)) return true;
+  if (root == rrLocalMachine) return false;
+  auto keys = Load();
+  if (!keys) return false;
+  if (KeyExists(*keys, AnsiLowerCase(FullPath(root, key)))) return true;
+  if (!create) return false;
+  // Every level gets its own section, as the platform creates every missing level.
+  std::string path = FullPath(root, key);
+  for (size_t end = path.find('\\'); ; end = path.find('\\', end + 1)) {
+    std::string level = path.substr(0, end);
+    keys->emplace(AnsiLowerCase(level), TRegistryKey{level, {}});
+    if (end == std::string::npos) break;
+  }
+  return Save(*keys);
+}
+
+std::optional<TRegistryValue> TRegistry::QueryValue(TRegistryRoot root, const std::string& key,
+                                                    const std::string& name) {
+  if (!IsValidKeyPath(key)) return std::nullopt;
+  if (auto known = WellKnownValue(root, key, name)) return known;
+  if (root == rrLocalMachine) return std::nullopt;
+  auto keys = Load();
+  if (!keys) return std::nullopt;
+  auto it = keys->find(AnsiLowerCase(FullPath(root, key)));
+  if (it == keys->end()) return std::nullopt;
+  for (const TRegistryValue& value : it->second.Values)
+    if (SameText(value.Name, name)) return value;
+  return std::nullopt;
+}
+
+bool TRegistry::SetValue(TRegistryRoot root, const std::string& key, const TRegistryValue& value) {
+  if (!IsValidKeyPath(key) || root == rrLocalMachine) return false;
+  if (WellKnownValue(root, key, value.Name)) return false;
+  auto keys = Load();
+  if (!keys) return false;
+  std::string path = FullPath(root, key);
+  std::string lower = AnsiLowerCase(path);
+  if (!IsWellKnownKey(root, key) && !KeyExists(*keys, lower)) return false;
+  TRegistryKey& entry = keys->try_emplace(lower, TRegistryKey{path, {}}).first->second;
+  bool replaced = false;
+  for (TRegistryValue& old : entry.Values) {
+    if (SameText(old.Name, value.Name)) {
+      // The value keeps the name it was created with, as on the platform.
+      old.Type = value.Type;
+      old.Data = value.Data;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) entry.Values.push_back(value);
+  return Save(*keys);
+}
+
+std::string TRegistry::ReadString(TRegistryRoot root, const std::string& key,
+                                  const std::string& name) {
+  auto value = QueryValue(root, key, name);
+  if (!value) return std::string();
+  if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
+    throw ERegistryException("Invalid data type for '" + name + "'");
+  return value->Data.substr(0, value->Data.find('\0'));
+}
+
+void TRegistry::WriteString(TRegistryRoot root, const std::string& key, const std::string& name,
+                            const std::string& text) {
+  if (!SetValue(root, key, TRegistryValue{name, REG_SZ, text}))
+    throw ERegistryException("Failed to set data for '" + name + "'");
+}
+
+TRegistryReader TRegistry::StringReader() const {
+  return [registry = *this](TRegistryRoot root, const std::string& key,
+                            const std::string& valueName) mutable {
+    try {
+      return registry.ReadString(root, key, valueName);
+    } catch (const ERegistryException&) {
+      if (SameText(valueName, "CommonFilesDir")) return std::string();
+      throw;
+    }
+  };
+}
+
+}  // namespace grendix
