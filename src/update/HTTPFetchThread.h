@@ -39,9 +39,6 @@ public:
   // Stop request, honoured at the next check point.
   void Terminate() { FTerminated = true; }
 
-  // The HTTP client; curl unless a test puts in its own before Start.
-  std::function<std::unique_ptr<THTTPTransport>()> NewTransport;
-
   const std::string AcceptTypes, Agent, URL, FileName;
   std::string StringResult;
   const std::string UserName, Password, PostQuery, Referer;

@@ -1,0 +1,48 @@
+#include "update/QueueHandOver.h"
+
+namespace grendix {
+
+TQueueHandOver::TQueueHandOver() : FMainThread(std::this_thread::get_id()) {}
+
+void TQueueHandOver::Run(const std::function<void()>& step) {
+  if (std::this_thread::get_id() == FMainThread) {
+    step();
+    return;
+  }
+  TStep queued{&step, nullptr, false};
+  std::unique_lock lock(FMutex);
+  FQueue.push_back(&queued);
+  FQueued.notify_all();
+  FFinished.wait(lock, [&] { return queued.Done; });
+  if (queued.Error) std::rethrow_exception(queued.Error);
+}
+
+void TQueueHandOver::ProcessMessages() {
+  std::unique_lock lock(FMutex);
+  while (!FQueue.empty()) {
+    TStep* next = FQueue.front();
+    FQueue.pop_front();
+    lock.unlock();
+    try {
+      (*next->Step)();
+    } catch (...) {
+      next->Error = std::current_exception();
+    }
+    lock.lock();
+    next->Done = true;
+    FFinished.notify_all();
+  }
+}
+
+bool TQueueHandOver::PumpUntil(const std::function<bool()>& done,
+                               std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    ProcessMessages();
+    if (done()) return true;
+    std::unique_lock lock(FMutex);
+    if (!FQueued.wait_until(lock, deadline, [&] { return !FQueue.empty(); })) return done();
+  }
+}
+
+}  // namespace grendix
