@@ -14,6 +14,8 @@ namespace {
 
 // Enough for a scan's working set of folders; the cache simply starts again beyond it.
 constexpr size_t MaxListings = 4096;
+// File times move in clock ticks; a listing taken this long after the last change is safe.
+constexpr time_t SettleSeconds = 2;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -99,7 +101,7 @@ const TFolderTest::TListing* TFolderTest::Listing(const std::string& dir) const 
   struct stat info {};
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
   auto cached = FListings.find(dir);
-  if (cached != FListings.end() && cached->second.Device == info.st_dev &&
+  if (cached != FListings.end() && cached->second.Settled && cached->second.Device == info.st_dev &&
       cached->second.Inode == info.st_ino &&
       cached->second.Modified.tv_sec == info.st_mtim.tv_sec &&
       cached->second.Modified.tv_nsec == info.st_mtim.tv_nsec)
@@ -114,6 +116,9 @@ const TFolderTest::TListing* TFolderTest::Listing(const std::string& dir) const 
   listing.Device = info.st_dev;
   listing.Inode = info.st_ino;
   listing.Modified = info.st_mtim;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  listing.Settled = now.tv_sec - info.st_mtim.tv_sec >= SettleSeconds;
   while (const dirent* entry = ::readdir(handle.get())) {
     std::string name(entry->d_name);
     if (name == "." || name == "..") continue;

@@ -33,6 +33,9 @@ private:
     dev_t Device = 0;
     ino_t Inode = 0;
     struct timespec Modified {};
+    // A folder changed in the same clock tick as it was listed can change again without its
+    // time moving, so such a listing is read afresh every time.
+    bool Settled = false;
     // Entry names by their ANSI lower-case form, each list sorted.
     std::map<std::string, std::vector<std::string>> ByLowerName;
   };

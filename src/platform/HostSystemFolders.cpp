@@ -106,10 +106,10 @@ std::string THostSystemFolders::UserDir(const std::string& name, const std::stri
   std::string path = XdgConfigHome() + "/user-dirs.dirs";
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    FUserDirsRead = false;
+    FUserDirsSettled = false;
     FUserDirsText.clear();
-  } else if (!FUserDirsRead || path != FUserDirsPath || info.st_ino != FUserDirsInode ||
-             info.st_mtim.tv_sec != FUserDirsTime.tv_sec ||
+  } else if (!FUserDirsSettled || path != FUserDirsPath || info.st_ino != FUserDirsInode ||
+             info.st_size != FUserDirsSize || info.st_mtim.tv_sec != FUserDirsTime.tv_sec ||
              info.st_mtim.tv_nsec != FUserDirsTime.tv_nsec) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -117,8 +117,11 @@ std::string THostSystemFolders::UserDir(const std::string& name, const std::stri
     FUserDirsText = text.str();
     FUserDirsPath = path;
     FUserDirsInode = info.st_ino;
+    FUserDirsSize = info.st_size;
     FUserDirsTime = info.st_mtim;
-    FUserDirsRead = true;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    FUserDirsSettled = now.tv_sec - info.st_mtim.tv_sec >= 2;
   }
   if (auto dir = XdgUserDir(FUserDirsText, name, home)) return *dir;
   return Below(home, fallback.c_str());

@@ -43,7 +43,9 @@ private:
   std::string FUserDirsText;
   struct timespec FUserDirsTime {};
   ino_t FUserDirsInode = 0;
-  bool FUserDirsRead = false;
+  off_t FUserDirsSize = 0;
+  // Read long enough after its last change that a later change must move its time.
+  bool FUserDirsSettled = false;
   uid_t FUserNameUid = static_cast<uid_t>(-1);
   std::string FUserName;
 };

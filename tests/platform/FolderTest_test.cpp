@@ -1,0 +1,104 @@
+#include "database/TempFolder.h"
+#include "platform/FolderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace grendix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TTempFolder;
+
+// A small drive: mixed case, a file, links to a folder, a file and nothing, and two names that
+// differ only in case.
+class FolderTestTree : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* dir : {"Program Files/Ask.com", "Users/Ann/AppData/Roaming/Babylon",
+                            "Mixed/FOO", "Mixed/Foo", "CaseFile/THING"})
+      fs::create_directories(FRoot / dir);
+    FRoot.Write("Users/Ann/file.txt", "x");
+    FRoot.Write("CaseFile/Thing", "a file whose name matches exactly");
+    fs::create_directory_symlink("AppData/Roaming", FRoot / "Users/Ann/LinkToRoaming");
+    fs::create_symlink("nowhere", FRoot / "Users/Ann/Dangling");
+    fs::create_symlink("file.txt", FRoot / "Users/Ann/FileLink");
+  }
+
+  std::string At(const std::string& relative) const {
+    return relative.empty() ? FRoot.Path() : FRoot / relative;
+  }
+
+  TTempFolder FRoot;
+};
+
+struct TResolveCase {
+  std::string Path;
+  std::optional<std::string> Folder;  // below the root; nullopt: not a folder
+};
+
+TEST_F(FolderTestTree, ResolvesWindowsPathsBelowTheDriveRoot) {
+  const TResolveCase cases[] = {
+      {"C:\\Program Files\\Ask.com", "Program Files/Ask.com"},
+      {"c:\\program files\\ask.com", "Program Files/Ask.com"},
+      {"D:/users/ANN/appdata/roaming/babylon", "Users/Ann/AppData/Roaming/Babylon"},
+      {"\\Users\\Ann", "Users/Ann"},
+      {"/users//ann/", "Users/Ann"},
+      {"c:users\\ann", "Users/Ann"},
+      {"C:", ""},
+      {"\\", ""},
+      {"c:\\..\\..\\users\\ann", "Users/Ann"},  // ".." stops at the root
+      {"c:\\users\\bob\\..\\ann\\.\\appdata", "Users/Ann/AppData"},
+      {"c:\\users\\ann\\linktoroaming", "Users/Ann/LinkToRoaming"},  // the link, not its target
+      {"c:\\users\\ann\\linktoroaming\\BABYLON", "Users/Ann/LinkToRoaming/Babylon"},
+      {"c:\\Mixed\\Foo", "Mixed/Foo"},  // an exact match wins
+      {"c:\\Mixed\\FOO", "Mixed/FOO"},
+      {"c:\\mixed\\foo", "Mixed/FOO"},  // else the first in byte order
+      {"c:\\casefile\\Thing", "CaseFile/THING"},  // an exact file does not hide a folder
+      {"c:\\users\\ann\\file.txt", std::nullopt},
+      {"c:\\users\\ann\\FILE.TXT", std::nullopt},
+      {"c:\\users\\ann\\file.txt\\x", std::nullopt},
+      {"c:\\users\\ann\\dangling", std::nullopt},
+      {"c:\\users\\ann\\filelink", std::nullopt},
+      {"c:\\users\\ann\\missing", std::nullopt},
+      {"c:\\users\\ann\\missing\\..", "Users/Ann"},  // ".." is taken by the text, as Windows does
+      {"", std::nullopt},
+      {std::string("c:\\users\0\\ann", 13), std::nullopt},
+  };
+  for (const char* root : {"", "/", "//"}) {
+    TFolderTest test(FRoot.Path() + root);
+    for (const TResolveCase& c : cases) {
+      SCOPED_TRACE(c.Path + " with root suffix \"" + root + "\"");
+      std::optional<std::string> expected;
+      if (c.Folder) expected = At(*c.Folder);
+      EXPECT_EQ(test.Resolve(c.Path), expected);
+      EXPECT_EQ(test.IsFolder(c.Path), expected.has_value());
+    }
+  }
+}
+
+TEST_F(FolderTestTree, RelativePathsCountFromTheWorkingFolder) {
+  std::string saved = fs::current_path();
+  fs::current_path(At("Users"));
+  std::string cwd = fs::current_path();
+  TFolderTest test("/nonexistent-root");
+  EXPECT_EQ(test.Resolve("ann\\appdata"), cwd + "/Ann/AppData");
+  EXPECT_EQ(test.Resolve("..\\users\\ann"), fs::path(cwd).parent_path().string() + "/Users/Ann");
+  EXPECT_FALSE(test.IsFolder("ann\\file.txt"));
+  EXPECT_FALSE(test.IsFolder("\\users"));  // rooted: the missing drive root
+  fs::current_path(saved);
+}
+
+TEST_F(FolderTestTree, SeesFoldersMadeAndRemovedAfterALookUp) {
+  TFolderTest test(FRoot.Path());
+  EXPECT_FALSE(test.IsFolder("c:\\users\\ann\\newdir"));
+  fs::create_directory(At("Users/Ann/NewDir"));
+  EXPECT_EQ(test.Resolve("c:\\users\\ann\\newdir"), At("Users/Ann/NewDir"));
+  fs::remove(At("Users/Ann/NewDir"));
+  EXPECT_FALSE(test.IsFolder("c:\\users\\ann\\newdir"));
+}
+
+}  // namespace
+}  // namespace grendix
