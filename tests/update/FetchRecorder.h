@@ -1,0 +1,56 @@
+#pragma once
+// Binds a download component's events to a record of what it reported.
+
+#include "update/HTTPFetch.h"
+#include "update/QueueHandOver.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace grendix::test {
+
+struct TProgressReport {
+  void* Sender;
+  int32_t TotalSize;
+  int32_t Readed;
+};
+
+struct TFetchRecord {
+  std::vector<TProgressReport> Progress;
+  std::optional<std::string> DoneString;
+  std::optional<std::string> DoneFileName;
+  int32_t DoneFileSize = -1;
+  int Errors = 0;
+  std::vector<void*> EventSenders;  // of the completion events
+
+  int Completions() const {
+    return Errors + (DoneString ? 1 : 0) + (DoneFileName ? 1 : 0);
+  }
+
+  void Attach(THTTPFetch& fetch) {
+    fetch.OnProgress = [this](void* sender, int32_t total, int32_t readed) {
+      Progress.push_back({sender, total, readed});
+    };
+    fetch.OnDoneString = [this](void* sender, const std::string& result) {
+      EventSenders.push_back(sender);
+      DoneString = result;
+    };
+    fetch.OnDoneFile = [this](void* sender, const std::string& name, int32_t size) {
+      EventSenders.push_back(sender);
+      DoneFileName = name;
+      DoneFileSize = size;
+    };
+    fetch.OnError = [this](void* sender) {
+      EventSenders.push_back(sender);
+      ++Errors;
+    };
+  }
+};
+
+// Pumps HANDOVER until FETCH is idle again; false on a time-out.
+inline bool PumpUntilIdle(TQueueHandOver& handOver, THTTPFetch& fetch) {
+  return handOver.PumpUntil([&] { return fetch.ActiveThread() == nullptr; });
+}
+
+}  // namespace grendix::test

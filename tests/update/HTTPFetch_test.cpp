@@ -1,0 +1,422 @@
+#include "update/HTTPFetch.h"
+
+#include "update/HTTPFetchThread.h"
+#include "update/QueueHandOver.h"
+#include "update/URLParts.h"
+
+#include "update/FetchRecorder.h"
+#include "update/LocalServer.h"
+#include "update/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace grendix {
+namespace {
+
+using test::PumpUntilIdle;
+using test::TFetchRecord;
+using test::TLocalServer;
+using test::TTempFolder;
+
+constexpr const char* kHost = "update.test";
+
+std::string Pattern(size_t n) {
+  std::string text;
+  while (text.size() < n) text += "0123456789";
+  return text.substr(0, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TSplitCase {
+  const char* URL;
+  const char* Host;
+  std::string Path;
+};
+
+class SplitURLTest : public testing::TestWithParam<TSplitCase> {};
+
+TEST_P(SplitURLTest, GivesHostAndPath) {
+  TURLParts parts = SplitURL(GetParam().URL);
+  EXPECT_EQ(parts.Host, GetParam().Host);
+  EXPECT_EQ(parts.Path, GetParam().Path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitURLTest,
+    testing::Values(TSplitCase{"http://example.com/a/b.txt", "example.com", "/a/b.txt"},
+                    TSplitCase{"HTTP://example.com/a/b.txt", "example.com", "/a/b.txt"},
+                    TSplitCase{"hTtP://example.com/a/b.txt", "example.com", "/a/b.txt"},
+                    TSplitCase{"example.com/a/b.txt", "example.com", "/a/b.txt"},
+                    TSplitCase{"http://example.com//x", "example.com", "//x"},
+                    // "http://" later on still costs the first seven characters.
+                    TSplitCase{"example.com/q?u=http://x", ".com", "/q?u=http://x"},
+                    TSplitCase{"https://example.com/x", "https:", "//example.com/x"},
+                    TSplitCase{"ftp://example.com/x", "ftp:", "//example.com/x"},
+                    TSplitCase{"http://host:8080/x", "host:8080", "/x"},
+                    TSplitCase{"http://example.com", "", "example.com"},
+                    TSplitCase{"nohost", "", "nohost"},
+                    TSplitCase{"/only/path", "", "/only/path"},
+                    TSplitCase{"", "", ""}));
+
+// ---------------------------------------------------------------------------------------------
+
+class HTTPFetchTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    // Only the mapped loopback server may be reached, never a proxy.
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    FServer = new TLocalServer({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
+                               R"(^(\d+))");
+  }
+  static void TearDownTestSuite() {
+    delete FServer;
+    FServer = nullptr;
+  }
+
+  void SetUp() override {
+    FFetch = std::make_unique<THTTPFetch>(FHandOver);
+    FFetch->ConnectTo = FServer->ConnectTo(kHost);
+    FRecord.Attach(*FFetch);
+  }
+
+  std::string URL(const std::string& path) const { return std::string("http://") + kHost + path; }
+
+  // Runs one transfer to its completion.
+  void Fetch(bool toFile) {
+    if (toFile) {
+      FFetch->FetchFile();
+    } else {
+      FFetch->FetchString();
+    }
+    ASSERT_TRUE(PumpUntilIdle(FHandOver, *FFetch));
+  }
+
+  static TLocalServer* FServer;
+  TQueueHandOver FHandOver;
+  std::unique_ptr<THTTPFetch> FFetch;
+  TFetchRecord FRecord;
+  TTempFolder FFolder;
+};
+
+TLocalServer* HTTPFetchTest::FServer = nullptr;
+
+TEST_F(HTTPFetchTest, ConstructionGivesTheDefaults) {
+  THTTPFetch fetch(FHandOver);
+  EXPECT_EQ(fetch.AcceptTypes, "*/*");
+  EXPECT_EQ(fetch.Agent, "Morvath HTTPFetch");
+  EXPECT_FALSE(fetch.BinaryData);
+  EXPECT_FALSE(fetch.UseCache);
+  EXPECT_FALSE(fetch.WaitThread);
+  EXPECT_EQ(fetch.PosIndex, 0);
+  EXPECT_TRUE(fetch.URL.empty() && fetch.FileName.empty() && fetch.PostQuery.empty());
+  EXPECT_FALSE(fetch.OnProgress || fetch.OnDoneFile || fetch.OnDoneString || fetch.OnError);
+  EXPECT_EQ(fetch.ActiveThread(), nullptr);
+}
+
+// The outcome rules, per answer, mode and settings.
+struct TOutcomeCase {
+  const char* Name;
+  std::string Path;
+  bool ToFile;
+  bool BinaryData;
+  int32_t PosIndex;
+  bool Done;             // done event rather than error
+  std::string Body;      // delivered text or file contents when done
+  int32_t FileSize = 0;  // reported by the done-file event
+};
+
+class FetchOutcomeTest : public HTTPFetchTest, public testing::WithParamInterface<TOutcomeCase> {};
+
+TEST_P(FetchOutcomeTest, EndsAsTheRulesSay) {
+  const TOutcomeCase& c = GetParam();
+  const std::string target = FFolder / "target.bin";
+  FFetch->URL = URL(c.Path);
+  FFetch->FileName = target;
+  FFetch->BinaryData = c.BinaryData;
+  FFetch->PosIndex = c.PosIndex;
+  Fetch(c.ToFile);
+
+  ASSERT_EQ(FRecord.Completions(), 1);
+  EXPECT_EQ(FRecord.EventSenders, std::vector<void*>{FFetch.get()});
+  if (!c.Done) {
+    EXPECT_EQ(FRecord.Errors, 1);
+    // A failed transfer leaves no file behind.
+    EXPECT_FALSE(std::filesystem::exists(target));
+    return;
+  }
+  if (c.ToFile) {
+    ASSERT_TRUE(FRecord.DoneFileName);
+    EXPECT_EQ(*FRecord.DoneFileName, target);
+    EXPECT_EQ(FRecord.DoneFileSize, c.FileSize);
+    EXPECT_EQ(test::ReadFile(target), c.Body);
+  } else {
+    ASSERT_TRUE(FRecord.DoneString);
+    EXPECT_EQ(*FRecord.DoneString, c.Body);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FetchOutcomeTest,
+    testing::Values(
+        TOutcomeCase{"TextWhole", "/bytes/10000", false, false, 0, true, Pattern(10000)},
+        TOutcomeCase{"FileWhole", "/bytes/10000", true, true, 0, true, Pattern(10000), 10000},
+        TOutcomeCase{"TextWithoutLength", "/nolength/5000", false, false, 0, true, Pattern(5000)},
+        TOutcomeCase{"TextWithoutLengthBinary", "/nolength/5000", false, true, 0, false, ""},
+        TOutcomeCase{"FileWithoutLengthBinary", "/nolength/5000", true, true, 0, false, ""},
+        TOutcomeCase{"FileWithoutLength", "/nolength/5000", true, false, 0, false, ""},
+        TOutcomeCase{"TextShortBody", "/short/100/40", false, true, 0, true, Pattern(40)},
+        TOutcomeCase{"FileShortBody", "/short/100/40", true, true, 0, false, ""},
+        TOutcomeCase{"TextErrorPage", "/error", false, true, 0, true, "<html>Not Found</html>"},
+        TOutcomeCase{"FileErrorPage", "/error", true, true, 0, true, "<html>Not Found</html>", 22},
+        TOutcomeCase{"TextEmpty", "/bytes/0", false, true, 0, false, ""},
+        TOutcomeCase{"FileEmpty", "/bytes/0", true, true, 0, true, "", 0},
+        TOutcomeCase{"TextFirstThird", "/bytes/10", false, true, 1, true, "012"},
+        TOutcomeCase{"TextSecondThird", "/bytes/10", false, true, 2, true, "345"},
+        TOutcomeCase{"TextLastThird", "/bytes/10", false, true, 3, true, "6789"},
+        TOutcomeCase{"FileSecondThird", "/bytes/10", true, true, 2, true, "345", 3},
+        TOutcomeCase{"FileLastThirdOfBlocks", "/bytes/30000", true, true, 3, true,
+                     Pattern(30000).substr(20000), 10000},
+        TOutcomeCase{"TextPosIndexFour", "/bytes/10", false, true, 4, false, ""},
+        TOutcomeCase{"TextPosIndexNegative", "/bytes/10", false, true, -1, false, ""},
+        TOutcomeCase{"FilePosIndexFour", "/bytes/10", true, true, 4, false, ""},
+        TOutcomeCase{"FilePosIndexFourEmptyBody", "/bytes/0", true, true, 4, true, "", 0},
+        TOutcomeCase{"LengthNotANumber", "/length/abc", false, true, 0, false, ""},
+        TOutcomeCase{"LengthOf64Characters", "/length/" + std::string(64, '1'), false, true, 0,
+                     false, ""},
+        TOutcomeCase{"TextNoHost", "nohost", false, false, 0, false, ""},
+        TOutcomeCase{"HostWithPort", ":8080/bytes/10", false, false, 0, false, ""}),
+    [](const testing::TestParamInfo<TOutcomeCase>& info) { return info.param.Name; });
+
+TEST_F(HTTPFetchTest, ReportsEveryBlockFromTheWorker) {
+  FFetch->URL = URL("/bytes/10000");
+  Fetch(false);
+
+  ASSERT_FALSE(FRecord.Progress.empty());
+  int32_t previous = 0;
+  for (const test::TProgressReport& report : FRecord.Progress) {
+    EXPECT_NE(report.Sender, FFetch.get());
+    EXPECT_NE(report.Sender, nullptr);
+    EXPECT_EQ(report.TotalSize, 10000);
+    EXPECT_GT(report.Readed, previous);
+    EXPECT_LE(report.Readed - previous, 4097);
+    previous = report.Readed;
+  }
+  EXPECT_EQ(previous, 10000);
+}
+
+TEST_F(HTTPFetchTest, APartEndsWithAReportOfItsOwnLength) {
+  FFetch->URL = URL("/bytes/10");
+  FFetch->PosIndex = 3;
+  Fetch(false);
+
+  ASSERT_GE(FRecord.Progress.size(), 2u);
+  const test::TProgressReport& last = FRecord.Progress.back();
+  EXPECT_EQ(last.TotalSize, 4);
+  EXPECT_EQ(last.Readed, 4);
+  // Before the part was complete the whole body's length was reported.
+  EXPECT_EQ(FRecord.Progress.front().TotalSize, 10);
+}
+
+// The request as the server receives it.
+struct TRequestCase {
+  const char* Name;
+  std::function<void(THTTPFetch&)> Setup;
+  std::string Expected;  // the request line, then the header lines sorted, then the body
+};
+
+std::string SortedRequest(const std::string& raw) {
+  size_t end = raw.find("\r\n\r\n");
+  std::string head = raw.substr(0, end);
+  std::string body = end == std::string::npos ? "" : raw.substr(end + 4);
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= head.size();) {
+    size_t stop = head.find("\r\n", start);
+    if (stop == std::string::npos) stop = head.size();
+    lines.push_back(head.substr(start, stop - start));
+    start = stop + 2;
+  }
+  std::sort(lines.begin() + 1, lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text + "|" + body;
+}
+
+class FetchRequestTest : public HTTPFetchTest, public testing::WithParamInterface<TRequestCase> {};
+
+TEST_P(FetchRequestTest, SendsTheseBytes) {
+  FFetch->URL = URL("/echo");
+  GetParam().Setup(*FFetch);
+  Fetch(false);
+  ASSERT_TRUE(FRecord.DoneString);
+  EXPECT_EQ(SortedRequest(*FRecord.DoneString), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FetchRequestTest,
+    testing::Values(
+        TRequestCase{"Defaults", [](THTTPFetch&) {},
+                     "GET /echo HTTP/1.0\n"
+                     "Accept: */*\n"
+                     "Host: update.test\n"
+                     "Pragma: no-cache\n"
+                     "User-Agent: Morvath HTTPFetch\n|"},
+        TRequestCase{"NoAgentCacheAllowed",
+                     [](THTTPFetch& f) {
+                       f.Agent.clear();
+                       f.UseCache = true;
+                       f.AcceptTypes = "text/plain";
+                     },
+                     "GET /echo HTTP/1.0\n"
+                     "Accept: text/plain\n"
+                     "Host: update.test\n|"},
+        TRequestCase{"PostWithRefererAndLogin",
+                     [](THTTPFetch& f) {
+                       f.PostQuery = "a=1&b=two";
+                       f.Referer = "http://from.test/page";
+                       f.UserName = "user";
+                       f.Password = "secret";
+                     },
+                     "POST /echo HTTP/1.0\n"
+                     "Accept: */*\n"
+                     "Authorization: Basic dXNlcjpzZWNyZXQ=\n"
+                     "Content-Length: 9\n"
+                     "Content-Type: application/x-www-form-urlencoded\n"
+                     "Host: update.test\n"
+                     "Pragma: no-cache\n"
+                     "Referer: http://from.test/page\n"
+                     "User-Agent: Morvath HTTPFetch\n|a=1&b=two"}),
+    [](const testing::TestParamInfo<TRequestCase>& info) { return info.param.Name; });
+
+TEST_F(HTTPFetchTest, CancelStopsASlowBodyAndEndsInError) {
+  FFetch->URL = URL("/slow");
+  FFetch->FileName = FFolder / "slow.bin";
+  FFetch->OnProgress = [this](void*, int32_t, int32_t) {
+    FRecord.Progress.push_back({});
+    FFetch->CancelTransfer();
+  };
+  FFetch->FetchFile();
+  // The body would take a minute; the stop is honoured before the next read.
+  ASSERT_TRUE(PumpUntilIdle(FHandOver, *FFetch));
+  EXPECT_EQ(FRecord.Errors, 1);
+  EXPECT_EQ(FRecord.Progress.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(FFolder / "slow.bin"));
+}
+
+TEST_F(HTTPFetchTest, ABusyComponentStartsNothingMore) {
+  FFetch->URL = URL("/slow");
+  FFetch->FetchString();
+  THTTPFetchThread* worker = FFetch->ActiveThread();
+  ASSERT_NE(worker, nullptr);
+  FFetch->FetchString();
+  FFetch->FetchFile();
+  EXPECT_EQ(FFetch->ActiveThread(), worker);
+  FFetch->CancelTransfer();
+  ASSERT_TRUE(PumpUntilIdle(FHandOver, *FFetch));
+  EXPECT_EQ(FRecord.Completions(), 1);
+  EXPECT_EQ(FRecord.Errors, 1);
+}
+
+TEST_F(HTTPFetchTest, StaysBusyInsideItsOwnCompletionEvent) {
+  FFetch->URL = URL("/bytes/10");
+  int doneEvents = 0;
+  THTTPFetchThread* insideEvent = nullptr;
+  FFetch->OnDoneString = [&](void*, const std::string&) {
+    ++doneEvents;
+    insideEvent = FFetch->ActiveThread();
+    FFetch->FetchString();
+  };
+  Fetch(false);
+  EXPECT_NE(insideEvent, nullptr);
+  EXPECT_EQ(FFetch->ActiveThread(), nullptr);
+  // Nothing was started from inside the event, so no second completion comes.
+  EXPECT_FALSE(FHandOver.PumpUntil([&] { return doneEvents > 1; }, std::chrono::milliseconds(300)));
+}
+
+TEST_F(HTTPFetchTest, WaitThreadWaitsForFilesButNotForTexts) {
+  FFetch->WaitThread = true;
+  FFetch->URL = URL("/bytes/20000");
+  FFetch->FileName = FFolder / "waited.bin";
+  FFetch->FetchFile();
+  EXPECT_EQ(FFetch->ActiveThread(), nullptr);
+  EXPECT_EQ(FRecord.DoneFileSize, 20000);
+
+  FFetch->URL = URL("/slow");
+  FFetch->FetchString();
+  EXPECT_NE(FFetch->ActiveThread(), nullptr);
+  FFetch->CancelTransfer();
+  ASSERT_TRUE(PumpUntilIdle(FHandOver, *FFetch));
+}
+
+TEST_F(HTTPFetchTest, AnErrorRaisedByTheProgressHandlerFailsTheTransfer) {
+  FFetch->URL = URL("/bytes/10000");
+  FFetch->OnProgress = [](void*, int32_t, int32_t) { throw std::runtime_error("handler failed"); };
+  Fetch(false);
+  EXPECT_EQ(FRecord.Errors, 1);
+  EXPECT_FALSE(FRecord.DoneString);
+}
+
+TEST_F(HTTPFetchTest, ALateCompletionNeverReachesADestroyedComponent) {
+  int events = 0;
+  FFetch->URL = URL("/slow");
+  FFetch->OnProgress = [&](void*, int32_t, int32_t) { ++events; };
+  FFetch->OnError = [&](void*) { ++events; };
+  FFetch->FetchString();
+  ASSERT_TRUE(FHandOver.PumpUntil([&] { return events > 0; }));
+  FFetch.reset();
+  const int before = events;
+  // The worker stops within one slow block and hands its completion over to nobody.
+  EXPECT_FALSE(FHandOver.PumpUntil([&] { return events > before; }, std::chrono::seconds(1)));
+}
+
+TEST_F(HTTPFetchTest, TwoComponentsTransferAtTheSameTime) {
+  THTTPFetch second(FHandOver);
+  second.ConnectTo = FFetch->ConnectTo;
+  TFetchRecord secondRecord;
+  secondRecord.Attach(second);
+  FFetch->URL = URL("/bytes/50000");
+  second.URL = URL("/bytes/30000");
+  FFetch->FetchString();
+  second.FetchString();
+  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FFetch->ActiveThread() && !second.ActiveThread(); }));
+  EXPECT_EQ(FRecord.DoneString, Pattern(50000));
+  EXPECT_EQ(secondRecord.DoneString, Pattern(30000));
+}
+
+// A real static file server for plain files.
+TEST(HTTPFetchStaticServerTest, FetchesAFileAndAMissingOne) {
+  TTempFolder folder;
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content += static_cast<char>((i * 7919) % 256);
+  test::WriteFile(folder / "www/downloads/file.bin", content);
+  TLocalServer server(test::StaticServerCommand(folder / "www"), test::kStaticServerPort);
+
+  TQueueHandOver handOver;
+  THTTPFetch fetch(handOver);
+  fetch.ConnectTo = server.ConnectTo(kHost);
+  fetch.BinaryData = true;
+  TFetchRecord record;
+  record.Attach(fetch);
+
+  fetch.URL = std::string("http://") + kHost + "/downloads/file.bin";
+  fetch.FileName = folder / "copy.bin";
+  fetch.FetchFile();
+  ASSERT_TRUE(PumpUntilIdle(handOver, fetch));
+  EXPECT_EQ(record.DoneFileSize, static_cast<int32_t>(content.size()));
+  EXPECT_EQ(test::ReadFile(folder / "copy.bin"), content);
+
+  // The server's error page is the body: text mode delivers it.
+  fetch.URL = std::string("http://") + kHost + "/downloads/missing.bin";
+  fetch.FetchString();
+  ASSERT_TRUE(PumpUntilIdle(handOver, fetch));
+  ASSERT_TRUE(record.DoneString);
+  EXPECT_NE(record.DoneString->find("404"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace grendix
