@@ -117,13 +117,9 @@ bool TRegistry::OpenKey(TRegistryRoot root, const std::string& key, bool create)
   if (!keys) return false;
   if (KeyExists(*keys, AnsiLowerCase(FullPath(root, key)))) return true;
   if (!create) return false;
-  // Every level gets its own section, as the platform creates every missing level.
+  // The levels above it exist through it (KeyExists), so it needs the only new section.
   std::string path = FullPath(root, key);
-  for (size_t end = path.find('\\'); ; end = path.find('\\', end + 1)) {
-    std::string level = path.substr(0, end);
-    keys->emplace(AnsiLowerCase(level), TRegistryKey{level, {}});
-    if (end == std::string::npos) break;
-  }
+  keys->emplace(AnsiLowerCase(path), TRegistryKey{path, {}});
   return Save(*keys);
 }
 

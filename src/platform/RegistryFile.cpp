@@ -141,7 +141,7 @@ std::optional<TRegistryValue> ParseValue(std::string_view line) {
     value.Data = data;
     return value;
   }
-  if (line.substr(0, 4) != "hex") return std::nullopt;
+  if (line.substr(0, 3) != "hex") return std::nullopt;
   line.remove_prefix(3);
   value.Type = REG_BINARY;
   if (!line.empty() && line[0] == '(') {
