@@ -1,0 +1,86 @@
+#include "app/ProtectedFolders.h"
+#include "app/QuarantineTestTree.h"
+#include "core/Errors.h"
+#include "database/FixedSystemFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace grendix {
+namespace {
+
+using testing::TTempTree;
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(ProtectedFolders, GathersEveryHostFolderInCanonicalForm) {
+  TTempTree tree;
+  const std::string root = CanonicalFolder(tree.Root());
+  TFixedSystemFolders host;
+  host.SetTempFolder(tree.Folder("tmp"));
+  host.SetSpecialFolder(CSIDL_APPDATA, tree.Link("config-link", tree.Folder("config")));
+  host.SetSpecialFolder(CSIDL_COMMON_STARTUP, tree / "etc/autostart/../xdg");  // does not exist
+  host.SetSpecialFolder(CSIDL_DESKTOP, tree.Folder("Desktop") + "/");
+  host.SetProgramFilesFolder(tree.Folder("opt"));
+  host.SetCommonFilesFolder(tree.Folder("share"));
+  host.SetLocalAppDataFolder(tree.Folder("local"));
+
+  std::vector<std::string> list = ProtectedFolders(host, tree.Folder("settings") + "/");
+
+  for (const std::string& expected :
+       {std::string("/"), root + "/tmp", root + "/config", root + "/etc/xdg", root + "/Desktop",
+        root + "/opt", root + "/share", root + "/local", root + "/settings",
+        CanonicalFolder(std::getenv("HOME"))})
+    EXPECT_TRUE(Contains(list, expected)) << expected;
+  EXPECT_FALSE(Contains(list, "")) << "a failed look-up protects nothing";
+  EXPECT_FALSE(Contains(list, root + "/config-link"));
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end());
+}
+
+TEST(ProtectedFolders, ARaisingLookUpIsNotSwallowed) {
+  TFixedSystemFolders host;
+  host.SetRegistryFailure(rrCurrentUser,
+                          "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                          "Local AppData");
+  EXPECT_THROW(ProtectedFolders(host, "/settings"), EGrendixError);
+}
+
+struct WithinCase {
+  std::string object;
+  std::vector<std::string> folders;
+  std::string hit;
+};
+
+TEST(ProtectedFolders, AnObjectThatIsOrContainsAProtectedFolder) {
+  const WithinCase cases[] = {
+      {"/home/ann", {"/home/ann"}, "/home/ann"},
+      {"/home", {"/tmp", "/home/ann"}, "/home/ann"},
+      {"/", {"/tmp"}, "/tmp"},
+      {"/home/ann/.config/foo", {"/home/ann", "/home/ann/.config"}, ""},  // inside is fine
+      {"/home/an", {"/home/ann"}, ""},                                    // a name prefix is not
+      {"/home/ann2", {"/home/ann"}, ""},
+  };
+  for (const WithinCase& c : cases)
+    EXPECT_EQ(ProtectedFolderWithin(c.object, c.folders), c.hit) << c.object;
+}
+
+TEST(ProtectedFolders, ALinkIsJudgedWhereItStands) {
+  TTempTree tree;
+  const std::string root = CanonicalFolder(tree.Root());
+  tree.Link("link-to-home", "/root");
+  tree.Link("alias", tree.Folder("real"));
+
+  EXPECT_EQ(CanonicalObjectPath(tree / "link-to-home"), root + "/link-to-home");
+  EXPECT_EQ(CanonicalObjectPath(tree / "alias/x"), root + "/real/x");
+  EXPECT_EQ(CanonicalObjectPath("/tmp"), "/tmp");
+  EXPECT_EQ(CanonicalObjectPath("/"), "/");
+  EXPECT_THROW(CanonicalObjectPath(tree / "missing/x"), EInOutError);
+}
+
+}  // namespace
+}  // namespace grendix

@@ -1,0 +1,94 @@
+#pragma once
+// Small file trees for the quarantine's tests, built inside a temporary folder of their own.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace grendix::testing {
+
+// A fresh folder below BASE (default: the temporary folder), removed with everything in it at
+// the end; links inside are removed, never followed.
+class TTempTree {
+public:
+  explicit TTempTree(const std::string& base = std::filesystem::temp_directory_path().string()) {
+    std::string pattern = base + "/grendix-quarantine-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + base);
+    FRoot = pattern;
+  }
+  ~TTempTree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FRoot, ignored);
+  }
+  TTempTree(const TTempTree&) = delete;
+  TTempTree& operator=(const TTempTree&) = delete;
+
+  const std::string& Root() const { return FRoot; }
+  std::string operator/(const std::string& relative) const { return FRoot + "/" + relative; }
+
+  // Creates the folder RELATIVE with every missing level.
+  std::string Folder(const std::string& relative, mode_t mode = 0755) const {
+    std::string path = *this / relative;
+    std::filesystem::create_directories(path);
+    ::chmod(path.c_str(), mode);
+    return path;
+  }
+  std::string File(const std::string& relative, const std::string& bytes, mode_t mode = 0644) const {
+    std::string path = *this / relative;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+    return path;
+  }
+  std::string Link(const std::string& relative, const std::string& target) const {
+    std::string path = *this / relative;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::create_symlink(target, path);
+    return path;
+  }
+
+private:
+  std::string FRoot;
+};
+
+inline bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything at and below PATH as relative path -> kind, permission bits, file modification
+// time and contents or link text, links not followed. Two equal snapshots are the same tree.
+inline std::map<std::string, std::string> Snapshot(const std::string& path) {
+  std::map<std::string, std::string> entries;
+  auto describe = [](const std::filesystem::path& entry) {
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0) return std::string("missing");
+    std::string perms = std::to_string(st.st_mode & 07777);
+    if (S_ISLNK(st.st_mode)) return "link -> " + std::filesystem::read_symlink(entry).string();
+    if (S_ISDIR(st.st_mode)) return "folder " + perms;
+    if (S_ISREG(st.st_mode))
+      return "file " + perms + " @" + std::to_string(st.st_mtim.tv_sec) + "." +
+             std::to_string(st.st_mtim.tv_nsec) + " " + ReadAll(entry);
+    return std::string("special");
+  };
+  entries["."] = describe(path);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+      entries[entry.path().lexically_relative(path).string()] = describe(entry.path());
+  }
+  return entries;
+}
+
+}  // namespace grendix::testing
