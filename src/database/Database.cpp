@@ -5,12 +5,12 @@
 
 #include <bzlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 
 namespace grendix {
 namespace {

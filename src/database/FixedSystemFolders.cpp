@@ -78,7 +78,8 @@ std::string TFixedSystemFolders::RegistryString(TRegistryRoot root, const std::s
                                                 const std::string& valueName) {
   ++FLookupCount;
   auto name = RegistryName(root, key, valueName);
-  if (FRegistryFailures.count(name)) throw ERegistryException("Invalid data type for '" + valueName + "'");
+  if (FRegistryFailures.count(name))
+    throw ERegistryException("Invalid data type for '" + valueName + "'");
   auto found = FRegistry.find(name);
   return found == FRegistry.end() ? std::string() : found->second;
 }
@@ -101,13 +102,20 @@ TFixedSystemFolders ParseSystemFolderValues(const std::string& text, const std::
       throw EGrendixError(where + "\"" + name + "\" is already given on line " +
                           std::to_string(at->second));
     int csidl = 0;
-    if (name == "windows") folders.SetWindowsFolder(value);
-    else if (name == "system") folders.SetSystemFolder(value);
-    else if (name == "programfiles") folders.SetProgramFilesFolder(value);
-    else if (name == "localappdata") folders.SetLocalAppDataFolder(value);
-    else if (name == "commonfiles") folders.SetCommonFilesFolder(value);
-    else if (name == "temp") folders.SetTempFolder(value);
-    else if (name == "user") folders.SetUserName(value);
+    if (name == "windows")
+      folders.SetWindowsFolder(value);
+    else if (name == "system")
+      folders.SetSystemFolder(value);
+    else if (name == "programfiles")
+      folders.SetProgramFilesFolder(value);
+    else if (name == "localappdata")
+      folders.SetLocalAppDataFolder(value);
+    else if (name == "commonfiles")
+      folders.SetCommonFilesFolder(value);
+    else if (name == "temp")
+      folders.SetTempFolder(value);
+    else if (name == "user")
+      folders.SetUserName(value);
     else if (name.rfind("csidl.", 0) == 0 && ParseCsidl(std::string_view(name).substr(6), csidl))
       folders.SetSpecialFolder(csidl, value);
     else

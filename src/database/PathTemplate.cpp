@@ -79,15 +79,24 @@ constexpr TTokenStep Steps[PathTemplateTokenCount] = {
 
 std::string LookUp(const TTokenStep& step, SystemFolders& folders) {
   switch (step.Value) {
-    case tvWindows: return folders.WindowsFolder();
-    case tvSystem: return folders.SystemFolder();
-    case tvProgramFiles: return ProgramFilesFolder(folders);
-    case tvLocalAppData: return LocalAppDataFolder(folders);
-    case tvTemp: return folders.TempFolder();
-    case tvUser: return folders.CurrentUserName();
-    case tvCommonFiles: return CommonFilesFolder(folders);
-    case tvDrive: return WindowsDrive(folders.WindowsFolder());
-    case tvSpecial: return folders.SpecialFolder(step.Csidl);
+    case tvWindows:
+      return folders.WindowsFolder();
+    case tvSystem:
+      return folders.SystemFolder();
+    case tvProgramFiles:
+      return ProgramFilesFolder(folders);
+    case tvLocalAppData:
+      return LocalAppDataFolder(folders);
+    case tvTemp:
+      return folders.TempFolder();
+    case tvUser:
+      return folders.CurrentUserName();
+    case tvCommonFiles:
+      return CommonFilesFolder(folders);
+    case tvDrive:
+      return WindowsDrive(folders.WindowsFolder());
+    case tvSpecial:
+      return folders.SpecialFolder(step.Csidl);
   }
   return std::string();
 }

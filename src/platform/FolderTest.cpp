@@ -2,12 +2,12 @@
 
 #include "core/AnsiText.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <dirent.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace grendix {
 namespace {
@@ -17,7 +17,9 @@ constexpr size_t MaxListings = 4096;
 // File times move in clock ticks; a listing taken this long after the last change is safe.
 constexpr time_t SettleSeconds = 2;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 std::string Join(const std::string& dir, const std::string& name) {
   return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
@@ -57,7 +59,9 @@ TFolderTest::TFolderTest(std::string driveRoot) : FDriveRoot(std::move(driveRoot
   if (FDriveRoot.empty()) FDriveRoot = "/";
 }
 
-bool TFolderTest::IsFolder(const std::string& path) const { return Resolve(path).has_value(); }
+bool TFolderTest::IsFolder(const std::string& path) const {
+  return Resolve(path).has_value();
+}
 
 std::optional<std::string> TFolderTest::Resolve(const std::string& path) const {
   if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+#include <time.h>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-#include <sys/types.h>
-#include <time.h>
 
 namespace grendix {
 

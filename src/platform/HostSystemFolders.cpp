@@ -4,12 +4,12 @@
 #include "database/TemplateValues.h"
 #include "platform/XdgUserDirs.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <pwd.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace grendix {
@@ -56,9 +56,15 @@ std::string HomeFolder() {
   return user && user->pw_dir ? std::string(user->pw_dir) : std::string();
 }
 
-std::string XdgConfigHome() { return XdgBase("XDG_CONFIG_HOME", ".config"); }
-std::string XdgDataHome() { return XdgBase("XDG_DATA_HOME", ".local/share"); }
-std::string XdgCacheHome() { return XdgBase("XDG_CACHE_HOME", ".cache"); }
+std::string XdgConfigHome() {
+  return XdgBase("XDG_CONFIG_HOME", ".config");
+}
+std::string XdgDataHome() {
+  return XdgBase("XDG_DATA_HOME", ".local/share");
+}
+std::string XdgCacheHome() {
+  return XdgBase("XDG_CACHE_HOME", ".cache");
+}
 
 THostSystemFolders::THostSystemFolders(TRegistryReader reader) : FReader(std::move(reader)) {}
 
@@ -75,8 +81,12 @@ TRegistryReader THostSystemFolders::DefaultRegistryReader() {
   };
 }
 
-std::string THostSystemFolders::WindowsFolder() { return std::string(); }
-std::string THostSystemFolders::SystemFolder() { return std::string(); }
+std::string THostSystemFolders::WindowsFolder() {
+  return std::string();
+}
+std::string THostSystemFolders::SystemFolder() {
+  return std::string();
+}
 
 std::string THostSystemFolders::TempFolder() {
   std::string temp = Environment("TMPDIR");
@@ -130,19 +140,31 @@ std::string THostSystemFolders::UserDir(const std::string& name, const std::stri
 std::string THostSystemFolders::SpecialFolder(int csidl) {
   switch (csidl) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: return UserDir("DESKTOP", "Desktop");
-    case CSIDL_PERSONAL: return UserDir("DOCUMENTS", "Documents");
-    case CSIDL_TEMPLATES: return UserDir("TEMPLATES", "Templates");
-    case CSIDL_STARTUP: return Below(XdgConfigHome(), "autostart");
-    case CSIDL_STARTMENU: return Below(XdgDataHome(), "applications");
+    case CSIDL_DESKTOPDIRECTORY:
+      return UserDir("DESKTOP", "Desktop");
+    case CSIDL_PERSONAL:
+      return UserDir("DOCUMENTS", "Documents");
+    case CSIDL_TEMPLATES:
+      return UserDir("TEMPLATES", "Templates");
+    case CSIDL_STARTUP:
+      return Below(XdgConfigHome(), "autostart");
+    case CSIDL_STARTMENU:
+      return Below(XdgDataHome(), "applications");
     case CSIDL_COMMON_STARTMENU:
-    case CSIDL_COMMON_PROGRAMS: return "/usr/share/applications";
-    case CSIDL_COMMON_STARTUP: return "/etc/xdg/autostart";
-    case CSIDL_APPDATA: return XdgConfigHome();
-    case CSIDL_INTERNET_CACHE: return XdgCacheHome();
-    case CSIDL_COMMON_APPDATA: return "/var/lib";
-    case CSIDL_PROFILE: return HomeFolder();
-    default: return std::string();
+    case CSIDL_COMMON_PROGRAMS:
+      return "/usr/share/applications";
+    case CSIDL_COMMON_STARTUP:
+      return "/etc/xdg/autostart";
+    case CSIDL_APPDATA:
+      return XdgConfigHome();
+    case CSIDL_INTERNET_CACHE:
+      return XdgCacheHome();
+    case CSIDL_COMMON_APPDATA:
+      return "/var/lib";
+    case CSIDL_PROFILE:
+      return HomeFolder();
+    default:
+      return std::string();
   }
 }
 

@@ -5,15 +5,15 @@
 
 #include "database/SystemFolders.h"
 
-#include <functional>
-#include <string>
 #include <sys/types.h>
 #include <time.h>
+#include <functional>
+#include <string>
 
 namespace grendix {
 
-using TRegistryReader = std::function<std::string(TRegistryRoot, const std::string& key,
-                                                  const std::string& valueName)>;
+using TRegistryReader =
+    std::function<std::string(TRegistryRoot, const std::string& key, const std::string& valueName)>;
 
 class THostSystemFolders : public SystemFolders {
 public:

@@ -33,7 +33,8 @@ struct TKnownAnswer {
 TEST(Cipher, MatchesKnownAnswers) {
   const TKnownAnswer cases[] = {
       {"ABC", {0x0101, 0x0005, 0x0102}, "\x40\x01\xc9"},
-      {std::string("Grendix\r\n\x00\xff", 11), {0xF00D, 0xBEEF, 0xFFFF},
+      {std::string("Grendix\r\n\x00\xff", 11),
+       {0xF00D, 0xBEEF, 0xFFFF},
        "\xb8\x10\xbe\x3a\x20\x7f\x29\xac\x6f\x59\xe0"},
   };
   for (const TKnownAnswer& c : cases) {

@@ -1,7 +1,7 @@
+#include "database/Database.h"
 #include "Bzip2Fixture.h"
 #include "TempFolder.h"
 #include "core/Errors.h"
-#include "database/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,11 @@ TEST(LoadDatabase, SplitsTheTextIntoLines) {
       {"lone LF and lone CR end lines", "a\nb\rc", {"a", "b", "c"}},
       {"NUL ends the text", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
       {"not trimmed", " x \r\n\t\r\n", {" x ", "\t"}},
-      {"byte-order mark stays in the first line", "\xEF\xBB\xBF" "a\r\n", {"\xEF\xBB\xBF" "a"}},
+      {"byte-order mark stays in the first line",
+       "\xEF\xBB\xBF"
+       "a\r\n",
+       {"\xEF\xBB\xBF"
+        "a"}},
       {"empty text", "", {}},
   };
   TTempFolder folder;
@@ -145,7 +149,10 @@ TEST(LoadDatabase, AgreesWithTheBzip2Command) {
   auto size = static_cast<uint32_t>(packed.size());
   DecryptBuffer(packed.data(), size, packed.data(), size, GrendixCipherKey);
   folder.Write("packed.bz2", packed);
-  ASSERT_EQ(std::system(("bzip2 -dc '" + folder / "packed.bz2" + "' > '" + folder / "out.txt" + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("bzip2 -dc '" + folder / "packed.bz2" + "' > '" + folder / "out.txt" + "'").c_str()),
+      0);
   EXPECT_EQ(ReadAll(folder / "out.txt"), text);
 }
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <sys/stat.h>
+#include <sstream>
 
 namespace grendix {
 namespace {
@@ -85,8 +85,10 @@ TEST(DbTool, CheckExitsByWhatItFound) {
 
 TEST(DbTool, ExpandsWithFixedValues) {
   TTempFolder folder;
-  std::string values = folder.Write("v.txt", "csidl.26=C:\\Users\\Ann\\AppData\\Roaming\nuser=Ann\n");
-  TRun run = RunTool({"expand", "--values", values, "%%AF%%\\Foo", "%%user%%", "C:\\Plain", "%%cff%%\\x"});
+  std::string values =
+      folder.Write("v.txt", "csidl.26=C:\\Users\\Ann\\AppData\\Roaming\nuser=Ann\n");
+  TRun run =
+      RunTool({"expand", "--values", values, "%%AF%%\\Foo", "%%user%%", "C:\\Plain", "%%cff%%\\x"});
   EXPECT_EQ(run.Code, deOk);
   EXPECT_EQ(run.Out, "c:\\users\\ann\\appdata\\roaming\\foo\nann\nC:\\Plain\n\\x\n");
 }

@@ -1,5 +1,5 @@
-#include "core/TextList.h"
 #include "database/ExtractField.h"
+#include "core/TextList.h"
 
 #include <gtest/gtest.h>
 

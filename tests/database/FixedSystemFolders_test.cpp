@@ -1,6 +1,6 @@
+#include "database/FixedSystemFolders.h"
 #include "TempFolder.h"
 #include "core/Errors.h"
-#include "database/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
 #include "database/TemplateValues.h"
 

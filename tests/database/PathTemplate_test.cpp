@@ -1,6 +1,6 @@
+#include "database/PathTemplate.h"
 #include "core/Errors.h"
 #include "database/FixedSystemFolders.h"
-#include "database/PathTemplate.h"
 #include "database/ScanFolderList.h"
 #include "database/TemplateValues.h"
 
@@ -78,30 +78,58 @@ TEST(ExpandPathTemplate, EveryTokenTakesItsOwnValue) {
   for (int csidl : {5, 6, 7, 8, 9, 11, 16, 21, 22, 23, 24, 25, 26, 32, 33, 34, 35, 40})
     folders.SetSpecialFolder(csidl, "CSIDL" + std::to_string(csidl));
   const TExpandCase cases[] = {
-      {"[win32root]", "w:\\win"}, {"[system32root]", "sys"}, {"[programfiles32root]", "progs"},
-      {"%%localappdatafolder%%", "local"}, {"%%wintemp%%", "tmp"},
-      {"%%personalfolder%%", "csidl5"}, {"%%user%%", "usr"}, {"%%favoritesfolder%%", "csidl6"},
-      {"%%startupfolder%%", "csidl7"}, {"%%recentfolder%%", "csidl8"},
-      {"%%sendtofolder%%", "csidl9"}, {"%%startmenufolder%%", "csidl11"},
-      {"%%desktopfolder%%", "csidl16"}, {"%%commonstartmenufolder%%", "csidl22"},
-      {"%%commonprogramsfolder%%", "csidl23"}, {"%%commonstartupfolder%%", "csidl24"},
-      {"%%commondesktopdirectoryfolder%%", "csidl25"}, {"%%commonappdatafolder%%", "csidl35"},
-      {"%%appdatafolder%%", "csidl26"}, {"%%templatesfolder%%", "csidl21"},
-      {"%%internetcachefolder%%", "csidl32"}, {"%%cookiesfolder%%", "csidl33"},
-      {"%%historyfolder%%", "csidl34"}, {"%%profilefolder%%", "csidl40"},
-      {"%%commonfilesfolder%%", "common"}, {"%%root%%", "w:"}, {"%%mydocuments%%", "csidl5"},
-      {"%%wt%%", "tmp"}, {"%%pf%%", "csidl5"}, {"%%ff%%", "csidl6"}, {"%%sf%%", "csidl7"},
-      {"%%rc%%", "csidl8"}, {"%%stf%%", "csidl9"}, {"%%df%%", "csidl16"},
-      {"%%csf%%", "csidl22"}, {"%%cpf%%", "csidl23"}, {"%%cdf%%", "csidl25"},
-      {"%%caf%%", "csidl35"}, {"%%af%%", "csidl26"}, {"%%tf%%", "csidl21"},
-      {"%%icf%%", "csidl32"}, {"%%ckf%%", "csidl33"}, {"%%hf%%", "csidl34"},
-      {"%%prf%%", "csidl40"}, {"%%cff%%", "common"}, {"%%rt%%", "w:"}, {"%%md%%", "CSIDL5"},
+      {"[win32root]", "w:\\win"},
+      {"[system32root]", "sys"},
+      {"[programfiles32root]", "progs"},
+      {"%%localappdatafolder%%", "local"},
+      {"%%wintemp%%", "tmp"},
+      {"%%personalfolder%%", "csidl5"},
+      {"%%user%%", "usr"},
+      {"%%favoritesfolder%%", "csidl6"},
+      {"%%startupfolder%%", "csidl7"},
+      {"%%recentfolder%%", "csidl8"},
+      {"%%sendtofolder%%", "csidl9"},
+      {"%%startmenufolder%%", "csidl11"},
+      {"%%desktopfolder%%", "csidl16"},
+      {"%%commonstartmenufolder%%", "csidl22"},
+      {"%%commonprogramsfolder%%", "csidl23"},
+      {"%%commonstartupfolder%%", "csidl24"},
+      {"%%commondesktopdirectoryfolder%%", "csidl25"},
+      {"%%commonappdatafolder%%", "csidl35"},
+      {"%%appdatafolder%%", "csidl26"},
+      {"%%templatesfolder%%", "csidl21"},
+      {"%%internetcachefolder%%", "csidl32"},
+      {"%%cookiesfolder%%", "csidl33"},
+      {"%%historyfolder%%", "csidl34"},
+      {"%%profilefolder%%", "csidl40"},
+      {"%%commonfilesfolder%%", "common"},
+      {"%%root%%", "w:"},
+      {"%%mydocuments%%", "csidl5"},
+      {"%%wt%%", "tmp"},
+      {"%%pf%%", "csidl5"},
+      {"%%ff%%", "csidl6"},
+      {"%%sf%%", "csidl7"},
+      {"%%rc%%", "csidl8"},
+      {"%%stf%%", "csidl9"},
+      {"%%df%%", "csidl16"},
+      {"%%csf%%", "csidl22"},
+      {"%%cpf%%", "csidl23"},
+      {"%%cdf%%", "csidl25"},
+      {"%%caf%%", "csidl35"},
+      {"%%af%%", "csidl26"},
+      {"%%tf%%", "csidl21"},
+      {"%%icf%%", "csidl32"},
+      {"%%ckf%%", "csidl33"},
+      {"%%hf%%", "csidl34"},
+      {"%%prf%%", "csidl40"},
+      {"%%cff%%", "common"},
+      {"%%rt%%", "w:"},
+      {"%%md%%", "CSIDL5"},
   };
   ASSERT_EQ(std::size(cases), PathTemplateTokenCount);
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(PathTemplateTokens()[i], cases[i].Template) << "step " << i + 1;
-    EXPECT_EQ(ExpandPathTemplate(cases[i].Template, folders), cases[i].Folder)
-        << cases[i].Template;
+    EXPECT_EQ(ExpandPathTemplate(cases[i].Template, folders), cases[i].Folder) << cases[i].Template;
   }
 }
 
@@ -174,13 +202,27 @@ TEST(ScanFolderList, ListsTheTwentyOneFoldersAsThePlatformGivesThem) {
   folders.SetSpecialFolder(CSIDL_DESKTOP, "C:\\Users\\Ann\\Desktop");
   folders.SetSpecialFolder(CSIDL_DESKTOPDIRECTORY, "wrong: the list shows CSIDL 0");
   std::vector<TScanFolder> rows = ScanFolderList(folders);
-  const std::vector<std::string> captions = {
-      "%%WinTemp%%", "%%CommonFilesFolder%%", "%%DesktopFolder%%", "%%PersonalFolder%%",
-      "%%FavoritesFolder%%", "%%StartupFolder%%", "%%StartmenuFolder%%",
-      "%%CommonStartmenuFolder%%", "%%CommonProgramsFolder%%", "%%CommonStartupFolder%%",
-      "%%CommonDesktopdirectoryFolder%%", "%%CommonAppdataFolder%%", "%%AppdataFolder%%",
-      "%%TemplatesFolder%%", "%%InternetCacheFolder%%", "%%CookiesFolder%%", "%%HistoryFolder%%",
-      "%%ProfileFolder%%", "%%MyDocuments%%", "%%root%%", "%%LocalAppdataFolder%%"};
+  const std::vector<std::string> captions = {"%%WinTemp%%",
+                                             "%%CommonFilesFolder%%",
+                                             "%%DesktopFolder%%",
+                                             "%%PersonalFolder%%",
+                                             "%%FavoritesFolder%%",
+                                             "%%StartupFolder%%",
+                                             "%%StartmenuFolder%%",
+                                             "%%CommonStartmenuFolder%%",
+                                             "%%CommonProgramsFolder%%",
+                                             "%%CommonStartupFolder%%",
+                                             "%%CommonDesktopdirectoryFolder%%",
+                                             "%%CommonAppdataFolder%%",
+                                             "%%AppdataFolder%%",
+                                             "%%TemplatesFolder%%",
+                                             "%%InternetCacheFolder%%",
+                                             "%%CookiesFolder%%",
+                                             "%%HistoryFolder%%",
+                                             "%%ProfileFolder%%",
+                                             "%%MyDocuments%%",
+                                             "%%root%%",
+                                             "%%LocalAppdataFolder%%"};
   ASSERT_EQ(rows.size(), 21u);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].Caption, captions[i]) << i;
   EXPECT_EQ(rows[0].Folder, "C:\\Users\\Ann\\AppData\\Local\\Temp");

@@ -26,7 +26,8 @@ public:
 
   std::string Write(const std::string& name, std::string_view bytes) const {
     std::string path = *this / name;
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 

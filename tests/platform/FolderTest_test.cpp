@@ -1,10 +1,10 @@
-#include "database/TempFolder.h"
 #include "platform/FolderTest.h"
+#include "database/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 namespace grendix {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(FolderTestTree, ResolvesWindowsPathsBelowTheDriveRoot) {
       {"c:\\users\\ann\\linktoroaming\\BABYLON", "Users/Ann/LinkToRoaming/Babylon"},
       {"c:\\Mixed\\Foo", "Mixed/Foo"},  // an exact match wins
       {"c:\\Mixed\\FOO", "Mixed/FOO"},
-      {"c:\\mixed\\foo", "Mixed/FOO"},  // else the first in byte order
+      {"c:\\mixed\\foo", "Mixed/FOO"},            // else the first in byte order
       {"c:\\casefile\\Thing", "CaseFile/THING"},  // an exact file does not hide a folder
       {"c:\\users\\ann\\file.txt", std::nullopt},
       {"c:\\users\\ann\\FILE.TXT", std::nullopt},

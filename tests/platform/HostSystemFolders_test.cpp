@@ -1,17 +1,17 @@
+#include "platform/HostSystemFolders.h"
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
 #include "database/ScanFolderList.h"
 #include "database/TempFolder.h"
 #include "database/TemplateValues.h"
-#include "platform/HostSystemFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace grendix {
 namespace {
@@ -74,10 +74,15 @@ TEST_F(HostFolders, FollowTheXdgFoldersOfTheUser) {
       {CSIDL_INTERNET_CACHE, FHome + "/.cache"},
       {CSIDL_COMMON_APPDATA, "/var/lib"},
       {CSIDL_PROFILE, FHome},
-      {CSIDL_FAVORITES, ""}, {CSIDL_RECENT, ""}, {CSIDL_SENDTO, ""},
-      {CSIDL_COMMON_DESKTOPDIRECTORY, ""}, {CSIDL_COOKIES, ""}, {CSIDL_HISTORY, ""},
+      {CSIDL_FAVORITES, ""},
+      {CSIDL_RECENT, ""},
+      {CSIDL_SENDTO, ""},
+      {CSIDL_COMMON_DESKTOPDIRECTORY, ""},
+      {CSIDL_COOKIES, ""},
+      {CSIDL_HISTORY, ""},
   };
-  for (const auto& [csidl, folder] : cases) EXPECT_EQ(folders.SpecialFolder(csidl), folder) << csidl;
+  for (const auto& [csidl, folder] : cases)
+    EXPECT_EQ(folders.SpecialFolder(csidl), folder) << csidl;
   EXPECT_EQ(folders.WindowsFolder(), "");
   EXPECT_EQ(folders.SystemFolder(), "");
   EXPECT_EQ(folders.TempFolder(), FTemp / "tmp");
@@ -110,16 +115,19 @@ TEST_F(HostFolders, DefaultsWithoutUserDirsAndSeeTheFileChange) {
 
 TEST_F(HostFolders, AskTheGivenRegistryReader) {
   std::vector<std::string> asked;
-  THostSystemFolders folders([&](TRegistryRoot root, const std::string& key, const std::string& name) {
-    asked.push_back(std::to_string(root) + ":" + key + ":" + name);
-    if (name == "Local AppData") throw ERegistryException("Invalid data type for 'Local AppData'");
-    return std::string("C:\\Fake");
-  });
+  THostSystemFolders folders(
+      [&](TRegistryRoot root, const std::string& key, const std::string& name) {
+        asked.push_back(std::to_string(root) + ":" + key + ":" + name);
+        if (name == "Local AppData")
+          throw ERegistryException("Invalid data type for 'Local AppData'");
+        return std::string("C:\\Fake");
+      });
   EXPECT_EQ(ProgramFilesFolder(folders), "C:\\Fake");
   EXPECT_THROW(LocalAppDataFolder(folders), ERegistryException);
-  EXPECT_EQ(asked, (std::vector<std::string>{
-                       std::to_string(rrLocalMachine) + ":" + MachineVersionKey + ":ProgramFilesDir",
-                       std::to_string(rrCurrentUser) + ":" + ShellFoldersKey + ":Local AppData"}));
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{
+                std::to_string(rrLocalMachine) + ":" + MachineVersionKey + ":ProgramFilesDir",
+                std::to_string(rrCurrentUser) + ":" + ShellFoldersKey + ":Local AppData"}));
   // The expansion stops at the raising look-up, after the program files folder went in.
   EXPECT_EQ(ExpandPathTemplate("[programfiles32root]\\%%localappdatafolder%%", folders),
             "c:\\fake\\%%localappdatafolder%%");
