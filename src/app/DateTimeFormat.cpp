@@ -1,7 +1,7 @@
 #include "app/DateTimeFormat.h"
 
-#include <clocale>
 #include <langinfo.h>
+#include <clocale>
 #include <string_view>
 
 namespace grendix {

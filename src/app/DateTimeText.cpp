@@ -24,7 +24,8 @@ std::vector<TPatternPiece> SplitPattern(const std::string& pattern) {
     }
     size_t start = i++;
     TPatternPiece piece;
-    while (i < pattern.size() && std::string_view("_-0^#").find(pattern[i]) != std::string_view::npos)
+    while (i < pattern.size() &&
+           std::string_view("_-0^#").find(pattern[i]) != std::string_view::npos)
       piece.Flags += pattern[i++];
     while (i < pattern.size() && (pattern[i] >= '0' && pattern[i] <= '9')) ++i;
     if (i < pattern.size() && (pattern[i] == 'E' || pattern[i] == 'O')) ++i;
@@ -108,8 +109,10 @@ std::string FormatTimeText(const TDateTimeFormat& format, const std::tm& time) {
                   (padded && h.Flags.find_first_of("-_") == std::string::npos);
     bool minuteFound = false;
     for (size_t i = hour + 1; i < pieces.size() && !minuteFound; ++i) {
-      if (pieces[i].Conversion == 'M') minuteFound = true;
-      else if (pieces[i].Conversion == 0) separator += pieces[i].Text;
+      if (pieces[i].Conversion == 'M')
+        minuteFound = true;
+      else if (pieces[i].Conversion == 0)
+        separator += pieces[i].Text;
     }
     if (!minuteFound) separator.clear();
   }

@@ -3,8 +3,8 @@
 #include "app/ErrorReport.h"
 #include "core/Errors.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace grendix {
 namespace {
@@ -18,7 +18,8 @@ bool IsExistingFolder(const std::string& path) {
 
 std::string SettingsFolder(SystemFolders& folders) {
   std::string appData = folders.SpecialFolder(CSIDL_APPDATA);
-  for (const char* level : {"/Morvath", "/Morvath/Kestrune Grendix", "/Morvath/Kestrune Grendix/Settings"}) {
+  for (const char* level :
+       {"/Morvath", "/Morvath/Kestrune Grendix", "/Morvath/Kestrune Grendix/Settings"}) {
     std::string path = appData + level;
     if (IsExistingFolder(path)) continue;
     if (::mkdir(path.c_str(), 0777) != 0) {

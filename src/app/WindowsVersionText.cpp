@@ -14,7 +14,8 @@ std::string Windows9xText(const TVersionRecord& r) {
   char letter = ServicePackLetter(r);
   if (r.MinorVersion == 0)
     return std::string("Microsoft Windows 95") + (letter == 'B' || letter == 'C' ? " OSR2" : "");
-  if (r.MinorVersion == 10) return std::string("Microsoft Windows 98") + (letter == 'A' ? " SE" : "");
+  if (r.MinorVersion == 10)
+    return std::string("Microsoft Windows 98") + (letter == 'A' ? " SE" : "");
   if (r.MinorVersion > 90) return "Microsoft Windows Millennium Edition";
   return std::string();
 }
@@ -40,13 +41,19 @@ std::string WindowsNtText(const TVersionRecord& r) {
 
 std::string WindowsVersionText(const TVersionRecord& record) {
   switch (record.PlatformId) {
-    case VER_PLATFORM_WIN32s: return "Microsoft Win32s";
-    case VER_PLATFORM_WIN32_WINDOWS: return Windows9xText(record);
-    case VER_PLATFORM_WIN32_NT: return WindowsNtText(record);
-    default: return std::string();
+    case VER_PLATFORM_WIN32s:
+      return "Microsoft Win32s";
+    case VER_PLATFORM_WIN32_WINDOWS:
+      return Windows9xText(record);
+    case VER_PLATFORM_WIN32_NT:
+      return WindowsNtText(record);
+    default:
+      return std::string();
   }
 }
 
-std::string WindowsVersionText() { return std::string(); }
+std::string WindowsVersionText() {
+  return std::string();
+}
 
 }  // namespace grendix

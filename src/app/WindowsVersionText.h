@@ -6,7 +6,11 @@
 namespace grendix {
 
 enum : std::uint16_t { PROCESSOR_ARCHITECTURE_INTEL = 0, PROCESSOR_ARCHITECTURE_AMD64 = 9 };
-enum : std::uint32_t { VER_PLATFORM_WIN32s = 0, VER_PLATFORM_WIN32_WINDOWS = 1, VER_PLATFORM_WIN32_NT = 2 };
+enum : std::uint32_t {
+  VER_PLATFORM_WIN32s = 0,
+  VER_PLATFORM_WIN32_WINDOWS = 1,
+  VER_PLATFORM_WIN32_NT = 2
+};
 enum : std::uint8_t { VER_NT_WORKSTATION = 1, VER_NT_DOMAIN_CONTROLLER = 2, VER_NT_SERVER = 3 };
 
 // What the version text is chosen by: the extended version record's fields and the machine's

@@ -7,7 +7,7 @@ namespace grendix {
 // A clock for tests: gives the time it was set to, then moves on by STEP after every reading,
 // so a test can tell how often and in which order a text read the clock.
 class TFixedClock : public TClock {
-public:
+ public:
   explicit TFixedClock(std::chrono::system_clock::time_point now = {},
                        std::chrono::system_clock::duration step = {})
       : FNow(now), FStep(step) {}
@@ -21,7 +21,7 @@ public:
     return now;
   }
 
-private:
+ private:
   std::chrono::system_clock::time_point FNow;
   std::chrono::system_clock::duration FStep;
 };

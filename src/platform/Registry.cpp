@@ -5,10 +5,10 @@
 #include "core/Errors.h"
 #include "platform/HostSystemFolders.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
+#include <cerrno>
+#include <filesystem>
 
 namespace grendix {
 namespace {
@@ -85,7 +85,9 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
 
 TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
 
-std::string TRegistry::DefaultStorePath() { return XdgConfigHome() + "/Morvath/registry.reg"; }
+std::string TRegistry::DefaultStorePath() {
+  return XdgConfigHome() + "/Morvath/registry.reg";
+}
 
 std::optional<TRegistryKeys> TRegistry::Load() const {
   std::string text;

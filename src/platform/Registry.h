@@ -22,11 +22,11 @@
 namespace grendix {
 
 // The registry look-up that path templates use (THostSystemFolders takes one).
-using TRegistryReader = std::function<std::string(TRegistryRoot, const std::string& key,
-                                                  const std::string& valueName)>;
+using TRegistryReader =
+    std::function<std::string(TRegistryRoot, const std::string& key, const std::string& valueName)>;
 
 class TRegistry {
-public:
+ public:
   explicit TRegistry(std::string storePath = DefaultStorePath());
 
   // $XDG_CONFIG_HOME/Morvath/registry.reg
@@ -62,7 +62,7 @@ public:
   // of this registry.
   TRegistryReader StringReader() const;
 
-private:
+ private:
   // The store's keys; an empty store when there is no file; nullopt when it cannot be read or
   // is damaged.
   std::optional<TRegistryKeys> Load() const;

@@ -21,7 +21,9 @@ void AppendHexByte(std::string& out, unsigned char byte) {
   out += HexDigits[byte & 0x0F];
 }
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
@@ -101,12 +103,14 @@ std::string FormatValue(const TRegistryValue& value) {
   if (value.Type == REG_SZ) return line + Quote(value.Data);
   if (value.Type == REG_DWORD && value.Data.size() == 4) {
     line += "dword:";
-    for (int i = 3; i >= 0; --i) AppendHexByte(line, static_cast<unsigned char>(value.Data[static_cast<size_t>(i)]));
+    for (int i = 3; i >= 0; --i)
+      AppendHexByte(line, static_cast<unsigned char>(value.Data[static_cast<size_t>(i)]));
     return line;
   }
   if (value.Type == REG_BINARY) return line + "hex:" + HexList(value.Data);
   std::string type;
-  for (std::uint32_t t = value.Type; type.empty() || t != 0; t >>= 4) type.insert(type.begin(), HexDigits[t & 0x0F]);
+  for (std::uint32_t t = value.Type; type.empty() || t != 0; t >>= 4)
+    type.insert(type.begin(), HexDigits[t & 0x0F]);
   return line + "hex(" + type + "):" + HexList(value.Data);
 }
 

@@ -31,7 +31,8 @@ struct TRegistryValue {
 // A REG_DWORD value holding NUMBER.
 inline TRegistryValue DwordValue(const std::string& name, std::uint32_t number) {
   std::string data(4, '\0');
-  for (int i = 0; i < 4; ++i) data[static_cast<size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    data[static_cast<size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
   return {name, REG_DWORD, data};
 }
 

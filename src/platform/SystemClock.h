@@ -5,7 +5,7 @@
 namespace grendix {
 
 class TSystemClock : public TClock {
-public:
+ public:
   std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now(); }
 };
 

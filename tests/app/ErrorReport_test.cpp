@@ -1,7 +1,7 @@
 #include "app/ErrorReport.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 namespace grendix {
 namespace {
@@ -19,7 +19,8 @@ TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersThatSortAfterIt) {
       {"(dash)-", "(dash)-"},
       {"Fail)", "Fail)"},
       {"trailing blank ", "trailing blank "},
-      {"Kestrune Grendix 2015\xe2\x84\xa2", "Kestrune Grendix 2015\xe2\x84\xa2."},  // bytes above 0x7F
+      {"Kestrune Grendix 2015\xe2\x84\xa2",
+       "Kestrune Grendix 2015\xe2\x84\xa2."},  // bytes above 0x7F
       {"ends in 0x99 \x99", "ends in 0x99 \x99."},
       {"", ""},
   };

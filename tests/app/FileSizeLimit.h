@@ -2,13 +2,13 @@
 // Makes every file write beyond BYTES fail with EFBIG while it lives, as a full disk would, for
 // the root user as for anyone else.
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace grendix::testing {
 
 class TFileSizeLimit {
-public:
+ public:
   explicit TFileSizeLimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &FOld);
     FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -23,7 +23,7 @@ public:
   TFileSizeLimit(const TFileSizeLimit&) = delete;
   TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
 
-private:
+ private:
   rlimit FOld{};
   void (*FOldHandler)(int) = SIG_DFL;
 };

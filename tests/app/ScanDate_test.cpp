@@ -4,9 +4,9 @@
 #include "core/Errors.h"
 #include "database/TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 namespace grendix {
@@ -29,7 +29,7 @@ std::string RegistryError(const std::function<void()>& call) {
 }
 
 class ScanDateTest : public ::testing::Test {
-protected:
+ protected:
   testing::TTempFolder FTemp;
   std::string FStore = FTemp / "Morvath/registry.reg";
   TRegistry FRegistry{FStore};
@@ -55,7 +55,8 @@ TEST_F(ScanDateTest, StoredValuesOfEveryShape) {
   } cases[] = {
       {"key without value", std::nullopt, "None"},
       {"empty text", TRegistryValue{"ScanDate", REG_SZ, ""}, ""},
-      {"text with a NUL", TRegistryValue{"ScanDate", REG_SZ, std::string("1.1.14\0junk", 11)}, "1.1.14"},
+      {"text with a NUL", TRegistryValue{"ScanDate", REG_SZ, std::string("1.1.14\0junk", 11)},
+       "1.1.14"},
       {"expandable text", TRegistryValue{"ScanDate", REG_EXPAND_SZ, "x"}, "x"},
       {"name in other case", TRegistryValue{"SCANDATE", REG_SZ, "y"}, "y"},
       {"number", DwordValue("ScanDate", 5), "Invalid data type for 'ScanDate'"},

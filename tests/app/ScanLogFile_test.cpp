@@ -5,9 +5,9 @@
 #include "database/FixedSystemFolders.h"
 #include "database/TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 namespace grendix {
@@ -21,13 +21,13 @@ std::string ReadFile(const std::string& path) {
 }
 
 class TRecordingShell : public TShellOpen {
-public:
+ public:
   std::vector<std::string> opened;
   void Open(const std::string& path) override { opened.push_back(path); }
 };
 
 class ScanLogFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { FFolders.SetSpecialFolder(CSIDL_APPDATA, FTemp.Path()); }
 
   testing::TTempFolder FTemp;
@@ -37,8 +37,9 @@ protected:
 
 TEST_F(ScanLogFileTest, EachSaveReplacesTheFileWithCrLfAfterEveryLine) {
   TTextList log;
-  for (const char* line : {"Kestrune Grendix 2015 (27.8.2014)", "Generated at: 8/27/14 on 14:05:09",
-                           "", "14:05:09: Scanning please wait...", "14:05:10: Your system is clean!"})
+  for (const char* line :
+       {"Kestrune Grendix 2015 (27.8.2014)", "Generated at: 8/27/14 on 14:05:09", "",
+        "14:05:09: Scanning please wait...", "14:05:10: Your system is clean!"})
     log.Add(line);
   SaveScanLog(log, FFolders);
   EXPECT_EQ(ReadFile(FLogPath),
@@ -69,8 +70,9 @@ TEST_F(ScanLogFileTest, AFailedSaveKeepsTheOldLog) {
   }
   EXPECT_EQ(ReadFile(FLogPath), "old\r\n");
   // No temporary file is left beside it.
-  auto entries = std::distance(std::filesystem::directory_iterator(FTemp / "Morvath/Kestrune Grendix/Settings"),
-                               std::filesystem::directory_iterator());
+  auto entries = std::distance(
+      std::filesystem::directory_iterator(FTemp / "Morvath/Kestrune Grendix/Settings"),
+      std::filesystem::directory_iterator());
   EXPECT_EQ(entries, 1);
 }
 

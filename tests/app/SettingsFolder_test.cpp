@@ -4,16 +4,16 @@
 #include "database/FixedSystemFolders.h"
 #include "database/TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 namespace grendix {
 namespace {
 
 class SettingsFolderTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { FFolders.SetSpecialFolder(CSIDL_APPDATA, FTemp.Path()); }
 
   // The EInOutError SettingsFolder raises, or a failure when it raises none.

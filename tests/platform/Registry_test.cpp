@@ -3,10 +3,10 @@
 #include "core/Errors.h"
 #include "database/TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 
@@ -27,23 +27,25 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 // Sets an environment variable for one test and puts the old value back.
 class TEnvironment {
-public:
+ public:
   TEnvironment(const char* name, const std::string& value) : FName(name) {
     if (const char* old = std::getenv(name)) FOld = old;
     ::setenv(name, value.c_str(), 1);
   }
   ~TEnvironment() {
-    if (FOld) ::setenv(FName, FOld->c_str(), 1);
-    else ::unsetenv(FName);
+    if (FOld)
+      ::setenv(FName, FOld->c_str(), 1);
+    else
+      ::unsetenv(FName);
   }
 
-private:
+ private:
   const char* FName;
   std::optional<std::string> FOld;
 };
 
 class RegistryTest : public ::testing::Test {
-protected:
+ protected:
   testing::TTempFolder FTemp;
   // The store's folder does not exist yet, as on a first start.
   std::string FStore = FTemp / "config/Morvath/registry.reg";
@@ -54,7 +56,8 @@ TEST_F(RegistryTest, ValuesSurviveInTheStoreFile) {
   ASSERT_TRUE(FRegistry.OpenKey(rrCurrentUser, UserKey, true));
   FRegistry.WriteString(rrCurrentUser, UserKey, "ScanDate", "27.08.2014 14:05:09");
   ASSERT_TRUE(FRegistry.SetValue(rrCurrentUser, UserKey, DwordValue("Count", 7)));
-  ASSERT_TRUE(FRegistry.SetValue(rrCurrentUser, UserKey, {"Blob", REG_BINARY, std::string("\0\1", 2)}));
+  ASSERT_TRUE(
+      FRegistry.SetValue(rrCurrentUser, UserKey, {"Blob", REG_BINARY, std::string("\0\1", 2)}));
   FRegistry.WriteString(rrCurrentUser, UserKey, "scandate", "28.08.2014 09:00:00");
 
   TRegistry reopened(FStore);
@@ -93,7 +96,8 @@ TEST_F(RegistryTest, MissingKeysAndValues) {
 TEST_F(RegistryTest, StringsEndAtTheirFirstNulAndOtherTypesAreRefused) {
   ASSERT_TRUE(FRegistry.OpenKey(rrCurrentUser, UserKey, true));
   ASSERT_TRUE(FRegistry.SetValue(rrCurrentUser, UserKey, {"Empty", REG_SZ, ""}));
-  ASSERT_TRUE(FRegistry.SetValue(rrCurrentUser, UserKey, {"Nul", REG_SZ, std::string("ab\0cd", 5)}));
+  ASSERT_TRUE(
+      FRegistry.SetValue(rrCurrentUser, UserKey, {"Nul", REG_SZ, std::string("ab\0cd", 5)}));
   ASSERT_TRUE(FRegistry.SetValue(rrCurrentUser, UserKey, {"Expand", REG_EXPAND_SZ, "%x%"}));
   ASSERT_TRUE(FRegistry.SetValue(rrCurrentUser, UserKey, DwordValue("Count", 1)));
   ASSERT_TRUE(FRegistry.SetValue(rrCurrentUser, UserKey, {"Blob", REG_BINARY, "ab"}));
@@ -149,7 +153,8 @@ TEST_F(RegistryTest, WritingKeepsEveryOtherKeyAndValue) {
 
   std::string expected = before;
   expected.replace(expected.find("\"old\""), 5, "\"new\"");
-  expected.insert(expected.find("\r\n[HKEY_LOCAL_MACHINE"), "\r\n[HKEY_CURRENT_USER\\Software\\Third]\r\n");
+  expected.insert(expected.find("\r\n[HKEY_LOCAL_MACHINE"),
+                  "\r\n[HKEY_CURRENT_USER\\Software\\Third]\r\n");
   // Sections come in the order of their lower-case paths.
   EXPECT_EQ(ReadFile(FStore), expected);
   EXPECT_EQ(FRegistry.ReadString(rrCurrentUser, "Software\\Other", ""), "default");
