@@ -52,7 +52,8 @@ void TFolderMover::Move(const std::string& from, const std::string& to) const {
   // EINVAL is also what moving a folder into itself gives; the plain rename then says so again.
   if (code == EINVAL || code == ENOSYS) code = RenameWithoutFlag(from, to);
   if (code == 0) return;
-  if (code != EXDEV) throw EInOutError(SystemErrorText("cannot move " + from + " to " + to, code), code);
+  if (code != EXDEV)
+    throw EInOutError(SystemErrorText("cannot move " + from + " to " + to, code), code);
   CopyAcross(from, to);
 }
 

@@ -17,14 +17,14 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // The object was copied completely and checked, but its original could be removed only in
 // part; both places now hold (some of) it.
 class EPartlyMoved : public EGrendixError {
-public:
+ public:
   using EGrendixError::EGrendixError;
 };
 
 // Moves an object (a folder, a symbolic link, a file) to a place where nothing stands, without
 // ever replacing anything and without losing anything on the way.
 class TFolderMover {
-public:
+ public:
   explicit TFolderMover(TRenameStep renameStep = RenameNoReplace);
 
   // Moves FROM to TO with one rename. Where the file system refuses the no-replace flag, a
@@ -34,7 +34,7 @@ public:
   // Throws EGrendixError with a short reason, the object then still at FROM; or EPartlyMoved.
   void Move(const std::string& from, const std::string& to) const;
 
-private:
+ private:
   void CopyAcross(const std::string& from, const std::string& to) const;
 
   TRenameStep FRenameStep;

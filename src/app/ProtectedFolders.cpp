@@ -17,12 +17,24 @@ namespace {
 
 // The special folders the path templates and the scan-folder list look up.
 constexpr int TemplateCsidls[] = {
-    CSIDL_DESKTOP,          CSIDL_PERSONAL,        CSIDL_FAVORITES,
-    CSIDL_STARTUP,          CSIDL_RECENT,          CSIDL_SENDTO,
-    CSIDL_STARTMENU,        CSIDL_DESKTOPDIRECTORY, CSIDL_TEMPLATES,
-    CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTUP,
-    CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_APPDATA,  CSIDL_INTERNET_CACHE,
-    CSIDL_COOKIES,          CSIDL_HISTORY,         CSIDL_COMMON_APPDATA,
+    CSIDL_DESKTOP,
+    CSIDL_PERSONAL,
+    CSIDL_FAVORITES,
+    CSIDL_STARTUP,
+    CSIDL_RECENT,
+    CSIDL_SENDTO,
+    CSIDL_STARTMENU,
+    CSIDL_DESKTOPDIRECTORY,
+    CSIDL_TEMPLATES,
+    CSIDL_COMMON_STARTMENU,
+    CSIDL_COMMON_PROGRAMS,
+    CSIDL_COMMON_STARTUP,
+    CSIDL_COMMON_DESKTOPDIRECTORY,
+    CSIDL_APPDATA,
+    CSIDL_INTERNET_CACHE,
+    CSIDL_COOKIES,
+    CSIDL_HISTORY,
+    CSIDL_COMMON_APPDATA,
     CSIDL_PROFILE,
 };
 
@@ -51,9 +63,10 @@ std::string LexicallyClean(const std::string& path) {
 
 std::vector<std::string> HomeFolders() {
   std::vector<std::string> homes;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') homes.push_back(home);
-  if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                      *entry->pw_dir != '\0')
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    homes.push_back(home);
+  if (const passwd* entry = ::getpwuid(::geteuid());
+      entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0')
     homes.push_back(entry->pw_dir);
   return homes;
 }
@@ -73,7 +86,8 @@ std::string CanonicalObjectPath(const std::string& path) {
   if (path == "/") return path;
   auto [parent, name] = SplitPath(path);
   char* resolved = ::realpath(parent.c_str(), nullptr);
-  if (resolved == nullptr) throw EInOutError(SystemErrorText("cannot resolve " + parent, errno), errno);
+  if (resolved == nullptr)
+    throw EInOutError(SystemErrorText("cannot resolve " + parent, errno), errno);
   std::string result(resolved);
   std::free(resolved);
   return result == "/" ? "/" + name : result + "/" + name;
@@ -83,14 +97,15 @@ std::string ProtectedFolderWithin(const std::string& objectPath,
                                   const std::vector<std::string>& protectedFolders) {
   for (const std::string& folder : protectedFolders) {
     if (objectPath == "/" || folder == objectPath ||
-        (folder.size() > objectPath.size() && folder.compare(0, objectPath.size(), objectPath) == 0 &&
-         folder[objectPath.size()] == '/'))
+        (folder.size() > objectPath.size() &&
+         folder.compare(0, objectPath.size(), objectPath) == 0 && folder[objectPath.size()] == '/'))
       return folder;
   }
   return std::string();
 }
 
-std::vector<std::string> ProtectedFolders(SystemFolders& folders, const std::string& settingsFolder) {
+std::vector<std::string> ProtectedFolders(SystemFolders& folders,
+                                          const std::string& settingsFolder) {
   std::vector<std::string> found = {"/", settingsFolder, folders.WindowsFolder(),
                                     folders.SystemFolder(), folders.TempFolder()};
   for (const std::string& home : HomeFolders()) found.push_back(home);

@@ -13,7 +13,8 @@ namespace grendix {
 // three registry folders) and SETTINGSFOLDER, each in canonical form (CanonicalFolder), sorted
 // and without repeats. A look-up that raises passes its error out: a list with a hole in it
 // is never given.
-std::vector<std::string> ProtectedFolders(SystemFolders& folders, const std::string& settingsFolder);
+std::vector<std::string> ProtectedFolders(SystemFolders& folders,
+                                          const std::string& settingsFolder);
 
 // PATH with every link resolved (realpath); a path that does not resolve is made absolute and
 // cleaned of ".", ".." and repeated or trailing slashes instead.

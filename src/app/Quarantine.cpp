@@ -21,7 +21,9 @@ const char* const RecordName = "record";
 const char* const ObjectName = "object";
 constexpr int MaxIdAttempts = 100000;
 
-TQuarantineResult NotRemoved(const std::string& reason) { return {false, reason, std::string()}; }
+TQuarantineResult NotRemoved(const std::string& reason) {
+  return {false, reason, std::string()};
+}
 
 // Creates PATH and every missing level above it (mode 0700: the quarantine holds the user's
 // things); throws EInOutError.
@@ -77,7 +79,8 @@ std::string ObjectRefusal(const std::string& path, std::string& canonical) {
   if (name == "." || name == "..") return "path ends in . or ..";
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? "not found" : SystemErrorText("cannot examine", errno);
+    return errno == ENOENT || errno == ENOTDIR ? "not found"
+                                               : SystemErrorText("cannot examine", errno);
   if (S_ISLNK(st.st_mode)) {
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return "not a folder";
@@ -120,7 +123,8 @@ TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
   std::vector<std::string> protectedFolders = FProtected;
   protectedFolders.push_back(ownFolder);
   if (std::string hit = ProtectedFolderWithin(canonical, protectedFolders); !hit.empty())
-    return NotRemoved(hit == canonical ? "protected folder" : "contains the protected folder " + hit);
+    return NotRemoved(hit == canonical ? "protected folder"
+                                       : "contains the protected folder " + hit);
 
   TQuarantineRecord record;
   record.Path = path;
@@ -167,7 +171,8 @@ std::string TQuarantine::NewIdFolder(std::time_t time, std::string& id) const {
       id = candidate;
       return folder;
     }
-    if (errno != EEXIST) throw EInOutError(SystemErrorText("cannot create " + folder, errno), errno);
+    if (errno != EEXIST)
+      throw EInOutError(SystemErrorText("cannot create " + folder, errno), errno);
   }
   throw EInOutError("no free quarantine id for " + stem, EEXIST);
 }
@@ -193,8 +198,9 @@ std::vector<TQuarantineRecord> TQuarantine::List() const {
       // Not one of ours, or a record that never got finished: nothing to list.
     }
   }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const TQuarantineRecord& a, const TQuarantineRecord& b) { return a.Time < b.Time; });
+  std::stable_sort(
+      records.begin(), records.end(),
+      [](const TQuarantineRecord& a, const TQuarantineRecord& b) { return a.Time < b.Time; });
   return records;
 }
 
@@ -218,12 +224,14 @@ void TQuarantine::Restore(const std::string& id) {
     FMover.Move(objectPath, record.Path);
   } catch (const EPartlyMoved& error) {
     throw EGrendixError(prefix + "it is back at " + record.Path +
-                        ", but the quarantine's copy was removed only in part (" + error.what() + ")");
+                        ", but the quarantine's copy was removed only in part (" + error.what() +
+                        ")");
   } catch (const EGrendixError& error) {
     throw EGrendixError(prefix + error.what());
   }
   if (::unlink(recordPath.c_str()) != 0 || ::rmdir(idFolder.c_str()) != 0)
-    throw EGrendixError("Restored " + id + " to " + record.Path + ", but its record could not be removed");
+    throw EGrendixError("Restored " + id + " to " + record.Path +
+                        ", but its record could not be removed");
 }
 
 }  // namespace grendix

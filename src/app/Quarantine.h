@@ -18,7 +18,7 @@ namespace grendix {
 // the move, so an object is never out of its place without a record of where it belongs.
 // Moves never replace anything (TFolderMover), neither in the quarantine nor when restoring.
 class TQuarantine {
-public:
+ public:
   // FOLDER is the quarantine folder, created on first use (see FolderIn). PROTECTEDFOLDERS are
   // canonical folders (ProtectedFolders) that no object may be or contain; the quarantine
   // folder itself is always protected.
@@ -48,7 +48,7 @@ public:
   // original path where anything now stands; the object then stays in the quarantine.
   void Restore(const std::string& id);
 
-private:
+ private:
   std::string NewIdFolder(std::time_t time, std::string& id) const;
   TQuarantineRecord ReadRecord(const std::string& id) const;
 

@@ -68,7 +68,8 @@ std::time_t ParseTime(const std::string& text) {
   char zone = 0;
   int used = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &parts.tm_year, &parts.tm_mon,
-                  &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone, &used) != 7 ||
+                  &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone,
+                  &used) != 7 ||
       zone != 'Z' || static_cast<size_t>(used) != text.size())
     Damaged("bad time \"" + text + "\"");
   parts.tm_year -= 1900;

@@ -71,7 +71,7 @@ void FinishFile(int fd, const struct stat& source, const std::string& shown) {
 }
 
 class TCopier {
-public:
+ public:
   explicit TCopier(dev_t device) : FDevice(device) {}
 
   // The root is created before anything below it, so any creation at all means the root at the
@@ -87,12 +87,14 @@ public:
         ThrowSystem("cannot create " + shownTo, errno);
       FCreatedAny = true;
       const struct timespec times[2] = {st.st_atim, st.st_mtim};
-      ::utimensat(toDir, toName.c_str(), times, AT_SYMLINK_NOFOLLOW);  // times of a link: nice to have
+      ::utimensat(toDir, toName.c_str(), times,
+                  AT_SYMLINK_NOFOLLOW);  // times of a link: nice to have
     } else if (S_ISREG(st.st_mode)) {
       CopyFile(fromDir, fromName, st, toDir, toName, shownFrom, shownTo);
     } else if (S_ISDIR(st.st_mode)) {
       if (st.st_dev != FDevice) throw EInOutError(shownFrom + " is on another device", EXDEV);
-      if (::mkdirat(toDir, toName.c_str(), 0700) != 0) ThrowSystem("cannot create " + shownTo, errno);
+      if (::mkdirat(toDir, toName.c_str(), 0700) != 0)
+        ThrowSystem("cannot create " + shownTo, errno);
       FCreatedAny = true;
       TUniqueFd from = OpenDirectoryAt(fromDir, fromName, shownFrom);
       TUniqueFd to = OpenDirectoryAt(toDir, toName, shownTo);
@@ -106,14 +108,15 @@ public:
     }
   }
 
-private:
+ private:
   void CopyFile(int fromDir, const std::string& fromName, const struct stat& st, int toDir,
-                const std::string& toName, const std::string& shownFrom, const std::string& shownTo) {
+                const std::string& toName, const std::string& shownFrom,
+                const std::string& shownTo) {
     int in = ::openat(fromDir, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) ThrowSystem("cannot open " + shownFrom, errno);
     TUniqueFd from(in);
-    int out = ::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600);
+    int out =
+        ::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) ThrowSystem("cannot create " + shownTo, errno);
     FCreatedAny = true;
     TUniqueFd to(out);
@@ -131,7 +134,7 @@ private:
 };
 
 class TVerifier {
-public:
+ public:
   void Compare(int aDir, const std::string& aName, int bDir, const std::string& bName,
                const std::string& shown) {
     struct stat a = StatAt(aDir, aName, shown);
@@ -157,7 +160,7 @@ public:
     }
   }
 
-private:
+ private:
   [[noreturn]] static void Differ(const std::string& shown, const std::string& what) {
     throw EGrendixError("the copy of " + shown + " is not faithful: " + what);
   }

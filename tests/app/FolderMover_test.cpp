@@ -21,8 +21,12 @@ struct Occupant {
   std::function<void(const TTempTree&, const std::string& relative)> make;
 };
 
-void PrintTo(const MoverMode& m, std::ostream* out) { *out << m.name; }
-void PrintTo(const Occupant& o, std::ostream* out) { *out << o.name; }
+void PrintTo(const MoverMode& m, std::ostream* out) {
+  *out << m.name;
+}
+void PrintTo(const Occupant& o, std::ostream* out) {
+  *out << o.name;
+}
 
 const MoverMode MoverModes[] = {
     {"Rename", RenameNoReplace},
@@ -53,14 +57,14 @@ TEST_P(FolderMoverNoReplace, RefusesAnOccupiedTargetAndKeepsBoth) {
   EXPECT_EQ(Snapshot(tree.Root()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FolderMoverNoReplace,
-    ::testing::Combine(::testing::ValuesIn(MoverModes), ::testing::ValuesIn(Occupants),
-                       ::testing::Bool()),
-    [](const auto& info) {
-      return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name +
-             (std::get<2>(info.param) ? "_LinkObject" : "_FolderObject");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, FolderMoverNoReplace,
+                         ::testing::Combine(::testing::ValuesIn(MoverModes),
+                                            ::testing::ValuesIn(Occupants), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" +
+                                  std::get<1>(info.param).name +
+                                  (std::get<2>(info.param) ? "_LinkObject" : "_FolderObject");
+                         });
 
 TEST(FolderMover, ReportsTheRenameFailure) {
   TTempTree tree;

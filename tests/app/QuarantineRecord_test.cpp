@@ -41,7 +41,8 @@ TEST(QuarantineRecord, RefusesDamagedText) {
       {"Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13 12:00:00\r\nSize=1\r\n",
        "bad time \"2014-12-13 12:00:00\""},
       {"Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13T12:00:00Z\r\nSize=-1\r\n", "bad size \"-1\""},
-      {"Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13T12:00:00Z\r\nSize=12kB\r\n", "bad size \"12kB\""},
+      {"Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13T12:00:00Z\r\nSize=12kB\r\n",
+       "bad size \"12kB\""},
   };
   for (const auto& [text, problem] : cases) {
     try {

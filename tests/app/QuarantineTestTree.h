@@ -16,7 +16,7 @@ namespace grendix::testing {
 // A fresh folder below BASE (default: the temporary folder), removed with everything in it at
 // the end; links inside are removed, never followed.
 class TTempTree {
-public:
+ public:
   explicit TTempTree(const std::string& base = std::filesystem::temp_directory_path().string()) {
     std::string pattern = base + "/grendix-quarantine-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + base);
@@ -39,7 +39,8 @@ public:
     ::chmod(path.c_str(), mode);
     return path;
   }
-  std::string File(const std::string& relative, const std::string& bytes, mode_t mode = 0644) const {
+  std::string File(const std::string& relative, const std::string& bytes,
+                   mode_t mode = 0644) const {
     std::string path = *this / relative;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -53,7 +54,7 @@ public:
     return path;
   }
 
-private:
+ private:
   std::string FRoot;
 };
 

@@ -1,11 +1,15 @@
-#include "app/ProtectedFolders.h"
 #include "app/Quarantine.h"
+#include "app/ProtectedFolders.h"
 #include "app/QuarantineTestTree.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -25,9 +29,12 @@ enum TMoveMode { mmRename, mmAcrossDevices, mmNoFlag };
 
 TRenameStep RenameStepFor(TMoveMode mode) {
   switch (mode) {
-    case mmAcrossDevices: return [](const std::string&, const std::string&) { return EXDEV; };
-    case mmNoFlag: return [](const std::string&, const std::string&) { return EINVAL; };
-    default: return RenameNoReplace;
+    case mmAcrossDevices:
+      return [](const std::string&, const std::string&) { return EXDEV; };
+    case mmNoFlag:
+      return [](const std::string&, const std::string&) { return EINVAL; };
+    default:
+      return RenameNoReplace;
   }
 }
 
@@ -37,10 +44,11 @@ std::string ModeName(TMoveMode mode) {
 
 // A temporary tree with a settings folder, a protected folder and a quarantine in the settings.
 class QuarantineFixture {
-public:
+ public:
   QuarantineFixture()
       : FQuarantine(TQuarantine::FolderIn(FTree / "settings/"),
-                    {CanonicalFolder(FTree.Folder("settings")), CanonicalFolder(FTree.Folder("protected"))}) {
+                    {CanonicalFolder(FTree.Folder("settings")),
+                     CanonicalFolder(FTree.Folder("protected"))}) {
     FTree.File("protected/keep.txt", "system file");
   }
 
@@ -61,11 +69,12 @@ struct QuarantineCase {
   std::function<void(const TTempTree&, const std::string& quarantined)> check;
 };
 
-void PrintTo(const QuarantineCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const QuarantineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-class QuarantineTable
-    : public QuarantineFixture,
-      public ::testing::TestWithParam<std::tuple<QuarantineCase, TMoveMode>> {};
+class QuarantineTable : public QuarantineFixture,
+                        public ::testing::TestWithParam<std::tuple<QuarantineCase, TMoveMode>> {};
 
 TEST_P(QuarantineTable, MovesOrRefusesTheObject) {
   const auto& [c, mode] = GetParam();
@@ -138,7 +147,8 @@ const QuarantineCase QuarantineCases[] = {
      [](const TTempTree& t, const std::string&) {
        EXPECT_EQ(ReadAll(t / "protected/keep.txt"), "system file");
      }},
-    {"ProtectedFolderItself", [](const TTempTree& t) { return t / "protected"; }, "protected folder"},
+    {"ProtectedFolderItself", [](const TTempTree& t) { return t / "protected"; },
+     "protected folder"},
     {"ProtectedFolderThroughALinkedParent",
      [](const TTempTree& t) {
        t.Link("alias", t.Root());
@@ -155,7 +165,8 @@ const QuarantineCase QuarantineCases[] = {
     {"LinkToAFile",
      [](const TTempTree& t) { return t.Link("app/tofile", t.File("app/file", "x")); },
      "not a folder"},
-    {"RelativePath", [](const TTempTree&) { return std::string("app/foo"); }, "not an absolute path"},
+    {"RelativePath", [](const TTempTree&) { return std::string("app/foo"); },
+     "not an absolute path"},
     {"DotDotPath",
      [](const TTempTree& t) {
        t.Folder("app/foo");
@@ -167,13 +178,13 @@ const QuarantineCase QuarantineCases[] = {
      "already in quarantine"},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Objects, QuarantineTable,
-    ::testing::Combine(::testing::ValuesIn(QuarantineCases),
-                       ::testing::Values(mmRename, mmAcrossDevices, mmNoFlag)),
-    [](const auto& info) {
-      return std::get<0>(info.param).name + "_" + ModeName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Objects, QuarantineTable,
+                         ::testing::Combine(::testing::ValuesIn(QuarantineCases),
+                                            ::testing::Values(mmRename, mmAcrossDevices, mmNoFlag)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" +
+                                  ModeName(std::get<1>(info.param));
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // The record, the id and what a failed move leaves.
@@ -229,6 +240,54 @@ TEST_F(QuarantineTest, FailedCopyAcrossDevicesRemovesThePartialCopyAndKeepsTheOr
   EXPECT_EQ(result.Reason, "cannot copy the special file " + object + "/z-pipe");
   EXPECT_EQ(Snapshot(object), before);
   EXPECT_TRUE(std::filesystem::is_empty(FQuarantine.Folder()));
+}
+
+// Makes a file undeletable, even for root, for as long as it lives.
+class TImmutableFile {
+ public:
+  explicit TImmutableFile(const std::string& path) : FPath(path) { FSet = SetFlag(true); }
+  ~TImmutableFile() {
+    if (FSet) SetFlag(false);
+  }
+  bool Set() const { return FSet; }
+
+ private:
+  bool SetFlag(bool on) {
+    int fd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+  }
+
+  std::string FPath;
+  bool FSet = false;
+};
+
+TEST_F(QuarantineTest, OriginalThatCannotGoCompletelyKeepsItsRecord) {
+  std::string object = FTree.Folder("app/foo");
+  FTree.File("app/foo/a.txt", "alpha");
+  TImmutableFile stuck(FTree.File("app/foo/stuck.txt", "cannot be unlinked"));
+  if (!stuck.Set())
+    GTEST_SKIP() << "no immutable files here (needs root and a file system with them)";
+  auto before = Snapshot(object);
+  FQuarantine.SetRenameStep(RenameStepFor(mmAcrossDevices));
+
+  TQuarantineResult result = FQuarantine.Quarantine(object, "Foo");
+
+  EXPECT_FALSE(result.Removed);
+  ASSERT_NE(result.Id, "") << "the quarantine holds a whole copy";
+  std::string quarantined = FQuarantine.Folder() + "/" + result.Id + "/object";
+  EXPECT_EQ(result.Reason, "copied to " + quarantined +
+                               ", but the original was removed only in part (cannot remove " +
+                               object + "/stuck.txt: Operation not permitted)");
+  EXPECT_EQ(Snapshot(quarantined), before);
+  EXPECT_EQ(ReadAll(object + "/stuck.txt"), "cannot be unlinked");
+  ASSERT_EQ(FQuarantine.List().size(), 1u);
+  EXPECT_EQ(FQuarantine.List()[0].Path, object);
 }
 
 TEST_F(QuarantineTest, NameClashesNeverReplaceAnything) {
@@ -305,7 +364,8 @@ TEST_P(RestoreTable, RefusesAnOccupiedPlace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RestoreTable, ::testing::Values(mmRename, mmAcrossDevices, mmNoFlag),
+INSTANTIATE_TEST_SUITE_P(Modes, RestoreTable,
+                         ::testing::Values(mmRename, mmAcrossDevices, mmNoFlag),
                          [](const auto& info) { return ModeName(info.param); });
 
 TEST_F(QuarantineTest, RestoreRefusesUnknownIdsAndMissingParents) {
@@ -336,8 +396,8 @@ TEST_F(QuarantineTest, RestoreRefusesUnknownIdsAndMissingParents) {
     FQuarantine.Restore(result.Id);
     ADD_FAILURE() << "restored into a missing folder";
   } catch (const EGrendixError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot restore " + result.Id + ": the folder " + FTree / "app/gone" + " does not exist");
+    EXPECT_EQ(std::string(error.what()), "Cannot restore " + result.Id + ": the folder " +
+                                             FTree / "app/gone" + " does not exist");
   }
   EXPECT_EQ(FQuarantine.List().size(), 1u);
 }
@@ -346,8 +406,10 @@ TEST_F(QuarantineTest, RestoreRefusesUnknownIdsAndMissingParents) {
 // A real second file system, where the machine has one at /dev/shm.
 
 TEST(QuarantineAcrossFileSystems, MovesToAnotherDeviceAndBack) {
-  struct stat shm {}, tmp {};
-  if (::stat("/dev/shm", &shm) != 0 || ::stat(std::filesystem::temp_directory_path().c_str(), &tmp) != 0 ||
+  struct stat shm {
+  }, tmp{};
+  if (::stat("/dev/shm", &shm) != 0 ||
+      ::stat(std::filesystem::temp_directory_path().c_str(), &tmp) != 0 ||
       shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
     GTEST_SKIP() << "/dev/shm is not a separate, writable file system here";
   TTempTree objects("/dev/shm");

@@ -1,5 +1,5 @@
-#include "app/QuarantineTestTree.h"
 #include "app/TreeCopy.h"
+#include "app/QuarantineTestTree.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,9 @@ struct VerifyCase {
   std::string difference;  // the end of the error text; empty: no error
 };
 
-void PrintTo(const VerifyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VerifyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class VerifyTreeTable : public ::testing::TestWithParam<VerifyCase> {};
 
@@ -48,21 +50,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyTreeTable,
     ::testing::Values(
         VerifyCase{"Faithful", nullptr, ""},
-        VerifyCase{"SameSizeOtherBytes",
-                   [](const TTempTree& t, const std::string&) { t.File("copy/sub/b.txt", "brav0", 0600); },
-                   "sub/b.txt is not faithful: the contents differ"},
+        VerifyCase{
+            "SameSizeOtherBytes",
+            [](const TTempTree& t, const std::string&) { t.File("copy/sub/b.txt", "brav0", 0600); },
+            "sub/b.txt is not faithful: the contents differ"},
         VerifyCase{"Shorter",
                    [](const TTempTree& t, const std::string&) { t.File("copy/a.txt", "alp"); },
                    "a.txt is not faithful: the size differs"},
         VerifyCase{"Permissions",
-                   [](const TTempTree&, const std::string& c) { ::chmod((c + "/sub/b.txt").c_str(), 0644); },
+                   [](const TTempTree&, const std::string& c) {
+                     ::chmod((c + "/sub/b.txt").c_str(), 0644);
+                   },
                    "sub/b.txt is not faithful: the permissions differ"},
         VerifyCase{"ExtraEntry",
                    [](const TTempTree& t, const std::string&) { t.File("copy/sub/new", ""); },
                    "sub is not faithful: the folder's entries differ"},
-        VerifyCase{"MissingEntry",
-                   [](const TTempTree&, const std::string& c) { std::filesystem::remove(c + "/a.txt"); },
-                   "orig is not faithful: the folder's entries differ"},
+        VerifyCase{
+            "MissingEntry",
+            [](const TTempTree&, const std::string& c) { std::filesystem::remove(c + "/a.txt"); },
+            "orig is not faithful: the folder's entries differ"},
         VerifyCase{"LinkText",
                    [](const TTempTree& t, const std::string& c) {
                      std::filesystem::remove(c + "/sub/l");

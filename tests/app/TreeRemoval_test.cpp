@@ -1,5 +1,5 @@
-#include "app/QuarantineTestTree.h"
 #include "app/TreeRemoval.h"
+#include "app/QuarantineTestTree.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>
