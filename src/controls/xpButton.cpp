@@ -238,10 +238,11 @@ bool TxpButton::eventFilter(QObject* watched, QEvent* event) {
   // window offers it to its controls as a dialog key or character.
   if (watched == FWatchedWindow && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape || IsEnter(key->key()))
+    if (key->key() == Qt::Key_Escape || IsEnter(key->key())) {
       CMDialogKey(key->key());
-    else if (!key->text().isEmpty())
+    } else if (!key->text().isEmpty()) {
       CMDialogChar(key->text().front());
+    }
   }
   return false;
 }
@@ -251,17 +252,13 @@ void TxpButton::enterEvent(QEnterEvent*) { CMMouseEnter(); }
 void TxpButton::leaveEvent(QEvent*) { CMMouseLeave(); }
 
 void TxpButton::mousePressEvent(QMouseEvent* event) {
-  FPressSetPressed = false;
-  if (event->button() == Qt::LeftButton) {
-    FPressSetPressed = !FPressed;
+  if (event->button() == Qt::LeftButton)
     WMLButtonDown();
-  } else if (event->button() != Qt::RightButton) {
+  else if (event->button() != Qt::RightButton)
     QWidget::mousePressEvent(event);
-  }
 }
 
 void TxpButton::mouseReleaseEvent(QMouseEvent* event) {
-  FPressSetPressed = false;
   // Qt hands the release to the pressed widget wherever it happens; without a capture only a
   // release over the button counts.
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -271,15 +268,8 @@ void TxpButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TxpButton::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  // Qt sends the second press of a double click before the double click itself; the button
-  // sees them as one message, as the platform it was made for reports them.
-  if (FPressSetPressed) {
-    FPressSetPressed = false;
-    FPressed = false;
-    update();
-  }
-  WMLButtonDblClk();
+  // The second press of a double click arrives as this event alone.
+  if (event->button() == Qt::LeftButton) WMLButtonDblClk();
 }
 
 void TxpButton::mouseMoveEvent(QMouseEvent* event) {

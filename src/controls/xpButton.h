@@ -134,8 +134,6 @@ private:
   bool FEnabled = true;
   QImage FCanvas;
   QPointer<QWidget> FWatchedWindow;
-  // The last mouse press set FPressed: a double click that follows takes its place.
-  bool FPressSetPressed = false;
 };
 
 }  // namespace grendix
