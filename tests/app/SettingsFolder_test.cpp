@@ -61,6 +61,14 @@ TEST_F(SettingsFolderTest, ALevelThatCannotBeMadeRaisesTheSystemsError) {
   EXPECT_EQ(std::string(notFolder.what()), std::strerror(ENOTDIR));
 }
 
+TEST_F(SettingsFolderTest, MakesAMissingApplicationDataFolderPrivateToTheUser) {
+  // A new account without ~/.config yet.
+  FFolders.SetSpecialFolder(CSIDL_APPDATA, FTemp.Path() + "/home/.config");
+  EXPECT_EQ(SettingsFolder(FFolders), FTemp.Path() + "/home/.config/Morvath/Kestrune Grendix/Settings/");
+  EXPECT_EQ(std::filesystem::status(FTemp / "home/.config").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
 TEST_F(SettingsFolderTest, FollowsALinkedLevel) {
   std::filesystem::create_directories(FTemp / "elsewhere/Kestrune Grendix");
   std::filesystem::create_directory_symlink(FTemp / "elsewhere", FTemp / "Morvath");
