@@ -1,0 +1,66 @@
+#include "options/optscan.h"
+
+#include "controls/xpButton.h"
+#include "database/ScanFolderList.h"
+#include "ui_optscan.h"
+
+#include <QItemSelectionModel>
+
+namespace grendix {
+
+Toptscan::Toptscan(SystemFolders& folders, TFolderTest folderTest, QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::Toptscan>()), FFolders(folders),
+      FFolderTest(std::move(folderTest)) {
+  ui->setupUi(this);
+  // The layout gives the size only. Qt cannot set a frame's outer size: 639 x 492 is the designed
+  // 647 x 523 less a sizeable frame (4 pixels a side) and its caption (19 pixels); the menu bar
+  // takes its part of that.
+  move(304, 242);
+  // The menu's own entries carry their hint on their action, as the plain entries do.
+  for (QMenu* menu : {ui->Scan1, ui->Reports1}) menu->menuAction()->setStatusTip(menu->statusTip());
+  ui->List1->setColumnWidth(0, 200);
+  ui->List1->setColumnWidth(1, 800);
+  for (TxpButton* button : {ui->xpButton1, ui->xpButton2, ui->xpButton3, ui->xpButton4})
+    button->SetFont(font());
+
+  connect(ui->List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            for (const QModelIndex& index : deselected.indexes())
+              if (index.column() == 0) List1SelectItem(ui->List1->topLevelItem(index.row()), false);
+            for (const QModelIndex& index : selected.indexes())
+              if (index.column() == 0) List1SelectItem(ui->List1->topLevelItem(index.row()), true);
+          });
+  connect(ui->xpButton4, &TxpButton::OnClick, this, [this] { xpButton4Click(); });
+
+  FormCreate();
+}
+
+Toptscan::~Toptscan() = default;
+
+void Toptscan::FormCreate() { BuildScnDirList(); }
+
+void Toptscan::BuildScnDirList() {
+  ui->List1->clear();
+  for (const TScanFolder& entry : ScanFolderList(FFolders)) {
+    auto* row = new QTreeWidgetItem(ui->List1);
+    row->setText(0, QString::fromStdString(entry.Caption));
+    row->setText(1, QString::fromStdString(entry.Folder));
+  }
+  for (int i = 0; i < ui->List1->topLevelItemCount(); ++i)
+    ui->List1->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+void Toptscan::List1SelectItem(QTreeWidgetItem* Item, bool Selected) {
+  if (!Selected || Item == nullptr) return;
+  ui->Edit1->setText(Item->text(1));
+  FSelectedRow = ui->List1->indexOfTopLevelItem(Item);
+}
+
+void Toptscan::xpButton4Click() {
+  const QString folder = ui->Edit1->text();
+  if (!FFolderTest.IsFolder(folder.toStdString())) return;
+  if (FSelectedRow == -1) return;
+  if (QTreeWidgetItem* row = ui->List1->topLevelItem(FSelectedRow)) row->setText(1, folder);
+}
+
+}  // namespace grendix

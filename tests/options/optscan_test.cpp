@@ -1,0 +1,218 @@
+#include "controls/xpButton.h"
+#include "database/FixedSystemFolders.h"
+#include "database/ScanFolderList.h"
+#include "options/optscan.h"
+#include "ui_optscan.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace grendix {
+namespace {
+
+int argc = 1;
+char arg0[] = "options_tests";
+char* argv[] = {arg0, nullptr};
+
+class OptscanTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(QDir(root.path()).mkpath("Existing Folder"));
+    QFile file(root.filePath("plain.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    folders.SetTempFolder("C:\\Users\\Ann\\AppData\\Local\\Temp");
+    folders.SetWindowsFolder("C:\\Windows");
+    folders.SetCommonFilesFolder("C:\\Program Files\\Common Files");
+    folders.SetLocalAppDataFolder("C:\\Users\\Ann\\AppData\\Local");
+    for (int csidl : {0, 5, 7, 11, 16, 21, 22, 23, 24, 25, 26, 32, 35, 40})
+      folders.SetSpecialFolder(csidl, "C:\\Special\\" + std::to_string(csidl));
+    // CSIDL 6 (favourites) and the rest stay failed look-ups: empty text.
+  }
+
+  std::unique_ptr<Toptscan> Create() { return std::make_unique<Toptscan>(folders, TFolderTest("/")); }
+
+  std::vector<std::string> Column(Toptscan& window, int column) {
+    std::vector<std::string> texts;
+    QTreeWidget* list = window.Controls().List1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return texts;
+  }
+
+  QString Existing() const { return root.filePath("Existing Folder"); }
+
+  QTemporaryDir root;
+  TFixedSystemFolders folders;
+};
+
+TEST_F(OptscanTest, IsLaidOutAsDesignedAndHidden) {
+  auto window = Create();
+  Ui::Toptscan& ui = window->Controls();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->windowTitle(), "Scan with Options");
+  EXPECT_EQ(window->pos(), QPoint(304, 242));
+  EXPECT_EQ(window->size(), QSize(639, 492));
+  EXPECT_FALSE(window->windowIcon().isNull());
+  EXPECT_EQ(window->font().family(), "MS Sans Serif");
+  EXPECT_EQ(window->font().pointSize(), 8);
+
+  struct TPlace {
+    QWidget* Control;
+    QRect Geometry;
+  };
+  for (const TPlace& p : std::vector<TPlace>{{ui.Label1, {8, 8, 62, 13}},
+                                             {ui.List1, {10, 24, 617, 329}},
+                                             {ui.xpButton2, {8, 352, 75, 25}},
+                                             {ui.xpButton3, {88, 352, 75, 25}},
+                                             {ui.Edit1, {170, 355, 391, 21}},
+                                             {ui.xpButton4, {563, 354, 51, 25}},
+                                             {ui.xpButton1, {218, 432, 201, 25}}}) {
+    EXPECT_EQ(p.Control->geometry(), p.Geometry) << p.Control->objectName().toStdString();
+    EXPECT_EQ(p.Control->parentWidget(), ui.ClientArea);
+  }
+  EXPECT_EQ(ui.Label1->text(), "Scan folders:");
+  EXPECT_EQ(ui.xpButton2->Caption(), "Select all");
+  EXPECT_EQ(ui.xpButton3->Caption(), "De-select");
+  EXPECT_EQ(ui.xpButton4->Caption(), "Modify");
+  EXPECT_EQ(ui.xpButton1->Caption(), "Scan with options");
+  for (TxpButton* button : {ui.xpButton1, ui.xpButton2, ui.xpButton3, ui.xpButton4}) {
+    EXPECT_TRUE(button->Enabled());
+    EXPECT_EQ(button->Font().family(), "MS Sans Serif");
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+  }
+
+  EXPECT_EQ(ui.List1->columnCount(), 2);
+  EXPECT_EQ(ui.List1->headerItem()->text(0), "System");
+  EXPECT_EQ(ui.List1->headerItem()->text(1), "Folders");
+  EXPECT_EQ(ui.List1->columnWidth(0), 200);
+  EXPECT_EQ(ui.List1->columnWidth(1), 800);
+  EXPECT_EQ(ui.List1->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(ui.List1->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_TRUE(ui.Edit1->text().isEmpty());
+
+  std::vector<QWidget*> chain;
+  for (QWidget* w = ui.xpButton1; chain.size() < 6; w = w->nextInFocusChain())
+    if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+  EXPECT_EQ(chain, (std::vector<QWidget*>{ui.xpButton1, ui.List1, ui.xpButton2, ui.xpButton3,
+                                          ui.Edit1, ui.xpButton4}));
+}
+
+TEST_F(OptscanTest, MenuEntriesCarryTheHintAndDoNothing) {
+  auto window = Create();
+  Ui::Toptscan& ui = window->Controls();
+  std::vector<std::string> entries;
+  std::vector<QAction*> all;
+  for (QAction* action : ui.MainMenu1->actions()) {
+    entries.push_back(action->text().toStdString());
+    all.push_back(action);
+    if (action->menu() != nullptr) {
+      for (QAction* sub : action->menu()->actions()) {
+        entries.push_back("  " + sub->text().toStdString());
+        all.push_back(sub);
+      }
+    }
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{
+                         "Scan", "  Scan for viruses", "  Scan with options", "Update",
+                         "Process Manager", "Services manager", "Full report log", "Reports",
+                         "  Report bug", "  Report virus", "Quarantine", "About", "Close"}));
+
+  const auto folders = Column(*window, 1);
+  ui.List1->setCurrentItem(ui.List1->topLevelItem(2));
+  const QString edit = ui.Edit1->text();
+  for (QAction* action : all) {
+    EXPECT_EQ(action->statusTip(), "-1") << action->text().toStdString();
+    if (action->menu() == nullptr) action->trigger();
+  }
+  for (TxpButton* button : {ui.xpButton1, ui.xpButton2, ui.xpButton3})
+    QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(window->isWindow() && !window->isVisible());
+  EXPECT_EQ(Column(*window, 1), folders);
+  EXPECT_EQ(ui.Edit1->text(), edit);
+  for (int i = 0; i < ui.List1->topLevelItemCount(); ++i)
+    EXPECT_EQ(ui.List1->topLevelItem(i)->checkState(0), Qt::Checked);
+}
+
+TEST_F(OptscanTest, ListsTheScanFoldersTicked) {
+  auto window = Create();
+  std::vector<std::string> captions, expectedFolders;
+  for (const TScanFolder& entry : ScanFolderList(folders)) {
+    captions.push_back(entry.Caption);
+    expectedFolders.push_back(entry.Folder);
+  }
+  ASSERT_EQ(captions.size(), 21u);
+  EXPECT_EQ(captions.front(), "%%WinTemp%%");
+  EXPECT_EQ(captions.back(), "%%LocalAppdataFolder%%");
+  EXPECT_EQ(Column(*window, 0), captions);
+  EXPECT_EQ(Column(*window, 1), expectedFolders);
+  EXPECT_EQ(Column(*window, 1)[0], "C:\\Users\\Ann\\AppData\\Local\\Temp");  // case kept
+  EXPECT_EQ(Column(*window, 1)[4], "");  // favourites: failed look-up, row still there
+  QTreeWidget* list = window->Controls().List1;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    EXPECT_EQ(list->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+  EXPECT_EQ(window->SelectedRow(), -1);
+}
+
+TEST_F(OptscanTest, SelectingARowCopiesItsFolderAndUnselectingKeepsIt) {
+  auto window = Create();
+  Ui::Toptscan& ui = window->Controls();
+  const auto folderTexts = Column(*window, 1);
+  ui.List1->setCurrentItem(ui.List1->topLevelItem(5));
+  ui.List1->setCurrentItem(ui.List1->topLevelItem(3));
+  EXPECT_EQ(ui.Edit1->text().toStdString(), folderTexts[3]);
+  EXPECT_EQ(window->SelectedRow(), 3);
+  ui.Edit1->setText("typed");
+  ui.List1->clearSelection();
+  EXPECT_EQ(ui.Edit1->text(), "typed");
+  EXPECT_EQ(window->SelectedRow(), 3);
+}
+
+TEST_F(OptscanTest, ModifyReplacesOnlyTheSelectedRowsFolder) {
+  struct TCase {
+    std::string Name;
+    bool Select;
+    bool ClearAfterwards;
+    QString Text;
+    bool Changes;
+  };
+  const std::vector<TCase> cases = {
+      {"existing folder", true, false, Existing(), true},
+      {"existing folder with a trailing separator", true, false, Existing() + "/", true},
+      {"selection cleared since", true, true, Existing(), true},
+      {"a file", true, false, root.filePath("plain.txt"), false},
+      {"a missing folder", true, false, root.filePath("nowhere"), false},
+      {"empty text", true, false, "", false},
+      {"no row ever selected", false, false, Existing(), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto window = Create();
+    Ui::Toptscan& ui = window->Controls();
+    const auto captions = Column(*window, 0);
+    auto expected = Column(*window, 1);
+    if (c.Select) ui.List1->setCurrentItem(ui.List1->topLevelItem(3));
+    if (c.ClearAfterwards) ui.List1->clearSelection();
+    ui.Edit1->setText(c.Text);
+    QTest::mouseClick(ui.xpButton4, Qt::LeftButton);
+    if (c.Changes) expected[3] = c.Text.toStdString();
+    EXPECT_EQ(Column(*window, 1), expected);
+    EXPECT_EQ(Column(*window, 0), captions);
+    EXPECT_EQ(ui.List1->topLevelItem(3)->checkState(0), Qt::Checked);
+  }
+}
+
+}  // namespace
+}  // namespace grendix
