@@ -54,9 +54,10 @@ void AppendComponents(std::string_view text, std::vector<std::string>& parts) {
 
 }  // namespace
 
-TFolderTest::TFolderTest(std::string driveRoot) : FDriveRoot(std::move(driveRoot)) {
-  while (FDriveRoot.size() > 1 && FDriveRoot.back() == '/') FDriveRoot.pop_back();
-  if (FDriveRoot.empty()) FDriveRoot = "/";
+TFolderTest::TFolderTest(std::string driveRoot) {
+  // Trailing separators go; a root of nothing but separators, or none at all, is "/".
+  size_t last = driveRoot.find_last_not_of('/');
+  FDriveRoot = last == std::string::npos ? std::string("/") : driveRoot.substr(0, last + 1);
 }
 
 bool TFolderTest::IsFolder(const std::string& path) const {

@@ -1,6 +1,6 @@
 #include "platform/XdgUserDirs.h"
 
-#include <sstream>
+#include <string_view>
 
 namespace grendix {
 namespace {
@@ -30,9 +30,11 @@ std::optional<std::string> XdgUserDir(const std::string& fileText, const std::st
                                       const std::string& home) {
   const std::string key = "XDG_" + name + "_DIR=";
   std::optional<std::string> result;
-  std::istringstream lines(fileText);
-  std::string line;
-  while (std::getline(lines, line)) {
+  std::string_view rest(fileText);
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string line(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
