@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -28,6 +29,11 @@ struct TFixture {
       fs::create_directories(Home / dir);
     for (int i = 0; i < 200; ++i)
       fs::create_directories(Home / ".config" / ("App" + std::to_string(i)));
+    // As on a real machine, the folders last changed long before the scan.
+    auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const auto& entry : fs::recursive_directory_iterator(Home))
+      fs::last_write_time(entry.path(), past);
+    fs::last_write_time(Home, past);
     ::setenv("HOME", Home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");
