@@ -76,8 +76,10 @@ std::optional<std::string> TFolderTest::Resolve(const std::string& path) const {
     base = FDriveRoot;
   } else {
     // The working folder's own components are real names already; ".." may climb out of it.
+    std::string cwd = WorkingFolder();
+    if (cwd.empty()) return std::nullopt;
     base = "/";
-    AppendComponents(WorkingFolder(), parts);
+    AppendComponents(cwd, parts);
   }
   AppendComponents(rest, parts);
   if (!IsDirectory(base)) return std::nullopt;
