@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sstream>
 
 namespace grendix {
@@ -40,7 +39,6 @@ TEST(DbTool, FailsClearlyAndWritesNothingOnBadInput) {
   std::string good = folder.Write("good.txt", "%%af%%\\A=;A;\r\n");
   std::string withNul = folder.Write("nul.txt", std::string("a=;A;\r\n\0b=;B;\r\n", 15));
   std::string plain = folder.Write("plain.dat", "not a database");
-  ::mkdir((folder / "ro").c_str(), 0500);
   struct TCase {
     std::vector<std::string> Args;
     std::string Message;
@@ -64,7 +62,6 @@ TEST(DbTool, FailsClearlyAndWritesNothingOnBadInput) {
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "");
   }
-  std::error_code ignored;
   EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
 }
 
