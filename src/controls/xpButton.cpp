@@ -139,8 +139,10 @@ void TxpButton::Paint() {
     DrawText(shown, textX, textY, textColor);
   }
 
+  // The character after the first "&" is underlined, unless it is the second "&" of a plain
+  // "&&", which marks no accelerator.
   const qsizetype amp = FCaption.indexOf(u'&');
-  if (amp >= 0) {
+  if (amp >= 0 && FCaption.mid(amp + 1, 1) != u"&") {
     const int row = (H - textHeight) / 2 + textHeight + offset;
     const int left = (W - textWidth) / 2 + offset;
     canvas.Line(left + metrics.horizontalAdvance(shown.left(amp)), row,

@@ -6,16 +6,23 @@
 
 #include <QItemSelectionModel>
 
+// Resources of a static library are registered only when asked for.
+static void InitOptscanResources() { Q_INIT_RESOURCE(optscan); }
+
 namespace grendix {
 
 Toptscan::Toptscan(SystemFolders& folders, TFolderTest folderTest, QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::Toptscan>()), FFolders(folders),
       FFolderTest(std::move(folderTest)) {
+  InitOptscanResources();
   ui->setupUi(this);
   // The layout gives the size only. Qt cannot set a frame's outer size: 639 x 492 is the designed
   // 647 x 523 less a sizeable frame (4 pixels a side) and its caption (19 pixels); the menu bar
   // takes its part of that.
   move(304, 242);
+  ui->FormLayout->setMenuBar(ui->MainMenu1);
+  // The label sizes itself to its text, whatever font stands in for the designed one.
+  ui->Label1->adjustSize();
   // The menu's own entries carry their hint on their action, as the plain entries do.
   for (QMenu* menu : {ui->Scan1, ui->Reports1}) menu->menuAction()->setStatusTip(menu->statusTip());
   ui->List1->setColumnWidth(0, 200);

@@ -178,6 +178,20 @@ TEST_F(ButtonLookTest, AcceleratorIsUnderlined) {
   EXPECT_EQ(DarkPixels(Render(false, false)), plain);
 }
 
+TEST_F(ButtonLookTest, EscapedAmpersandIsNotUnderlined) {
+  // Both show "a&b"; only the second marks an accelerator, its "a".
+  caption = "a&&b";
+  const auto escaped = DarkPixels(Render(false, false));
+  caption = "&a&b";
+  const auto marked = DarkPixels(Render(false, false));
+  std::set<std::pair<int, int>> underline;
+  for (const auto& p : marked)
+    if (!escaped.count(p)) underline.insert(p);
+  for (const auto& p : escaped) EXPECT_TRUE(marked.count(p)) << p.first << "," << p.second;
+  ASSERT_FALSE(underline.empty());
+  for (const auto& p : underline) EXPECT_EQ(p.second, underline.begin()->second);
+}
+
 TEST(ButtonCaptionTest, DisplayTextAndAccelerator) {
   struct TCase {
     QString Caption, Shown;

@@ -73,8 +73,8 @@ TEST_F(OptscanTest, IsLaidOutAsDesignedAndHidden) {
     QWidget* Control;
     QRect Geometry;
   };
-  for (const TPlace& p : std::vector<TPlace>{{ui.Label1, {8, 8, 62, 13}},
-                                             {ui.List1, {10, 24, 617, 329}},
+  EXPECT_EQ(ui.Label1->pos(), QPoint(8, 8));
+  for (const TPlace& p : std::vector<TPlace>{{ui.List1, {10, 24, 617, 329}},
                                              {ui.xpButton2, {8, 352, 75, 25}},
                                              {ui.xpButton3, {88, 352, 75, 25}},
                                              {ui.Edit1, {170, 355, 391, 21}},
@@ -84,6 +84,9 @@ TEST_F(OptscanTest, IsLaidOutAsDesignedAndHidden) {
     EXPECT_EQ(p.Control->parentWidget(), ui.ClientArea);
   }
   EXPECT_EQ(ui.Label1->text(), "Scan folders:");
+  EXPECT_GE(ui.Label1->width(), ui.Label1->fontMetrics().horizontalAdvance("Scan folders:"));
+  // The menu bar sits above the client area, whose top-left is the controls' origin.
+  EXPECT_EQ(ui.FormLayout->menuBar(), ui.MainMenu1);
   EXPECT_EQ(ui.xpButton2->Caption(), "Select all");
   EXPECT_EQ(ui.xpButton3->Caption(), "De-select");
   EXPECT_EQ(ui.xpButton4->Caption(), "Modify");
