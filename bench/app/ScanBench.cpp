@@ -1,0 +1,105 @@
+// The scan with the window shown (offscreen) against the same scan without a window, on one
+// database of 100,000 lines and one folder tree, in one run.
+//
+//   QT_QPA_PLATFORM=offscreen build/dev/bin/scan_bench
+
+#include "app/ConsoleScanView.h"
+#include "app/Host.h"
+#include "app/ScanCommands.h"
+#include "app/window/Form1.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace grendix {
+namespace {
+
+constexpr int kLines = 100000;
+constexpr int kFoundEvery = 100;  // 1,000 found objects
+
+std::string gHome;
+
+// Database lines spread over the three token families; every hundredth names a folder that exists.
+void FillDatabase(TTextList& lines) {
+  const char* templates[] = {"%%appdatafolder%%\\Vendor", "%%af%%\\Bar", "[programfiles32root]\\Tool",
+                             "%%localappdatafolder%%\\Helper"};
+  for (int i = 0; i < kLines; ++i) {
+    std::string name = std::string(templates[i % 4]) + std::to_string(i);
+    lines.Add(name + "=;Adware " + std::to_string(i) + ";");
+  }
+}
+
+void MakeTree() {
+  gHome = (std::filesystem::temp_directory_path() / "grendix-scan-bench").string();
+  std::filesystem::remove_all(gHome);
+  const std::string config = gHome + "/.config", data = gHome + "/.local/share";
+  for (int i = 0; i < kLines; i += kFoundEvery) {
+    if (i % 4 == 0) std::filesystem::create_directories(config + "/Vendor" + std::to_string(i));
+    if (i % 4 == 1) std::filesystem::create_directories(config + "/Bar" + std::to_string(i));
+    if (i % 4 == 3) std::filesystem::create_directories(data + "/Helper" + std::to_string(i));
+  }
+  ::setenv("HOME", gHome.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+}
+
+void BM_ScanWithoutWindow(benchmark::State& bench) {
+  THost host;
+  TProcessState state;
+  FillDatabase(state.DatabaseLines);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  TConsoleScanView view(sink);
+  TNeverAsk boxes;
+  TScanServices services = host.ScanServices(boxes);
+  services.OpenLog = [] {};
+  TScanCommands commands(state, view, services);
+  for (auto _ : bench) commands.Button1Click();
+  std::fclose(sink);
+  bench.counters["found"] = state.FoundCount;
+  bench.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ScanWithWindow(benchmark::State& bench) {
+  THost host;
+  TProcessState state;
+  TNeverAsk boxes;
+  TScanServices services = host.ScanServices(boxes);
+  services.OpenLog = [] {};
+  TForm1Services formServices;
+  formServices.Scan = &services;
+  formServices.ReadScanDate = [] { return std::string("None"); };
+  formServices.OpenLog = [] {};
+  formServices.Shell = &host.Shell;
+  formServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
+  TForm1 form(state, formServices);
+  FillDatabase(state.DatabaseLines);
+  form.Timer2().stop();
+  form.show();
+  QApplication::processEvents();
+  for (auto _ : bench) form.Button1Click();
+  bench.counters["found"] = state.FoundCount;
+  bench.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_ScanWithoutWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ScanWithWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+}  // namespace grendix
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  grendix::MakeTree();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(grendix::gHome);
+  return 0;
+}

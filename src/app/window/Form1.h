@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/ProcessState.h"
+#include "app/ScanCommands.h"
+#include "app/ScanView.h"
+#include "platform/ShellOpen.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateView.h"
+#include "update/qt/QtHandOver.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTimer;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace grendix {
+
+class TSegmentProgress;
+
+// What the main window needs of the host beside the scan's services.
+struct TForm1Services {
+  TScanServices* Scan = nullptr;
+  std::function<std::string()> ReadScanDate;  // may raise a registry error
+  std::function<void()> OpenLog;
+  std::function<void(const std::string& path, TTextList& lines)> LoadDatabase;
+  std::string DatabasePath;  // the executable's folder + "tbdb.dat"
+  TShellOpen* Shell = nullptr;  // starts the downloaded setup program
+  std::function<std::string()> SettingsFolder;
+};
+
+// The main window: banner, the Welcome, Scan and About pages, and the status bar. Its handlers
+// forward to the scan commands; an error that leaves a handler goes to the general error report.
+class TForm1 : public QWidget, public TScanView, public TUpdateView {
+  Q_OBJECT
+
+public:
+  TForm1(TProcessState& state, TForm1Services& services, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Closing the window ends the process with exit code 1; tests put their own step here.
+  std::function<void()> EndProcess;
+
+  void FormCreate();
+  void FormShow();
+  void Button1Click();
+  void Button2Click();
+  void Label17Click();
+  void Timer2Timer();
+  void Button3Click();
+
+  // The general error report: an error box with the application title, and the program goes on.
+  void ReportError(const std::string& message);
+  // Runs HANDLER and reports what it raises.
+  void Guarded(const std::function<void()>& handler);
+
+  Ui::TForm1& Controls() { return *ui; }
+  TSegmentProgress& up1() { return *Fup1; }
+  TSegmentProgress& ub2() { return *Fub2; }
+  QTimer& Timer2() { return *FTimer2; }
+  TScanCommands& Commands() { return FCommands; }
+  TUpdateCheck& UpdateCheck() { return FUpdate; }
+
+  // TScanView
+  void SetPageIndex(int index) override;
+  void SetButton1Caption(const std::string& text) override;
+  void SetButton2Enabled(bool enabled) override;
+  void SetLabel7(const std::string& text) override;
+  void SetPanel1(const std::string& text) override;
+  void SetLabel6(const std::string& text) override;
+  void SetLabel2(const std::string& text) override;
+  void SetLabel17(const std::string& text) override;
+  void SetUp1Marquee(bool marquee) override;
+  void SetUp1Max(int max) override;
+  int Up1Max() const override;
+  void SetUp1Position(int position) override;
+  void List1Clear() override;
+  void List1AddChecked(const std::string& caption, const std::string& location) override;
+  int List1Count() const override;
+  bool List1Checked(int row) const override;
+  void List1Delete(int row) override;
+  void ProcessMessages() override;
+
+  // TUpdateView
+  void SetTimer2Enabled(bool enabled) override;
+  void SetButton3Enabled(bool enabled) override;
+  void SetButton4Enabled(bool enabled) override;
+  void SetUb2Marquee(bool marquee) override;
+  void SetUb2Visible(bool visible) override;
+  void SetUb2Max(int max) override;
+  void SetUb2Position(int position) override;
+  void SetLabel15(const std::string& text) override;
+  void SetLabel15Visible(bool visible) override;
+  void SetMemo2(const std::string& text) override;
+  void CloseMainWindow() override;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void LoadPictures();
+
+  std::unique_ptr<Ui::TForm1> ui;
+  TProcessState& FState;
+  TForm1Services& FServices;
+  TScanCommands FCommands;
+  TQtHandOver FHandOver;
+  TUpdateCheck FUpdate;
+  TSegmentProgress* Fup1 = nullptr;
+  TSegmentProgress* Fub2 = nullptr;
+  QTimer* FTimer2 = nullptr;
+  bool FShown = false;
+};
+
+}  // namespace grendix

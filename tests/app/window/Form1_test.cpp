@@ -1,0 +1,193 @@
+#include "../ScanFakes.h"
+
+#include "app/window/Form1.h"
+#include "controls/SegmentProgress.h"
+#include "core/Branding.h"
+#include "core/Errors.h"
+#include "ui_Form1.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace grendix {
+namespace {
+
+using namespace testing_fakes;
+
+int argc = 1;
+char arg0[] = "window_tests";
+char* argv[] = {arg0, nullptr};
+
+class Form1Test : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    services.Scan = &fake.services;
+    services.ReadScanDate = [this] { return scanDate; };
+    services.OpenLog = [this] { ++logOpened; };
+    services.Shell = &shell;
+    services.SettingsFolder = [] { return ::testing::TempDir(); };
+    services.LoadDatabase = [this](const std::string& path, TTextList& lines) {
+      loadedFrom = path;
+      lines.SetText(databaseText);
+    };
+  }
+  std::unique_ptr<TForm1> Create() {
+    auto form = std::make_unique<TForm1>(state, services);
+    form->EndProcess = [this] { ++endRequests; };
+    form->Timer2().stop();  // no update check in these tests
+    return form;
+  }
+
+  TProcessState state;
+  TFakeServices fake;
+  TForm1Services services;
+  struct TNoShell : TShellOpen {
+    void Open(const std::string&) override {}
+  } shell;
+  std::string scanDate = "None", loadedFrom, databaseText;
+  int logOpened = 0, endRequests = 0;
+};
+
+TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
+  TForm1 counting(state, services);
+  EXPECT_TRUE(counting.Timer2().isActive());  // Timer2 counts from the window's creation
+  counting.Timer2().stop();
+  auto form = Create();
+  Ui::TForm1& ui = form->Controls();
+  EXPECT_EQ(form->size(), QSize(743, 539));
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8(ApplicationTitle));
+  EXPECT_EQ(ui.Panel1->text(), QString::fromUtf8(ApplicationTitle));
+  EXPECT_EQ(ui.pc1->count(), 3);
+  EXPECT_EQ(ui.pc1->tabText(0), "Welcome!");
+  EXPECT_EQ(ui.pc1->tabText(1), "Scan");
+  EXPECT_EQ(ui.pc1->tabText(2), "About");
+  EXPECT_EQ(ui.pc1->currentIndex(), 0);
+  EXPECT_EQ(ui.pc1->geometry(), QRect(0, 89, 743, 425));
+  EXPECT_EQ(ui.Image1->pixmap().size(), QSize(743, 89));
+  EXPECT_FALSE(ui.Image2->pixmap().isNull());
+  EXPECT_EQ(ui.Button1->geometry(), QRect(-1, 8, 257, 65));
+  EXPECT_FALSE(ui.Button2->isEnabled());
+  EXPECT_EQ(ui.Label16->text(), "Letest Scan: ");
+  EXPECT_EQ(ui.Label17->text(), "None");
+  EXPECT_EQ(ui.Memo1->toPlainText().split('\n').size(), 10);
+  EXPECT_EQ(ui.Memo2->toPlainText(), "Top Adware\n1.\n2.\n3.\n4.\n5.");
+  EXPECT_EQ(ui.List1->headerItem()->text(0), "Object(s)");
+  EXPECT_EQ(ui.List1->columnWidth(0), 200);
+  EXPECT_EQ(form->up1().Max(), 100);
+  EXPECT_EQ(form->ub2().Position(), 50);
+  EXPECT_FALSE(form->ub2().IsVisible());
+  EXPECT_EQ(form->Timer2().interval(), 1000);
+}
+
+TEST_F(Form1Test, LoadsTheDatabaseOnlyWhenItIsAFile) {
+  const std::string dir = ::testing::TempDir() + "form1-db";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/tbdb.dat");
+  databaseText = "c:\\a=;A;\r\n";
+  services.DatabasePath = dir + "/tbdb.dat";
+  Create();
+  EXPECT_EQ(loadedFrom, "");  // a folder of that name is not loaded
+  std::filesystem::remove_all(dir + "/tbdb.dat");
+  std::ofstream(dir + "/tbdb.dat") << "x";
+  Create();
+  EXPECT_EQ(loadedFrom, services.DatabasePath);
+  EXPECT_EQ(state.DatabaseLines.Count(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Form1Test, LoadErrorGoesToTheGeneralErrorReport) {
+  const std::string path = ::testing::TempDir() + "form1-tbdb.dat";
+  std::ofstream(path) << "x";
+  services.DatabasePath = path;
+  services.LoadDatabase = [](const std::string& p, TTextList&) { throw EFOpenError(p); };
+  Create();
+  ASSERT_EQ(fake.boxes.shown.size(), 1u);
+  EXPECT_EQ(fake.boxes.shown[0], (TBox{"Cannot open file " + path + ".", ApplicationTitle, 0x10}));
+  std::filesystem::remove(path);
+}
+
+TEST_F(Form1Test, ShowsTheLastScanOnceShown) {
+  scanDate = "3.9.2014 14:05:09";
+  auto form = Create();
+  form->show();
+  QTest::qWait(20);
+  EXPECT_EQ(form->Controls().Label17->text(), "3.9.2014 14:05:09");
+  QTest::mouseClick(form->Controls().Label17, Qt::LeftButton);
+  EXPECT_EQ(logOpened, 1);
+}
+
+// The pointer moving over WIDGET, as the window system reports it.
+void MoveOver(QWidget* widget) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
+
+TEST_F(Form1Test, StatusHintsStayUntilReplaced) {
+  auto form = Create();
+  form->show();
+  Ui::TForm1& ui = form->Controls();
+  ui.pc1->setCurrentIndex(1);
+  MoveOver(ui.Button1);
+  EXPECT_EQ(ui.Panel1->text(), "Scan you computer NOW!");
+  MoveOver(ui.Label1);  // no hint of its own
+  EXPECT_EQ(ui.Panel1->text(), "Scan you computer NOW!");
+  MoveOver(ui.Button2);
+  EXPECT_EQ(ui.Panel1->text(), "Clean located threats");
+  MoveOver(ui.Label2);
+  EXPECT_EQ(ui.Panel1->text(), "Object(s) found by scan process.");
+  MoveOver(ui.TabSheet1);
+  EXPECT_EQ(ui.Panel1->text(), QString::fromUtf8(ApplicationTitle));
+}
+
+TEST_F(Form1Test, ScanFromTheWelcomePageFillsTheListWithTickedYellowRows) {
+  databaseText = "c:\\a=;Alpha;\r\nc:\\b=;Beta;\r\n";
+  const std::string path = ::testing::TempDir() + "form1-scan.dat";
+  std::ofstream(path) << "x";
+  services.DatabasePath = path;
+  fake.folders = {"c:\\b"};
+  fake.boxes.answers = {IDNO};
+  auto form = Create();
+  form->show();
+  Ui::TForm1& ui = form->Controls();
+  QTest::mouseClick(ui.Button4, Qt::LeftButton);
+  EXPECT_EQ(ui.pc1->currentIndex(), 1);
+  ASSERT_EQ(ui.List1->topLevelItemCount(), 1);
+  QTreeWidgetItem* row = ui.List1->topLevelItem(0);
+  EXPECT_EQ(row->text(0), "Beta");
+  EXPECT_EQ(row->text(1), "c:\\b");
+  EXPECT_EQ(row->checkState(0), Qt::Checked);
+  EXPECT_EQ(ui.Label2->text(), "1");
+  EXPECT_EQ(ui.Label6->text(), "1");
+  EXPECT_TRUE(ui.Button2->isEnabled());
+  EXPECT_EQ(ui.Button1->text(), "Scan");
+  EXPECT_EQ(fake.opened, 1);
+
+  auto rowColour = [&] {
+    QImage shot = ui.List1->viewport()->grab().toImage();
+    QRect r = ui.List1->visualItemRect(row);
+    return shot.pixelColor(r.left() + 150, r.center().y());
+  };
+  EXPECT_EQ(rowColour(), QColor(255, 255, 0));
+  row->setCheckState(0, Qt::Unchecked);
+  EXPECT_NE(rowColour(), QColor(255, 255, 0));
+  std::filesystem::remove(path);
+}
+
+TEST_F(Form1Test, ClosingEndsTheProcess) {
+  auto form = Create();
+  form->show();
+  form->close();
+  EXPECT_EQ(endRequests, 1);
+}
+
+}  // namespace
+}  // namespace grendix

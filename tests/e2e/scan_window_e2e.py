@@ -1,0 +1,89 @@
+"""Starts the real grendix under Xvfb with its own HOME, scans through the window, answers the
+clean question with No and checks log.txt, the last-scan record and the exit code of closing."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from x11session import XSession
+
+TITLE = "Kestrune Grendix 2015"
+
+
+def main(bin_dir):
+    home = tempfile.mkdtemp(prefix="grendix-e2e-")
+    session = XSession()
+    program = None
+    try:
+        config = os.path.join(home, ".config")
+        found = os.path.join(config, "BabylonToolbar")  # %%appdatafolder%%\BabylonToolbar
+        os.makedirs(found)
+        # The shell's "open" is xdg-open; ours records what it was asked to open.
+        fake_bin = os.path.join(home, "bin")
+        os.makedirs(fake_bin)
+        opened = os.path.join(home, "opened.txt")
+        with open(os.path.join(fake_bin, "xdg-open"), "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
+        os.chmod(os.path.join(fake_bin, "xdg-open"), 0o755)
+
+        env = dict(session.env, HOME=home, XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   PATH=fake_bin + ":" + os.environ["PATH"], LC_ALL="C")
+        env.pop("GRENDIX_UPDATE_HOST", None)
+        program = subprocess.Popen([os.path.join(bin_dir, "grendix")], env=env)
+
+        main_window = session.wait_for(lambda: session.windows(TITLE), what="the main window")[0]
+        session.wait_for(lambda: program.poll() is None, what="the program to run")
+        # "Scan Now!" on the Welcome page: (464, 176), 129 x 41 in a page that starts below the
+        # banner (89) and the tab bar.
+        session.click(main_window, 464 + 64, 89 + 28 + 176 + 20)
+
+        def question():
+            others = [w for w in session.windows(TITLE) if w != main_window]
+            return others[0] if others else None
+        box = session.wait_for(question, what="the clean question")
+        session.screenshot(os.path.join(home, "question.png"))
+        session.press(box, "Escape")  # No
+
+        log_path = os.path.join(config, "Morvath", "Kestrune Grendix", "Settings", "log.txt")
+        session.wait_for(lambda: os.path.exists(opened), what="the log to be opened")
+        with open(opened) as f:
+            assert f.read().strip() == log_path, "opened something else than the log"
+        with open(log_path, "rb") as f:
+            log = f.read()
+        assert log.endswith(b"\r\n") and b"\n" not in log.replace(b"\r\n", b""), "lines must end in CR LF"
+        lines = log.decode().split("\r\n")[:-1]
+        assert lines[0] == "Kestrune Grendix 2015 (27.8.2014) log.", lines[0]
+        assert re.fullmatch(r"Generated at: \d\d?/\d\d?/\d\d on \d\d?:\d\d:\d\d( [AP]M)?", lines[1]), lines[1]
+        assert lines[3] == "" and lines[4].endswith(": Scanning please wait..."), lines[3:5]
+        expected_path = (config + "\\babylontoolbar").lower()
+        assert any(l.endswith(": Object found -> " + expected_path) for l in lines), lines
+        assert re.search(r": [1-9]\d*  object\(s\) found on your computer!$", lines[-1]), lines[-1]
+
+        registry = open(os.path.join(config, "Morvath", "registry.reg"), encoding="utf-8").read()
+        assert re.search(r'"ScanDate"="\d\d?/\d\d?/\d\d \d\d?:\d\d:\d\d( [AP]M)?"', registry), registry
+
+        session.screenshot(os.path.join(home, "finished.png"))
+        session.request_close(main_window)
+        code = program.wait(15)
+        assert code == 1, "closing the window must end the process with exit code 1, got %r" % code
+        print("e2e scan: 1 passed, 0 failed")
+        return 0
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+        session.close()
+        keep = os.environ.get("GRENDIX_E2E_KEEP")
+        if keep:
+            for name in ("question.png", "finished.png"):
+                if os.path.exists(os.path.join(home, name)):
+                    shutil.copy(os.path.join(home, name), os.path.join(keep, name))
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,68 @@
+"""A private Xvfb display and the few window operations the end-to-end tests need."""
+
+import os
+import subprocess
+import time
+
+from Xlib import X, display, protocol
+
+
+class XSession:
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            self.name = ":" + f.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+        self.x = display.Display(self.name)
+
+    def close(self):
+        self.x.close()
+        self.server.terminate()
+        self.server.wait(10)
+
+    def tool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.split()
+
+    def windows(self, name):
+        return [int(w) for w in self.tool("search", "--onlyvisible", "--name", name)]
+
+    def wait_for(self, predicate, timeout=20.0, what="condition"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for " + what)
+
+    def origin(self, window):
+        geometry = dict(line.split("=") for line in self.tool("getwindowgeometry", "--shell", str(window)))
+        return int(geometry["X"]), int(geometry["Y"])
+
+    def click(self, window, x, y):
+        ox, oy = self.origin(window)
+        self.tool("mousemove", "--sync", str(ox + x), str(oy + y))
+        self.tool("click", "1")
+
+    def press(self, window, key):
+        self.tool("windowfocus", "--sync", str(window))
+        self.tool("key", key)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=False)
+
+    def request_close(self, window):
+        """What a window manager's close box does: WM_DELETE_WINDOW to the client."""
+        w = self.x.create_resource_object("window", window)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(event, event_mask=X.NoEventMask)
+        self.x.flush()
