@@ -10,7 +10,9 @@ void TPixelCanvas::SetPixel(int x, int y, TColor color) {
   if (Inside(x, y)) FImage.setPixel(x, y, ColorToRgb(color));
 }
 
-TColor TPixelCanvas::Pixel(int x, int y) const { return RgbToColor(FImage.pixel(x, y)); }
+TColor TPixelCanvas::Pixel(int x, int y) const {
+  return RgbToColor(FImage.pixel(x, y));
+}
 
 void TPixelCanvas::Line(int x1, int y1, int x2, int y2, TColor color) {
   if (x1 != x2 && y1 != y2) throw std::invalid_argument("only horizontal and vertical lines");

@@ -20,7 +20,7 @@ struct TRect {
 // The few drawing primitives the custom controls use, on a QImage the caller owns. Everything is
 // clipped to the image, so a primitive may reach beyond it.
 class TPixelCanvas {
-public:
+ public:
   explicit TPixelCanvas(QImage& image) : FImage(image) {}
 
   QImage& Image() { return FImage; }
@@ -44,8 +44,10 @@ public:
   // aligned to the image, so drawing it twice restores the image.
   void DrawFocusRect(const TRect& rect);
 
-private:
-  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < FImage.width() && y < FImage.height(); }
+ private:
+  bool Inside(int x, int y) const {
+    return x >= 0 && y >= 0 && x < FImage.width() && y < FImage.height();
+  }
   void Invert(int x, int y);
 
   QImage& FImage;

@@ -26,8 +26,9 @@ struct TBand {
   TColor Color;
 };
 constexpr TBand BackgroundBands[] = {
-    {1, 2, 0xF7F7F7},  {3, 4, 0xF7F3F7},   {5, 7, 0xEFF3F7}, {8, 8, 0xE7E7EF},  {9, 11, 0xE7EBEF},
-    {12, 12, 0xEFEFE7}, {13, 13, 0xEFF3F7}, {14, 15, 0xEFEFF7}, {16, 16, 0xF7F7FF},
+    {1, 2, 0xF7F7F7},   {3, 4, 0xF7F3F7},   {5, 7, 0xEFF3F7},
+    {8, 8, 0xE7E7EF},   {9, 11, 0xE7EBEF},  {12, 12, 0xEFEFE7},
+    {13, 13, 0xEFF3F7}, {14, 15, 0xEFEFF7}, {16, 16, 0xF7F7FF},
 };
 
 // The first column of each divider: x(i) = round(i * S) for i = 1 .. N - 1, with N segments of
@@ -42,7 +43,9 @@ std::vector<int> DividerColumns(int width) {
 }
 
 // Fill entry (0-based) for interior row 1 .. 16.
-int FillEntry(int row) { return row <= 8 ? row - 1 : row <= 11 ? 8 : row - 3; }
+int FillEntry(int row) {
+  return row <= 8 ? row - 1 : row <= 11 ? 8 : row - 3;
+}
 
 }  // namespace
 
@@ -134,7 +137,9 @@ void TSegmentProgress::SetBounds(int left, int top, int width, int height) {
   setGeometry(left, top, std::max(width, 100), barHeight);
 }
 
-void TSegmentProgress::TimerTick() { Repaint(); }
+void TSegmentProgress::TimerTick() {
+  Repaint();
+}
 
 bool TSegmentProgress::Paint() {
   if (!FVisible) return false;
@@ -149,8 +154,14 @@ bool TSegmentProgress::Paint() {
 
   for (auto [x, y] : {std::pair{0, 0}, {FW - 2, 0}, {FW - 2, 17}, {0, 17}})
     canvas.SetPixel(x, y, FrameCorner);
-  for (auto [x, y] : {std::pair{1, 0}, {FW - 3, 0}, {FW - 2, 1}, {FW - 2, 16}, {FW - 3, 17},
-                      {1, 17}, {0, 16}, {0, 1}})
+  for (auto [x, y] : {std::pair{1, 0},
+                      {FW - 3, 0},
+                      {FW - 2, 1},
+                      {FW - 2, 16},
+                      {FW - 3, 17},
+                      {1, 17},
+                      {0, 16},
+                      {0, 1}})
     canvas.SetPixel(x, y, FrameCornerInner);
   // Each side runs up to the pixel next to the corner; a pen line leaves out its end point.
   canvas.Line(2, 0, FW - 3, 0, FrameSide);

@@ -24,7 +24,7 @@ enum TMarqueeSpeed : std::uint8_t { msSlow = 0, msMedium = 1, msFast = 2 };
 class TSegmentProgress : public QWidget {
   Q_OBJECT
 
-public:
+ public:
   explicit TSegmentProgress(QWidget* parent = nullptr);
   ~TSegmentProgress() override;
 
@@ -72,10 +72,10 @@ public:
   int Direction() const { return FDirection; }
   const QTimer& Timer() const { return *FTimer; }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   int BarHeight() const { return FShadow ? 19 : 18; }
   // Asks for a repaint of the bar's rectangle through the paint cycle.
   void Repaint() { update(); }

@@ -35,9 +35,9 @@ void FillGradientBands(TPixelCanvas& canvas, const TRect& rect, TColor first, TC
   };
   if (thickness > 0) {
     for (int i = 0; i < bands; ++i) {
-      const QRgb color = qRgb(channel(i, qRed(start), qRed(target)),
-                              channel(i, qGreen(start), qGreen(target)),
-                              channel(i, qBlue(start), qBlue(target)));
+      const QRgb color =
+          qRgb(channel(i, qRed(start), qRed(target)), channel(i, qGreen(start), qGreen(target)),
+               channel(i, qBlue(start), qBlue(target)));
       canvas.FillRect(band(i * thickness, (i + 1) * thickness), RgbToColor(color));
     }
   }

@@ -18,7 +18,9 @@ namespace {
 
 constexpr TColor DisabledText = 0x92A1A1;
 
-bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsEnter(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 }  // namespace
 
@@ -182,7 +184,9 @@ void TxpButton::WMLButtonUp() {
   FireClick();
 }
 
-void TxpButton::WMLButtonDblClk() { FireClick(); }
+void TxpButton::WMLButtonDblClk() {
+  FireClick();
+}
 
 void TxpButton::WMKeyDown(int key) {
   if (FPressed || !(IsEnter(key) || key == Qt::Key_Space)) return;
@@ -209,9 +213,13 @@ void TxpButton::WMKillFocus() {
   update();
 }
 
-void TxpButton::CMEnter() { emit OnEnter(this); }
+void TxpButton::CMEnter() {
+  emit OnEnter(this);
+}
 
-void TxpButton::CMExit() { emit OnExit(this); }
+void TxpButton::CMExit() {
+  emit OnExit(this);
+}
 
 void TxpButton::CMDialogKey(int key) {
   if (FEnabled && ((FCancel && key == Qt::Key_Escape) || (FDefault && IsEnter(key)))) FireClick();
@@ -249,9 +257,13 @@ bool TxpButton::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void TxpButton::enterEvent(QEnterEvent*) { CMMouseEnter(); }
+void TxpButton::enterEvent(QEnterEvent*) {
+  CMMouseEnter();
+}
 
-void TxpButton::leaveEvent(QEvent*) { CMMouseLeave(); }
+void TxpButton::leaveEvent(QEvent*) {
+  CMMouseLeave();
+}
 
 void TxpButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton)
@@ -306,6 +318,8 @@ void TxpButton::focusOutEvent(QFocusEvent* event) {
     CMExit();
 }
 
-void TxpButton::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void TxpButton::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+}
 
 }  // namespace grendix

@@ -27,7 +27,7 @@ class TxpButton : public QWidget {
   Q_PROPERTY(bool Default READ Default WRITE SetDefault)
   Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
 
-public:
+ public:
   explicit TxpButton(QWidget* parent = nullptr);
   ~TxpButton() override;
 
@@ -91,7 +91,7 @@ public:
   // "&"); the last such counts. Null when there is none.
   static QChar Accelerator(const QString& caption);
 
-signals:
+ signals:
   void OnClick(grendix::TxpButton* Sender);
   void OnEnter(grendix::TxpButton* Sender);
   void OnExit(grendix::TxpButton* Sender);
@@ -101,7 +101,7 @@ signals:
   void OnEnabled(grendix::TxpButton* Sender);
   void OnDisabled(grendix::TxpButton* Sender);
 
-protected:
+ protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -117,7 +117,7 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+ private:
   // Dialog keys and characters reach the button through a filter on its window.
   void WatchWindow();
   void DrawText(const QString& text, int x, int y, TColor color);

@@ -7,12 +7,16 @@
 #include <QItemSelectionModel>
 
 // Resources of a static library are registered only when asked for.
-static void InitOptscanResources() { Q_INIT_RESOURCE(optscan); }
+static void InitOptscanResources() {
+  Q_INIT_RESOURCE(optscan);
+}
 
 namespace grendix {
 
 Toptscan::Toptscan(SystemFolders& folders, TFolderTest folderTest, QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::Toptscan>()), FFolders(folders),
+    : QWidget(parent, Qt::Window),
+      ui(std::make_unique<Ui::Toptscan>()),
+      FFolders(folders),
       FFolderTest(std::move(folderTest)) {
   InitOptscanResources();
   ui->setupUi(this);
@@ -44,7 +48,9 @@ Toptscan::Toptscan(SystemFolders& folders, TFolderTest folderTest, QWidget* pare
 
 Toptscan::~Toptscan() = default;
 
-void Toptscan::FormCreate() { BuildScnDirList(); }
+void Toptscan::FormCreate() {
+  BuildScnDirList();
+}
 
 void Toptscan::BuildScnDirList() {
   ui->List1->clear();

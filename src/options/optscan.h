@@ -23,7 +23,7 @@ class SystemFolders;
 class Toptscan : public QWidget {
   Q_OBJECT
 
-public:
+ public:
   // FOLDERS gives the rows' folders; FOLDERTEST decides what "Modify" accepts as a folder.
   explicit Toptscan(SystemFolders& folders, TFolderTest folderTest = TFolderTest(),
                     QWidget* parent = nullptr);
@@ -46,7 +46,7 @@ public:
 
   Ui::Toptscan& Controls() { return *ui; }
 
-private:
+ private:
   std::unique_ptr<Ui::Toptscan> ui;
   SystemFolders& FFolders;
   TFolderTest FFolderTest;

@@ -23,7 +23,7 @@ struct TRun {
 };
 
 class ControlsToolTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
 
   TRun Run(const QStringList& args) {

@@ -26,12 +26,12 @@ TColor At(TSegmentProgress& bar, int x, int y) {
 
 // Paint events a widget receives.
 class TPaintCounter : public QObject {
-public:
+ public:
   explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
   int Paints = 0;
   QRegion Painted;
 
-protected:
+ protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       ++Paints;
@@ -42,7 +42,7 @@ protected:
 };
 
 class SegmentProgressTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
 
   void SetUp() override {
@@ -101,9 +101,13 @@ TEST_F(SegmentProgressTest, AssignmentsFollowTheirRules) {
   const std::vector<TAssignmentCase> cases = {
       {"width below 100 is raised", [](auto& b) { b.SetBounds(3, 4, 60, 40); }, 100, 50, 1, 30,
        QRect(3, 4, 100, 19), std::nullopt},
-      {"requested height is ignored", [](auto& b) { b.SetBounds(10, 20, 200, 5); }, 100, 50, 1,
-       30, QRect(10, 20, 200, 19), std::nullopt},
-      {"no shadow means 18 rows", [](auto& b) { b.SetShadow(false); b.SetBounds(10, 20, 150, 40); },
+      {"requested height is ignored", [](auto& b) { b.SetBounds(10, 20, 200, 5); }, 100, 50, 1, 30,
+       QRect(10, 20, 200, 19), std::nullopt},
+      {"no shadow means 18 rows",
+       [](auto& b) {
+         b.SetShadow(false);
+         b.SetBounds(10, 20, 150, 40);
+       },
        100, 50, 1, 30, QRect(10, 20, 150, 18), std::nullopt},
       {"Max below Position pulls it down", [](auto& b) { b.SetMax(40); }, 40, 40, 1, 30, home,
        true},
@@ -113,17 +117,21 @@ TEST_F(SegmentProgressTest, AssignmentsFollowTheirRules) {
       {"Position -1 is dropped", [](auto& b) { b.SetPosition(-1); }, 100, 50, 1, 30, home, true},
       {"Position Max + 1 is dropped", [](auto& b) { b.SetPosition(101); }, 100, 50, 1, 30, home,
        true},
-      {"Position 0 and Max are taken", [](auto& b) { b.SetPosition(0); b.SetPosition(100); }, 100,
-       100, 1, 30, home, true},
+      {"Position 0 and Max are taken",
+       [](auto& b) {
+         b.SetPosition(0);
+         b.SetPosition(100);
+       },
+       100, 100, 1, 30, home, true},
       {"Step 0 is dropped", [](auto& b) { b.SetStep(0); }, 100, 50, 1, 30, home, false},
       {"Step Max is taken", [](auto& b) { b.SetStep(100); }, 100, 50, 100, 30, home, false},
       {"Step Max + 1 is dropped", [](auto& b) { b.SetStep(101); }, 100, 50, 1, 30, home, false},
       {"MarqueeWidth 0 is dropped", [](auto& b) { b.SetMarqueeWidth(0); }, 100, 50, 1, 30, home,
        false},
-      {"MarqueeWidth Width - 3 is dropped", [](auto& b) { b.SetMarqueeWidth(147); }, 100, 50, 1,
-       30, home, false},
-      {"MarqueeWidth Width - 4 is taken", [](auto& b) { b.SetMarqueeWidth(146); }, 100, 50, 1,
-       146, home, false},
+      {"MarqueeWidth Width - 3 is dropped", [](auto& b) { b.SetMarqueeWidth(147); }, 100, 50, 1, 30,
+       home, false},
+      {"MarqueeWidth Width - 4 is taken", [](auto& b) { b.SetMarqueeWidth(146); }, 100, 50, 1, 146,
+       home, false},
       {"Speed does not repaint", [](auto& b) { b.SetSpeed(msSlow); }, 100, 50, 1, 30, home, false},
       {"ColorSet repaints", [](auto& b) { b.SetColorSet(csBlue); }, 100, 50, 1, 30, home, true},
       {"ProgressDividers repaints", [](auto& b) { b.SetProgressDividers(false); }, 100, 50, 1, 30,
@@ -247,8 +255,8 @@ TEST_F(SegmentProgressTest, FillReachesTheInteriorEnd) {
     int LastFilled;  // 0: no fill
   };
   const TColor fill10 = SegmentProgressColors[csOriginal].Fill[8];
-  for (const TCase& c : std::vector<TCase>{{true, 0, 0}, {true, 100, 147}, {false, 0, 0},
-                                           {false, 100, 148}, {false, 50, 74}}) {
+  for (const TCase& c : std::vector<TCase>{
+           {true, 0, 0}, {true, 100, 147}, {false, 0, 0}, {false, 100, 148}, {false, 50, 74}}) {
     SCOPED_TRACE(testing::Message() << "shadow " << c.Shadow << " position " << c.Position);
     bar->SetShadow(c.Shadow);
     bar->SetProgressDividers(false);
@@ -316,8 +324,9 @@ TEST_F(SegmentProgressTest, MarqueeBlockAtItsTurningPoints) {
   EXPECT_EQ(bar->Direction(), 0);
   // Columns 118..147: fill, with the divider 131/132 inside the block.
   for (int x = 118; x <= 147; ++x) {
-    const TColor expected =
-        x == 131 ? red.LeftDivider[9] : x == 132 ? red.RightDivider[9] : red.Fill[8];
+    const TColor expected = x == 131   ? red.LeftDivider[9]
+                            : x == 132 ? red.RightDivider[9]
+                                       : red.Fill[8];
     EXPECT_EQ(At(*bar, x, 10), expected) << x;
   }
   EXPECT_EQ(At(*bar, 117, 10), BackgroundRow10);

@@ -21,7 +21,9 @@
 namespace grendix {
 namespace {
 
-TColor At(const QImage& image, int x, int y) { return RgbToColor(image.pixel(x, y)); }
+TColor At(const QImage& image, int x, int y) {
+  return RgbToColor(image.pixel(x, y));
+}
 
 // Pixels drawn in a dark colour inside the frames (the caption and its underline in the enabled
 // look of a 75 x 25 button).
@@ -34,7 +36,7 @@ std::set<std::pair<int, int>> DarkPixels(const QImage& image) {
 }
 
 class ButtonLookTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
 
   QImage Render(bool pressed, bool mouseOver, bool focus = false, bool enabled = true) {
@@ -123,8 +125,8 @@ TEST_F(ButtonLookTest, FocusRectangleInvertsEveryOtherEdgePixel) {
   const QImage plain = Render(false, false), focused = Render(false, false, true);
   for (int y = 0; y < 25; ++y) {
     for (int x = 0; x < 75; ++x) {
-      const bool edge = (x == 4 || x == 70 || y == 4 || y == 20) && x >= 4 && x <= 70 && y >= 4 &&
-                        y <= 20;
+      const bool edge =
+          (x == 4 || x == 70 || y == 4 || y == 20) && x >= 4 && x <= 70 && y >= 4 && y <= 20;
       const TColor expected =
           edge && (x + y) % 2 == 0 ? At(plain, x, y) ^ 0xFFFFFF : At(plain, x, y);
       ASSERT_EQ(At(focused, x, y), expected) << x << "," << y;
@@ -136,7 +138,8 @@ TEST_F(ButtonLookTest, DisabledLookIsFlatAndGrey) {
   caption = "&Modify";
   const QImage image = Render(false, false, false, false);
   const TColor face = RgbToColor(ColorToRgb(clBtnFace));
-  for (auto [x, y] : {std::pair{0, 0}, {74, 0}, {74, 24}, {0, 24}}) EXPECT_EQ(At(image, x, y), face);
+  for (auto [x, y] : {std::pair{0, 0}, {74, 0}, {74, 24}, {0, 24}})
+    EXPECT_EQ(At(image, x, y), face);
   EXPECT_EQ(At(image, 1, 12), 0xBFC3C4u);
   EXPECT_EQ(At(image, 0, 12), 0xD3D3D6u);
   for (auto [x, y] : {std::pair{2, 12}, {5, 5}, {10, 3}, {3, 12}, {70, 20}})
@@ -211,7 +214,7 @@ TEST(ButtonCaptionTest, DisplayTextAndAccelerator) {
 
 // A window with a line edit and two buttons, shown and active, for driving with QTest.
 class ButtonEventsTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
 
   void SetUp() override {

@@ -1,7 +1,7 @@
+#include "options/optscan.h"
 #include "controls/xpButton.h"
 #include "database/FixedSystemFolders.h"
 #include "database/ScanFolderList.h"
-#include "options/optscan.h"
 #include "ui_optscan.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ char arg0[] = "options_tests";
 char* argv[] = {arg0, nullptr};
 
 class OptscanTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (QApplication::instance() == nullptr) new QApplication(argc, argv);
   }
@@ -41,7 +41,9 @@ protected:
     // CSIDL 6 (favourites) and the rest stay failed look-ups: empty text.
   }
 
-  std::unique_ptr<Toptscan> Create() { return std::make_unique<Toptscan>(folders, TFolderTest("/")); }
+  std::unique_ptr<Toptscan> Create() {
+    return std::make_unique<Toptscan>(folders, TFolderTest("/"));
+  }
 
   std::vector<std::string> Column(Toptscan& window, int column) {
     std::vector<std::string> texts;
@@ -128,10 +130,10 @@ TEST_F(OptscanTest, MenuEntriesCarryTheHintAndDoNothing) {
       }
     }
   }
-  EXPECT_EQ(entries, (std::vector<std::string>{
-                         "Scan", "  Scan for viruses", "  Scan with options", "Update",
-                         "Process Manager", "Services manager", "Full report log", "Reports",
-                         "  Report bug", "  Report virus", "Quarantine", "About", "Close"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"Scan", "  Scan for viruses", "  Scan with options",
+                                               "Update", "Process Manager", "Services manager",
+                                               "Full report log", "Reports", "  Report bug",
+                                               "  Report virus", "Quarantine", "About", "Close"}));
 
   const auto folders = Column(*window, 1);
   ui.List1->setCurrentItem(ui.List1->topLevelItem(2));

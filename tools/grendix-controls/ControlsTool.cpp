@@ -26,7 +26,7 @@ constexpr const char* Usage =
     "           [--pressed] [--mouse-over] [--focus] [--disabled]\n";
 
 class EUsage : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -137,8 +137,9 @@ int RunControlsTool(const std::vector<std::string>& args, std::ostream& out, std
           args, 2, {"--no-shadow", "--no-progress-dividers", "--no-background-dividers"},
           {"--width", "--max", "--position", "--colorset", "--marquee-width", "--marquee"}));
     } else if (control == "button") {
-      image = RenderButton(ParseOptions(args, 2, {"--pressed", "--mouse-over", "--focus", "--disabled"},
-                                        {"--width", "--height", "--caption"}));
+      image =
+          RenderButton(ParseOptions(args, 2, {"--pressed", "--mouse-over", "--focus", "--disabled"},
+                                    {"--width", "--height", "--caption"}));
     } else {
       throw EUsage("unknown control \"" + control + "\"");
     }
