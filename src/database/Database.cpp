@@ -16,7 +16,7 @@ namespace grendix {
 namespace {
 
 class TFileHandle {
-public:
+ public:
   explicit TFileHandle(int fd) : FFd(fd) {}
   ~TFileHandle() {
     if (FFd >= 0) ::close(FFd);
@@ -25,7 +25,7 @@ public:
   TFileHandle& operator=(const TFileHandle&) = delete;
   int Fd() const { return FFd; }
 
-private:
+ private:
   int FFd;
 };
 
@@ -78,19 +78,21 @@ std::string ReadFileBytes(const std::string& path) {
   // A folder opens on Linux but is no file to read, as on Windows.
   if (file.Fd() < 0 || ::fstat(file.Fd(), &info) != 0 || S_ISDIR(info.st_mode))
     throw EFOpenError(path);
-  std::string bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
+  // Read straight into the result; a file that grows meanwhile, or a pipe, grows it further.
+  std::string bytes(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0, '\0');
+  size_t filled = 0;
   for (;;) {
-    ssize_t got = ::read(file.Fd(), buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
+    ssize_t got = ::read(file.Fd(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       int code = errno;
       throw EInOutError(ReadError(path, code), code);
     }
     if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
+    filled += static_cast<size_t>(got);
   }
+  bytes.resize(filled);
   return bytes;
 }
 

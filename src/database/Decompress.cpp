@@ -13,7 +13,7 @@ constexpr size_t ChunkSize = 65536;
 // libbz2's decompressor fed from a memory stream one chunk at a time; each chunk it takes
 // advances the stream's read position, which is where a failure leaves it.
 class TBzip2Reader {
-public:
+ public:
   explicit TBzip2Reader(TMemoryStream& source) : FSource(source), FInput(new char[ChunkSize]) {
     int result = BZ2_bzDecompressInit(&FBz, 0, 0);
     if (result != BZ_OK) throw EDecompressError(result);
@@ -40,7 +40,7 @@ public:
     return count - FBz.avail_out;
   }
 
-private:
+ private:
   TMemoryStream& FSource;
   std::unique_ptr<char[]> FInput;
   bz_stream FBz{};
@@ -51,6 +51,10 @@ private:
 void DecompressInPlace(TMemoryStream& stream) {
   stream.Seek(0);
   std::string output;
+  // Database text shrinks to about an eighth; room for that saves copying the text as it grows.
+  // Pages of the room that the text does not fill are never touched.
+  constexpr size_t MaxRoom = size_t{64} << 20;
+  output.reserve(stream.Size() < MaxRoom / 8 ? stream.Size() * 8 : MaxRoom);
   {
     TBzip2Reader reader(stream);
     std::unique_ptr<char[]> transfer(new char[ChunkSize]);
