@@ -11,7 +11,7 @@ packages=(
   libbz2-dev bzip2 libjpeg-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-apps x11-utils xdotool python3-xlib imagemagick fonts-dejavu-core
+  xvfb xauth x11-apps x11-utils xdotool python3-xlib imagemagick fonts-dejavu-core fonts-open-sans
   python3 locales xdg-utils curl
 )
 

@@ -38,9 +38,9 @@ def main(bin_dir):
 
         main_window = session.wait_for(lambda: session.windows(TITLE), what="the main window")[0]
         session.wait_for(lambda: program.poll() is None, what="the program to run")
-        # "Scan Now!" on the Welcome page: (464, 176), 129 x 41 in a page that starts below the
+        # "Scan Now!" on the Welcome page: (464, 224), 129 x 41 in a page that starts below the
         # banner (89) and the tab bar.
-        session.click(main_window, 464 + 64, 89 + 28 + 176 + 20)
+        session.click(main_window, 464 + 64, 89 + 28 + 224 + 20)
 
         def question():
             others = [w for w in session.windows(TITLE) if w != main_window]

@@ -37,6 +37,11 @@ public:
   }
 };
 
+void SetLabelText(QLabel* label, const std::string& text) {
+  label->setText(Q(text));
+  label->adjustSize();
+}
+
 void SetPixelFont(QWidget* widget, int pixels, bool bold) {
   QFont font = widget->font();
   font.setPixelSize(pixels);
@@ -109,6 +114,10 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
   Fub2->SetMode(pmNormal);
   Fub2->SetVisible(false);
   Fub2->raise();
+
+  // Labels size themselves to their text, as designed.
+  for (QLabel* label : findChildren<QLabel*>())
+    if (!label->objectName().startsWith("Image") && label != ui->Panel1) label->adjustSize();
 
   LoadPictures();
 
@@ -209,11 +218,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::SetPageIndex(int index) { ui->pc1->setCurrentIndex(index); }
 void TForm1::SetButton1Caption(const std::string& text) { ui->Button1->setText(Q(text)); }
 void TForm1::SetButton2Enabled(bool enabled) { ui->Button2->setEnabled(enabled); }
-void TForm1::SetLabel7(const std::string& text) { ui->Label7->setText(Q(text)); }
+void TForm1::SetLabel7(const std::string& text) { SetLabelText(ui->Label7, text); }
 void TForm1::SetPanel1(const std::string& text) { ui->Panel1->setText(Q(text)); }
-void TForm1::SetLabel6(const std::string& text) { ui->Label6->setText(Q(text)); }
-void TForm1::SetLabel2(const std::string& text) { ui->Label2->setText(Q(text)); }
-void TForm1::SetLabel17(const std::string& text) { ui->Label17->setText(Q(text)); }
+void TForm1::SetLabel6(const std::string& text) { SetLabelText(ui->Label6, text); }
+void TForm1::SetLabel2(const std::string& text) { SetLabelText(ui->Label2, text); }
+void TForm1::SetLabel17(const std::string& text) { SetLabelText(ui->Label17, text); }
 void TForm1::SetUp1Marquee(bool marquee) { Fup1->SetMode(marquee ? pmMarquee : pmNormal); }
 void TForm1::SetUp1Max(int max) { Fup1->SetMax(max); }
 int TForm1::Up1Max() const { return Fup1->Max(); }
@@ -247,7 +256,7 @@ void TForm1::SetUb2Marquee(bool marquee) { Fub2->SetMode(marquee ? pmMarquee : p
 void TForm1::SetUb2Visible(bool visible) { Fub2->SetVisible(visible); }
 void TForm1::SetUb2Max(int max) { Fub2->SetMax(max); }
 void TForm1::SetUb2Position(int position) { Fub2->SetPosition(position); }
-void TForm1::SetLabel15(const std::string& text) { ui->Label15->setText(Q(text)); }
+void TForm1::SetLabel15(const std::string& text) { SetLabelText(ui->Label15, text); }
 void TForm1::SetLabel15Visible(bool visible) { ui->Label15->setVisible(visible); }
 
 void TForm1::SetMemo2(const std::string& text) {

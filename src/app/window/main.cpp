@@ -5,6 +5,7 @@
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "app/window/Form1.h"
+#include "app/window/FontSubstitutes.h"
 #include "app/window/QtMessageBoxes.h"
 #include "core/Branding.h"
 #include "database/Database.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
   QApplication::setApplicationName("grendix");
   QApplication::setDesktopFileName("grendix");
+  RegisterFontSubstitutes();
 
   THost host;
   TQtMessageBoxes boxes;
