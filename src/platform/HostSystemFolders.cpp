@@ -113,9 +113,9 @@ std::string THostSystemFolders::RegistryString(TRegistryRoot root, const std::st
 
 std::string THostSystemFolders::UserDir(const std::string& name, const std::string& fallback) {
   std::string home = HomeFolder();
-  std::string path = XdgConfigHome() + "/user-dirs.dirs";
+  std::string path = Below(XdgConfigHome(), "user-dirs.dirs");
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) {
     FUserDirsSettled = false;
     FUserDirsText.clear();
   } else if (!FUserDirsSettled || path != FUserDirsPath || info.st_ino != FUserDirsInode ||
