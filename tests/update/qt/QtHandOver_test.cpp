@@ -1,0 +1,86 @@
+#include "update/qt/QtHandOver.h"
+
+#include "update/HTTPFetch.h"
+
+#include "update/FetchRecorder.h"
+#include "update/LocalServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QThread>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace grendix {
+namespace {
+
+class QtHandOverTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "update_qt_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+  }
+
+  // Runs the event loop until DONE holds; false after twenty seconds.
+  static bool ProcessUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > 20000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+};
+
+TEST_F(QtHandOverTest, RunsTheStepOnTheMainThreadAndHandsItsErrorBack) {
+  TQtHandOver handOver;
+  QThread* mainThread = QThread::currentThread();
+  QThread* ranOn = nullptr;
+  std::string handedBack;
+  std::atomic<bool> finished = false;
+
+  std::thread worker([&] {
+    handOver.Run([&] { ranOn = QThread::currentThread(); });
+    try {
+      handOver.Run([] { throw std::runtime_error("raised on the main thread"); });
+    } catch (const std::runtime_error& error) {
+      handedBack = error.what();
+    }
+    finished = true;
+  });
+  const bool done = ProcessUntil([&] { return finished.load(); });
+  worker.join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(ranOn, mainThread);
+  EXPECT_EQ(handedBack, "raised on the main thread");
+}
+
+TEST_F(QtHandOverTest, AFileFetchWithWaitThreadReturnsAfterItsEvent) {
+  test::TLocalServer server({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
+                            R"(^(\d+))");
+  TQtHandOver handOver;
+  THTTPFetch fetch(handOver);
+  test::TFetchRecord record;
+  record.Attach(fetch);
+  fetch.ConnectTo = server.ConnectTo("update.test");
+  fetch.URL = "http://update.test/bytes/50000";
+  fetch.FileName = QDir::tempPath().toStdString() + "/grendix-qt-handover-" +
+                   std::to_string(QCoreApplication::applicationPid()) + ".bin";
+  fetch.WaitThread = true;
+  fetch.FetchFile();
+  EXPECT_EQ(fetch.ActiveThread(), nullptr);
+  EXPECT_EQ(record.DoneFileSize, 50000);
+  EXPECT_FALSE(record.Progress.empty());
+  std::remove(fetch.FileName.c_str());
+}
+
+}  // namespace
+}  // namespace grendix
