@@ -58,6 +58,7 @@ void TCurlTransport::Send(const THTTPRequest& request) {
   curl_easy_setopt(FEasy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(FEasy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(FEasy, CURLOPT_BUFFERSIZE, 131072L);
   if (!request.Agent.empty()) curl_easy_setopt(FEasy, CURLOPT_USERAGENT, request.Agent.c_str());
   if (!request.Referer.empty()) curl_easy_setopt(FEasy, CURLOPT_REFERER, request.Referer.c_str());
   if (!request.UserName.empty() || !request.Password.empty()) {

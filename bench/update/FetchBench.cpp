@@ -1,0 +1,82 @@
+// Times downloads with the download component: FetchBench CONNECT_TO URL TARGET [RUNS].
+// Prints one line per mode with the best of RUNS runs in seconds and MB/s.
+
+#include "update/HTTPFetch.h"
+#include "update/QueueHandOver.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using grendix::THTTPFetch;
+using grendix::TQueueHandOver;
+
+struct TResult {
+  bool Ok = false;
+  double Seconds = 0;
+  long long Bytes = 0;
+};
+
+TResult RunOnce(const char* connectTo, const char* url, const char* target, bool toFile,
+                bool withProgress) {
+  TQueueHandOver handOver;
+  THTTPFetch fetch(handOver);
+  fetch.ConnectTo = connectTo;
+  fetch.URL = url;
+  fetch.FileName = target;
+  fetch.BinaryData = true;
+  TResult result;
+  int reports = 0;
+  if (withProgress) fetch.OnProgress = [&](void*, int32_t, int32_t) { ++reports; };
+  fetch.OnDoneFile = [&](void*, const std::string&, int32_t size) {
+    result.Ok = true;
+    result.Bytes = size;
+  };
+  fetch.OnDoneString = [&](void*, const std::string& text) {
+    result.Ok = true;
+    result.Bytes = static_cast<long long>(text.size());
+  };
+  auto start = std::chrono::steady_clock::now();
+  if (toFile) {
+    fetch.FetchFile();
+  } else {
+    fetch.FetchString();
+  }
+  handOver.PumpUntil([&] { return fetch.ActiveThread() == nullptr; }, std::chrono::minutes(5));
+  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s CONNECT_TO URL TARGET [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
+  struct {
+    const char* Name;
+    bool ToFile, Progress;
+  } modes[] = {{"file, progress handed over per block", true, true},
+               {"file, no progress handler", true, false},
+               {"text, progress handed over per block", false, true},
+               {"text, no progress handler", false, false}};
+  for (const auto& mode : modes) {
+    TResult best;
+    for (int i = 0; i < runs; ++i) {
+      TResult run = RunOnce(argv[1], argv[2], argv[3], mode.ToFile, mode.Progress);
+      if (!run.Ok) {
+        std::fprintf(stderr, "%s: the download failed\n", mode.Name);
+        return 1;
+      }
+      if (best.Seconds == 0 || run.Seconds < best.Seconds) best = run;
+    }
+    std::printf("grendix %-38s %8.3f s %8.1f MB/s (%lld bytes)\n", mode.Name, best.Seconds,
+                best.Bytes / best.Seconds / 1e6, best.Bytes);
+  }
+  return 0;
+}
