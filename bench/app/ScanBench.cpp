@@ -9,6 +9,7 @@
 #include "app/window/Form1.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 

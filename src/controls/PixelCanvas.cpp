@@ -6,8 +6,15 @@
 
 namespace grendix {
 
+// The controls' buffers are 32-bit images; writing their rows directly keeps a full repaint of a
+// bar, done once per scanned line, cheap. Other formats go through QImage::setPixel.
+void TPixelCanvas::Put(int x, int y, QRgb rgb) {
+  if (FImage.depth() == 32) reinterpret_cast<QRgb*>(FImage.scanLine(y))[x] = rgb;
+  else FImage.setPixel(x, y, rgb);
+}
+
 void TPixelCanvas::SetPixel(int x, int y, TColor color) {
-  if (Inside(x, y)) FImage.setPixel(x, y, ColorToRgb(color));
+  if (Inside(x, y)) Put(x, y, ColorToRgb(color));
 }
 
 TColor TPixelCanvas::Pixel(int x, int y) const {
@@ -26,8 +33,14 @@ void TPixelCanvas::FillRect(const TRect& rect, TColor color) {
   const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, FImage.height());
   if (right <= left || bottom <= top) return;
   const QRgb rgb = ColorToRgb(color);
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) FImage.setPixel(x, y, rgb);
+  for (int y = top; y < bottom; ++y) {
+    if (FImage.depth() == 32) {
+      QRgb* row = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+      std::fill(row + left, row + right, rgb);
+    } else {
+      for (int x = left; x < right; ++x) FImage.setPixel(x, y, rgb);
+    }
+  }
 }
 
 void TPixelCanvas::FrameRect(const TRect& rect, TColor color) {
@@ -79,7 +92,7 @@ void TPixelCanvas::RoundRect(const TRect& rect, int cornerWidth, int cornerHeigh
 }
 
 void TPixelCanvas::Invert(int x, int y) {
-  if (Inside(x, y)) FImage.setPixel(x, y, FImage.pixel(x, y) ^ 0x00FFFFFFu);
+  if (Inside(x, y)) Put(x, y, FImage.pixel(x, y) ^ 0x00FFFFFFu);
 }
 
 void TPixelCanvas::DrawFocusRect(const TRect& rect) {

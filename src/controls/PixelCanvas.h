@@ -49,6 +49,7 @@ class TPixelCanvas {
     return x >= 0 && y >= 0 && x < FImage.width() && y < FImage.height();
   }
   void Invert(int x, int y);
+  void Put(int x, int y, QRgb rgb);
 
   QImage& FImage;
 };

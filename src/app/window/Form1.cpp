@@ -132,6 +132,11 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
   connect(ui->Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
   connect(ui->Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
 
+  FHeldPaint = new QTimer(this);
+  FHeldPaint->setSingleShot(true);
+  connect(FHeldPaint, &QTimer::timeout, this,
+          [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority); });
+
   // Timer2 starts counting when the window's design is loaded.
   FTimer2 = new QTimer(this);
   FTimer2->setInterval(1000);
@@ -220,8 +225,10 @@ void TForm1::SetButton1Caption(const std::string& text) { ui->Button1->setText(Q
 void TForm1::SetButton2Enabled(bool enabled) { ui->Button2->setEnabled(enabled); }
 void TForm1::SetLabel7(const std::string& text) { SetLabelText(ui->Label7, text); }
 void TForm1::SetPanel1(const std::string& text) { ui->Panel1->setText(Q(text)); }
-void TForm1::SetLabel6(const std::string& text) { SetLabelText(ui->Label6, text); }
-void TForm1::SetLabel2(const std::string& text) { SetLabelText(ui->Label2, text); }
+// The two counters change with every scanned line; their boxes are wide enough for any count, so
+// they are not resized each time.
+void TForm1::SetLabel6(const std::string& text) { ui->Label6->setText(Q(text)); }
+void TForm1::SetLabel2(const std::string& text) { ui->Label2->setText(Q(text)); }
 void TForm1::SetLabel17(const std::string& text) { SetLabelText(ui->Label17, text); }
 void TForm1::SetUp1Marquee(bool marquee) { Fup1->SetMode(marquee ? pmMarquee : pmNormal); }
 void TForm1::SetUp1Max(int max) { Fup1->SetMax(max); }
@@ -245,6 +252,20 @@ bool TForm1::List1Checked(int row) const {
 void TForm1::List1Delete(int row) { delete ui->List1->takeTopLevelItem(row); }
 
 void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+
+// The scan changes the window with every database line and pumps messages after each; drawing
+// the window that often would cost more than the scan itself. The window is drawn at most once
+// per paint interval; a request that comes sooner is held and sent again when it is due.
+bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::UpdateRequest) {
+    if (FLastPaint.isValid() && FLastPaint.elapsed() < kPaintIntervalMs) {
+      if (!FHeldPaint->isActive()) FHeldPaint->start(static_cast<int>(kPaintIntervalMs - FLastPaint.elapsed()));
+      return true;
+    }
+    FLastPaint.start();
+  }
+  return QWidget::event(event);
+}
 
 void TForm1::SetTimer2Enabled(bool enabled) {
   if (enabled) FTimer2->start();

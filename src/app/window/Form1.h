@@ -8,6 +8,7 @@
 #include "update/UpdateView.h"
 #include "update/qt/QtHandOver.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -101,6 +102,7 @@ public:
   void CloseMainWindow() override;
 
 protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +119,9 @@ private:
   TSegmentProgress* Fup1 = nullptr;
   TSegmentProgress* Fub2 = nullptr;
   QTimer* FTimer2 = nullptr;
+  static constexpr qint64 kPaintIntervalMs = 40;
+  QElapsedTimer FLastPaint;
+  QTimer* FHeldPaint = nullptr;
   bool FShown = false;
 };
 
