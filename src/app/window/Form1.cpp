@@ -78,6 +78,13 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
     p.setColor(QPalette::WindowText, Qt::red);
     red->setPalette(p);
   }
+  // The pages carry the window's white; the memos need no margin beyond their frame to show the
+  // lines their designed heights hold.
+  for (QWidget* page : {ui->TabSheet0, ui->TabSheet1, ui->TabSheet2}) {
+    page->setAutoFillBackground(true);
+    page->setPalette(white);
+  }
+  for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo2, ui->Memo3}) memo->document()->setDocumentMargin(2);
   QPalette memo3 = ui->Memo3->palette();
   memo3.setColor(QPalette::Base, Qt::white);
   ui->Memo3->setPalette(memo3);
