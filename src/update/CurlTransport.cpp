@@ -19,8 +19,8 @@ void InitCurlOnce() {
 bool PlainHost(const std::string& host) {
   if (host.empty()) return false;
   return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
   });
 }
 
@@ -33,7 +33,9 @@ std::string Trimmed(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<THTTPTransport> NewCurlTransport() { return std::make_unique<TCurlTransport>(); }
+std::unique_ptr<THTTPTransport> NewCurlTransport() {
+  return std::make_unique<TCurlTransport>();
+}
 
 TCurlTransport::TCurlTransport() {
   InitCurlOnce();

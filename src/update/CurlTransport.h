@@ -12,7 +12,7 @@ namespace grendix {
 // waits until curl has delivered body bytes, and curl is paused while earlier ones are unread,
 // so no more than one receive block is held.
 class TCurlTransport : public THTTPTransport {
-public:
+ public:
   TCurlTransport();
   ~TCurlTransport() override;
   TCurlTransport(const TCurlTransport&) = delete;
@@ -23,7 +23,7 @@ public:
   bool Seek(uint32_t offset) override;
   bool Read(char* buffer, uint32_t size, uint32_t& bytesRead) override;
 
-private:
+ private:
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   void Drive();

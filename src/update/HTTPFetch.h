@@ -17,7 +17,7 @@ struct TFetchLink;
 // Properties are plain fields; a transfer takes copies when it starts, except the three
 // completion events, which are read when it ends. All members are for the main thread.
 class THTTPFetch {
-public:
+ public:
   explicit THTTPFetch(THandOver& handOver);
   // Requests the stop and returns without waiting; a late completion is dropped.
   ~THTTPFetch();
@@ -59,7 +59,7 @@ public:
   // The running worker, or none; cleared after the completion event has returned.
   THTTPFetchThread* ActiveThread() const { return FActiveThread; }
 
-private:
+ private:
   friend class THTTPFetchThread;
   void Start(bool toFile);
   void TransferDone(THTTPFetchThread& thread);

@@ -24,17 +24,18 @@ int32_t LengthValue(const std::string& text) {
   if (first != last && *first == '+') ++first;
   int32_t value = 0;
   auto [end, error] = std::from_chars(first, last, value);
-  if (error != std::errc() || end != last) throw std::runtime_error("'" + text + "' is not a valid integer value");
+  if (error != std::errc() || end != last)
+    throw std::runtime_error("'" + text + "' is not a valid integer value");
   return value;
 }
 
 }  // namespace
 
 THTTPFetchThread::THTTPFetchThread(std::string AcceptTypes, std::string Agent, std::string URL,
-                                   std::string FileName, std::string UserName,
-                                   std::string Password, std::string PostQuery,
-                                   std::string Referer, bool BinaryData, bool UseCache,
-                                   TOnProgressEvent progress, bool ToFile, int32_t PosIndex)
+                                   std::string FileName, std::string UserName, std::string Password,
+                                   std::string PostQuery, std::string Referer, bool BinaryData,
+                                   bool UseCache, TOnProgressEvent progress, bool ToFile,
+                                   int32_t PosIndex)
     : AcceptTypes(std::move(AcceptTypes)),
       Agent(std::move(Agent)),
       URL(std::move(URL)),

@@ -23,7 +23,7 @@ struct TFetchLink {
 // completion to the main thread and deletes itself after the completion step has returned.
 // Counters are read by the main thread only while the worker waits in a hand-over.
 class THTTPFetchThread {
-public:
+ public:
   THTTPFetchThread(std::string AcceptTypes, std::string Agent, std::string URL,
                    std::string FileName, std::string UserName, std::string Password,
                    std::string PostQuery, std::string Referer, bool BinaryData, bool UseCache,
@@ -53,7 +53,7 @@ public:
   int32_t StartPos = 0;
   uint32_t PartSize = 0;
 
-private:
+ private:
   ~THTTPFetchThread();
   void Run();
   void Execute(THTTPTransport& transport);

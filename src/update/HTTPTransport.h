@@ -11,7 +11,7 @@ namespace grendix {
 // The HTTP client under the download worker, in the worker's own order of calls. Results of
 // Send are not examined: a failure shows as a failed length query and a failed or empty read.
 class THTTPTransport {
-public:
+ public:
   virtual ~THTTPTransport() = default;
   virtual void Send(const THTTPRequest& request) = 0;
   // The length header's text; false when there is none or it has 64 characters or more.

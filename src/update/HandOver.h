@@ -9,7 +9,7 @@ namespace grendix {
 // raised again in the worker. ProcessMessages() is the main thread's "pump messages": it runs
 // every step that is waiting and returns. The object must outlive every transfer that uses it.
 class THandOver {
-public:
+ public:
   virtual ~THandOver() = default;
   virtual void Run(const std::function<void()>& step) = 0;
   virtual void ProcessMessages() = 0;

@@ -15,7 +15,7 @@ namespace grendix {
 // A hand-over without a window toolkit: workers queue their steps and wait; the thread that
 // created the object runs them when it pumps. Tests and command-line programs use it.
 class TQueueHandOver : public THandOver {
-public:
+ public:
   TQueueHandOver();
 
   void Run(const std::function<void()>& step) override;
@@ -26,7 +26,7 @@ public:
   bool PumpUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-private:
+ private:
   struct TStep {
     const std::function<void()>* Step;
     std::exception_ptr Error;

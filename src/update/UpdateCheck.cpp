@@ -141,9 +141,13 @@ void TUpdateCheck::BackToIdle() {
   FView.SetButton4Enabled(true);
 }
 
-void TUpdateCheck::get1Error(void*) { BackToIdle(); }
+void TUpdateCheck::get1Error(void*) {
+  BackToIdle();
+}
 
-void TUpdateCheck::get2Error(void*) { BackToIdle(); }
+void TUpdateCheck::get2Error(void*) {
+  BackToIdle();
+}
 
 void TUpdateCheck::get2DoneFile(void*, const std::string&, int32_t) {
   const std::string path = SetupPath();

@@ -21,7 +21,7 @@ class TUpdateView;
 // signature of the setup program, lines 3 on the "Top Adware" list. A setup program whose
 // signature does not check out with PublisherKey is deleted, not started, and the user is told.
 class TUpdateCheck {
-public:
+ public:
   // SETTINGSFOLDER gives the settings folder with a trailing "/", creating it; it may raise.
   TUpdateCheck(TUpdateView& view, THandOver& handOver, TMessageBoxes& boxes, TShellOpen& shell,
                std::function<std::string()> settingsFolder);
@@ -48,7 +48,7 @@ public:
   // The path the setup program is stored at: the settings folder + "GrendixSetup.exe".
   std::string SetupPath() const { return FSettingsFolder() + "GrendixSetup.exe"; }
 
-private:
+ private:
   void ShowProgress(int32_t totalSize, int32_t readed);
   void BackToIdle();
   void Run(const std::function<void()>& handler);

@@ -7,7 +7,7 @@
 namespace grendix {
 
 class TUpdateView {
-public:
+ public:
   virtual ~TUpdateView() = default;
 
   virtual void SetTimer2Enabled(bool enabled) = 0;

@@ -24,9 +24,7 @@ struct TFetchRecord {
   int Errors = 0;
   std::vector<void*> EventSenders;  // of the completion events
 
-  int Completions() const {
-    return Errors + (DoneString ? 1 : 0) + (DoneFileName ? 1 : 0);
-  }
+  int Completions() const { return Errors + (DoneString ? 1 : 0) + (DoneFileName ? 1 : 0); }
 
   void Attach(THTTPFetch& fetch) {
     fetch.OnProgress = [this](void* sender, int32_t total, int32_t readed) {

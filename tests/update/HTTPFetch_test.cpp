@@ -60,14 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TSplitCase{"ftp://example.com/x", "ftp:", "//example.com/x"},
                     TSplitCase{"http://host:8080/x", "host:8080", "/x"},
                     TSplitCase{"http://example.com", "", "example.com"},
-                    TSplitCase{"nohost", "", "nohost"},
-                    TSplitCase{"/only/path", "", "/only/path"},
+                    TSplitCase{"nohost", "", "nohost"}, TSplitCase{"/only/path", "", "/only/path"},
                     TSplitCase{"", "", ""}));
 
 // ---------------------------------------------------------------------------------------------
 
 class HTTPFetchTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     // Only the mapped loopback server may be reached, never a proxy.
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
@@ -259,38 +258,37 @@ TEST_P(FetchRequestTest, SendsTheseBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, FetchRequestTest,
-    testing::Values(
-        TRequestCase{"Defaults", [](THTTPFetch&) {},
-                     "GET /echo HTTP/1.0\n"
-                     "Accept: */*\n"
-                     "Host: update.test\n"
-                     "Pragma: no-cache\n"
-                     "User-Agent: Morvath HTTPFetch\n|"},
-        TRequestCase{"NoAgentCacheAllowed",
-                     [](THTTPFetch& f) {
-                       f.Agent.clear();
-                       f.UseCache = true;
-                       f.AcceptTypes = "text/plain";
-                     },
-                     "GET /echo HTTP/1.0\n"
-                     "Accept: text/plain\n"
-                     "Host: update.test\n|"},
-        TRequestCase{"PostWithRefererAndLogin",
-                     [](THTTPFetch& f) {
-                       f.PostQuery = "a=1&b=two";
-                       f.Referer = "http://from.test/page";
-                       f.UserName = "user";
-                       f.Password = "secret";
-                     },
-                     "POST /echo HTTP/1.0\n"
-                     "Accept: */*\n"
-                     "Authorization: Basic dXNlcjpzZWNyZXQ=\n"
-                     "Content-Length: 9\n"
-                     "Content-Type: application/x-www-form-urlencoded\n"
-                     "Host: update.test\n"
-                     "Pragma: no-cache\n"
-                     "Referer: http://from.test/page\n"
-                     "User-Agent: Morvath HTTPFetch\n|a=1&b=two"}),
+    testing::Values(TRequestCase{"Defaults", [](THTTPFetch&) {},
+                                 "GET /echo HTTP/1.0\n"
+                                 "Accept: */*\n"
+                                 "Host: update.test\n"
+                                 "Pragma: no-cache\n"
+                                 "User-Agent: Morvath HTTPFetch\n|"},
+                    TRequestCase{"NoAgentCacheAllowed",
+                                 [](THTTPFetch& f) {
+                                   f.Agent.clear();
+                                   f.UseCache = true;
+                                   f.AcceptTypes = "text/plain";
+                                 },
+                                 "GET /echo HTTP/1.0\n"
+                                 "Accept: text/plain\n"
+                                 "Host: update.test\n|"},
+                    TRequestCase{"PostWithRefererAndLogin",
+                                 [](THTTPFetch& f) {
+                                   f.PostQuery = "a=1&b=two";
+                                   f.Referer = "http://from.test/page";
+                                   f.UserName = "user";
+                                   f.Password = "secret";
+                                 },
+                                 "POST /echo HTTP/1.0\n"
+                                 "Accept: */*\n"
+                                 "Authorization: Basic dXNlcjpzZWNyZXQ=\n"
+                                 "Content-Length: 9\n"
+                                 "Content-Type: application/x-www-form-urlencoded\n"
+                                 "Host: update.test\n"
+                                 "Pragma: no-cache\n"
+                                 "Referer: http://from.test/page\n"
+                                 "User-Agent: Morvath HTTPFetch\n|a=1&b=two"}),
     [](const testing::TestParamInfo<TRequestCase>& info) { return info.param.Name; });
 
 TEST_F(HTTPFetchTest, CancelStopsASlowBodyAndEndsInError) {
@@ -383,7 +381,8 @@ TEST_F(HTTPFetchTest, TwoComponentsTransferAtTheSameTime) {
   second.URL = URL("/bytes/30000");
   FFetch->FetchString();
   second.FetchString();
-  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FFetch->ActiveThread() && !second.ActiveThread(); }));
+  ASSERT_TRUE(
+      FHandOver.PumpUntil([&] { return !FFetch->ActiveThread() && !second.ActiveThread(); }));
   EXPECT_EQ(FRecord.DoneString, Pattern(50000));
   EXPECT_EQ(secondRecord.DoneString, Pattern(30000));
 }
@@ -392,7 +391,7 @@ TEST_F(HTTPFetchTest, TwoComponentsTransferAtTheSameTime) {
 TEST(HTTPFetchStaticServerTest, FetchesAFileAndAMissingOne) {
   TTempFolder folder;
   std::string content;
-  for (int i = 0; i < 300000; ++i) content += static_cast<char>((i * 7919) % 256);
+  for (unsigned i = 0; i < 300000; ++i) content += static_cast<char>((i * 7919u) % 256u);
   test::WriteFile(folder / "www/downloads/file.bin", content);
   TLocalServer server(test::StaticServerCommand(folder / "www"), test::kStaticServerPort);
 

@@ -2,19 +2,19 @@
 // Starts a server program on loopback for one test and stops it again. The program must bind
 // 127.0.0.1 on a free port and say which on its standard output.
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <regex>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace grendix::test {
 
 class TLocalServer {
-public:
+ public:
   // ARGS is the command; PORTPATTERN's first group is the port in the program's first lines.
   TLocalServer(std::vector<std::string> args, const std::string& portPattern) {
     int out[2];
@@ -54,7 +54,7 @@ public:
     return host + ":80:127.0.0.1:" + std::to_string(FPort);
   }
 
-private:
+ private:
   void Stop() {
     if (FPid > 0) {
       ::kill(FPid, SIGTERM);
@@ -80,8 +80,8 @@ inline TLocalServer StartFixtureServer() {
 
 // A plain static file server over DIRECTORY.
 inline std::vector<std::string> StaticServerCommand(const std::string& directory) {
-  return {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-          directory};
+  return {"python3", "-u",        "-m",          "http.server", "0",
+          "--bind",  "127.0.0.1", "--directory", directory};
 }
 inline constexpr const char* kStaticServerPort = R"(port (\d+))";
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace grendix {
 namespace {
@@ -35,7 +35,7 @@ std::string Chomp(std::string text) {
 }
 
 class ReleaseToolTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     TToolRun keygen = RunTool({"keygen", FFolder / "keys"});
     ASSERT_EQ(keygen.ExitCode, 0) << keygen.Err;
@@ -76,8 +76,8 @@ TEST_F(ReleaseToolTest, InfoWritesVersionSignatureAndNews) {
   EXPECT_TRUE(VerifySetup(ReadFile(FSetup), lines[1], FPublicKey));
   EXPECT_EQ(info.Out.substr(info.Out.find("Top")), "Top Adware\r\n1. Foo Toolbar\r\n2. Bar\r\n");
 
-  TToolRun toFile = RunTool(
-      {"info", "1.9.2015", FFolder / "news.txt", FSetup, "--key", FSecret, "--out", FFolder / "infoT.txt"});
+  TToolRun toFile = RunTool({"info", "1.9.2015", FFolder / "news.txt", FSetup, "--key", FSecret,
+                             "--out", FFolder / "infoT.txt"});
   ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err;
   EXPECT_EQ(ReadFile(FFolder / "infoT.txt"), info.Out);  // Ed25519 signatures are deterministic
 }
@@ -111,16 +111,19 @@ TEST_P(ReleaseToolFailureTest, StopsWithoutWritingAnything) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReleaseToolFailureTest,
     testing::Values(
-        TFailureCase{"NoCommand", {}, 2},
-        TFailureCase{"UnknownCommand", {"publish"}, 2},
+        TFailureCase{"NoCommand", {}, 2}, TFailureCase{"UnknownCommand", {"publish"}, 2},
         TFailureCase{"KeyWithoutValue", {"sign", "@/GrendixSetup.exe", "--key"}, 2},
         TFailureCase{"SignWithoutKey", {"sign", "@/GrendixSetup.exe"}, 2},
-        TFailureCase{"InfoMissingNews", {"info", "1.9.2015", "@/GrendixSetup.exe", "--key", "@/keys/publisher.key"}, 2},
+        TFailureCase{"InfoMissingNews",
+                     {"info", "1.9.2015", "@/GrendixSetup.exe", "--key", "@/keys/publisher.key"},
+                     2},
         TFailureCase{"KeygenOverAnExistingKey", {"keygen", "@/keys"}, 1},
         TFailureCase{"MissingSetup", {"sign", "@/missing.exe", "--key", "@/keys/publisher.key"}, 1},
         TFailureCase{"MissingKeyFile", {"sign", "@/GrendixSetup.exe", "--key", "@/keys/none"}, 1},
         TFailureCase{"NotAKey", {"sign", "@/GrendixSetup.exe", "--key", "@/notakey"}, 1},
-        TFailureCase{"PublicKeyForSecret", {"sign", "@/GrendixSetup.exe", "--key", "@/keys/publisher.pub"}, 1},
+        TFailureCase{"PublicKeyForSecret",
+                     {"sign", "@/GrendixSetup.exe", "--key", "@/keys/publisher.pub"},
+                     1},
         TFailureCase{"VersionOfTwoLines",
                      {"info", "1.9.2015\r\nx", "@/news.txt", "@/GrendixSetup.exe", "--key",
                       "@/keys/publisher.key", "--out", "@/out.txt"},

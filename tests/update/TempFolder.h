@@ -10,9 +10,10 @@ namespace grendix::test {
 
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class TTempFolder {
-public:
+ public:
   TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "grendix-update-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "grendix-update-XXXXXX").string();
     FPath = ::mkdtemp(pattern.data());
   }
   ~TTempFolder() {
@@ -25,7 +26,7 @@ public:
   const std::string& Path() const { return FPath; }
   std::string operator/(const std::string& name) const { return FPath + "/" + name; }
 
-private:
+ private:
   std::string FPath;
 };
 

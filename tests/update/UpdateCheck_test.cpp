@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <deque>
-#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <deque>
+#include <filesystem>
 
 namespace grendix {
 namespace {
@@ -31,7 +31,7 @@ const std::string kDesignMemo = "Top Adware\r\n1.\r\n2.\r\n3.\r\n4.\r\n5.\r\n";
 
 // The welcome page's update area as the window would show it, starting at its design.
 class TScriptedView : public TUpdateView {
-public:
+ public:
   void SetTimer2Enabled(bool enabled) override { Timer2 = enabled; }
   void SetButton3Enabled(bool enabled) override { Button3 = enabled; }
   void SetButton4Enabled(bool enabled) override { Button4 = enabled; }
@@ -72,7 +72,7 @@ struct TShownBox {
 };
 
 class TAnsweringBoxes : public TMessageBoxes {
-public:
+ public:
   explicit TAnsweringBoxes(const TScriptedView& view) : FView(view) {}
   int Show(const std::string& text, const std::string& caption, unsigned flags) override {
     Shown.push_back({text, caption, flags, FView.State()});
@@ -84,12 +84,12 @@ public:
   std::deque<int> Answers;
   std::vector<TShownBox> Shown;
 
-private:
+ private:
   const TScriptedView& FView;
 };
 
 class TRecordingShell : public TShellOpen {
-public:
+ public:
   explicit TRecordingShell(const TScriptedView& view) : FView(view) {}
   void Open(const std::string& path) override {
     Opened.push_back(path);
@@ -99,14 +99,14 @@ public:
   std::vector<std::string> Opened;
   std::string BytesThen, StateThen;
 
-private:
+ private:
   const TScriptedView& FView;
 };
 
 const char* const kQuestion = "New program version is available, do you wish to update now?";
 
 class UpdateCheckTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
     FWeb = new TTempFolder;
@@ -195,10 +195,10 @@ TEST(UpdateCheckSetupTest, ComponentsCarryTheirDesignValuesAndTheConfiguredHost)
 struct TInfoCase {
   const char* Name;
   std::string Info;
-  int Answer;            // to the update question, if one comes
-  bool Asks;             // whether the update question comes
-  std::string Label15;   // afterwards
-  std::string Memo2;     // afterwards
+  int Answer;           // to the update question, if one comes
+  bool Asks;            // whether the update question comes
+  std::string Label15;  // afterwards
+  std::string Memo2;    // afterwards
 };
 
 class InfoTextTest : public UpdateCheckTest, public testing::WithParamInterface<TInfoCase> {};
@@ -231,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TInfoCase{"SameDate", "27.8.2014\r\nsig\r\nTop Adware\r\n1. Bar\r\n", IDNO, false,
                   "27.8.2014", "Top Adware\r\n1. Bar\r\n"},
-        TInfoCase{"LineFeedsOnly", "27.8.2014\nsig\nTop Adware\n1. Bar", IDNO, false,
-                  "27.8.2014", "Top Adware\r\n1. Bar\r\n"},
+        TInfoCase{"LineFeedsOnly", "27.8.2014\nsig\nTop Adware\n1. Bar", IDNO, false, "27.8.2014",
+                  "Top Adware\r\n1. Bar\r\n"},
         TInfoCase{"LoneCarriageReturns", "27.8.2014\rsig\rTop Adware\r1. Bar\r", IDNO, false,
                   "27.8.2014", "Top Adware\r\n1. Bar\r\n"},
         TInfoCase{"LeadingZeroInMonth", "27.08.2014\r\nsig\r\nNews\r\n", IDNO, true, "27.08.2014",
@@ -273,7 +273,7 @@ TEST_F(UpdateCheckTest, AnsweringNoAndCheckingAgainAsksAgain) {
 // closes it, which resets the waiting connection. (A stop request is not honoured while the
 // worker waits for the answer, so closing is how a test ends such a transfer.)
 class TSilentServer {
-public:
+ public:
   TSilentServer() {
     FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -290,9 +290,11 @@ public:
     if (FSocket >= 0) ::close(FSocket);
     FSocket = -1;
   }
-  std::string ConnectTo() const { return std::string(kHost) + ":80:127.0.0.1:" + std::to_string(FPort); }
+  std::string ConnectTo() const {
+    return std::string(kHost) + ":80:127.0.0.1:" + std::to_string(FPort);
+  }
 
-private:
+ private:
   int FSocket;
   int FPort = 0;
 };
@@ -339,7 +341,8 @@ struct TRefusedCase {
   std::function<std::string(const std::string&, const std::string&, const std::string&)> Line2;
 };
 
-class RefusedSetupTest : public UpdateCheckTest, public testing::WithParamInterface<TRefusedCase> {};
+class RefusedSetupTest : public UpdateCheckTest,
+                         public testing::WithParamInterface<TRefusedCase> {};
 
 TEST_P(RefusedSetupTest, IsDeletedAndNotStarted) {
   const std::string setup = "#!/bin/sh\necho setup\n";

@@ -5,12 +5,12 @@
 #include "core/TextList.h"
 #include "update/SetupSignature.h"
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace grendix {
 namespace {
@@ -104,9 +104,8 @@ void Info(const TArguments& args, std::ostream& out) {
   const std::string secret = ReadSecretKey(args.Key);
   TTextList news;
   news.SetText(ReadWholeFile(args.Positional[1]));
-  const std::string text = version + "\r\n" +
-                           SignSetup(ReadWholeFile(args.Positional[2]), secret) + "\r\n" +
-                           news.Text();
+  const std::string text = version + "\r\n" + SignSetup(ReadWholeFile(args.Positional[2]), secret) +
+                           "\r\n" + news.Text();
   if (args.Out.empty()) {
     out << text;
   } else {

@@ -9,7 +9,9 @@ namespace grendix {
 
 TQtHandOver::TQtHandOver() : FReceiver(new QObject) {}
 
-TQtHandOver::~TQtHandOver() { delete FReceiver; }
+TQtHandOver::~TQtHandOver() {
+  delete FReceiver;
+}
 
 void TQtHandOver::Run(const std::function<void()>& step) {
   if (QThread::currentThread() == FReceiver->thread()) {
@@ -30,6 +32,8 @@ void TQtHandOver::Run(const std::function<void()>& step) {
   if (error) std::rethrow_exception(error);
 }
 
-void TQtHandOver::ProcessMessages() { QCoreApplication::processEvents(); }
+void TQtHandOver::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
 
 }  // namespace grendix

@@ -10,14 +10,14 @@ namespace grendix {
 // thread and the worker blocks until the main thread has run it. Create it on the main thread
 // and keep it for as long as transfers may run.
 class TQtHandOver : public THandOver {
-public:
+ public:
   TQtHandOver();
   ~TQtHandOver() override;
 
   void Run(const std::function<void()>& step) override;
   void ProcessMessages() override;
 
-private:
+ private:
   QObject* FReceiver;
 };
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -20,7 +20,7 @@ namespace grendix {
 namespace {
 
 class QtHandOverTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     static int argc = 1;
     static char name[] = "update_qt_tests";
