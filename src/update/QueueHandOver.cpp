@@ -4,6 +4,15 @@ namespace grendix {
 
 TQueueHandOver::TQueueHandOver() : FMainThread(std::this_thread::get_id()) {}
 
+TQueueHandOver::~TQueueHandOver() {
+  for (;;) {
+    ProcessMessages();
+    std::unique_lock lock(FMutex);
+    if (FInside == 0) return;
+    FFinished.wait_for(lock, std::chrono::milliseconds(10));
+  }
+}
+
 void TQueueHandOver::Run(const std::function<void()>& step) {
   if (std::this_thread::get_id() == FMainThread) {
     step();
@@ -11,9 +20,13 @@ void TQueueHandOver::Run(const std::function<void()>& step) {
   }
   TStep queued{&step, nullptr, false};
   std::unique_lock lock(FMutex);
+  ++FInside;
   FQueue.push_back(&queued);
   FQueued.notify_all();
   FFinished.wait(lock, [&] { return queued.Done; });
+  // Told while the lock is held, so the destructor cannot go on before this thread lets go.
+  --FInside;
+  FFinished.notify_all();
   if (queued.Error) std::rethrow_exception(queued.Error);
 }
 

@@ -17,6 +17,11 @@ namespace grendix {
 class TQueueHandOver : public THandOver {
  public:
   TQueueHandOver();
+  // Runs what is still queued and waits until no worker is inside Run() any more, so a worker
+  // that has just been answered never touches a destroyed object.
+  ~TQueueHandOver() override;
+  TQueueHandOver(const TQueueHandOver&) = delete;
+  TQueueHandOver& operator=(const TQueueHandOver&) = delete;
 
   void Run(const std::function<void()>& step) override;
   void ProcessMessages() override;
@@ -38,6 +43,7 @@ class TQueueHandOver : public THandOver {
   std::condition_variable FQueued;
   std::condition_variable FFinished;
   std::deque<TStep*> FQueue;
+  int FInside = 0;  // workers inside Run()
 };
 
 }  // namespace grendix
