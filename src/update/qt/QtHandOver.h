@@ -13,6 +13,13 @@ class TQtHandOver : public THandOver {
  public:
   TQtHandOver();
   ~TQtHandOver() override;
+  TQtHandOver(const TQtHandOver&) = delete;
+  TQtHandOver& operator=(const TQtHandOver&) = delete;
+
+  // The program's hand-over: made on the first call, which must be on the main thread, and
+  // never destroyed, so a worker that outlives its window is still answered (and its late
+  // completion dropped by the component).
+  static TQtHandOver& Instance();
 
   void Run(const std::function<void()>& step) override;
   void ProcessMessages() override;
