@@ -1,5 +1,9 @@
 # Warnings and sanitizers for every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 reports overlapping copies inside std::string assignments at -O2 that cannot happen.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-restrict)
+endif()
 if(GRENDIX_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
 endif()
