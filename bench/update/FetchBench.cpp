@@ -1,8 +1,14 @@
 // Times downloads with the download component: FetchBench CONNECT_TO URL TARGET [RUNS].
-// Prints one line per mode with the best of RUNS runs in seconds and MB/s.
+// Prints one line per mode with the best of RUNS runs in seconds and MB/s. Built twice: with
+// the plain queue hand-over, and (GRENDIX_BENCH_QT) with the program's Qt event loop one.
 
 #include "update/HTTPFetch.h"
 #include "update/QueueHandOver.h"
+#ifdef GRENDIX_BENCH_QT
+#include "update/qt/QtHandOver.h"
+
+#include <QCoreApplication>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -12,7 +18,25 @@
 namespace {
 
 using grendix::THTTPFetch;
-using grendix::TQueueHandOver;
+
+#ifdef GRENDIX_BENCH_QT
+constexpr const char* kHandOver = "qt";
+grendix::THandOver& HandOver() {
+  return grendix::TQtHandOver::Instance();
+}
+void WaitUntilIdle(THTTPFetch& fetch) {
+  while (fetch.ActiveThread()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+#else
+constexpr const char* kHandOver = "queue";
+grendix::TQueueHandOver& HandOver() {
+  static grendix::TQueueHandOver handOver;
+  return handOver;
+}
+void WaitUntilIdle(THTTPFetch& fetch) {
+  HandOver().PumpUntil([&] { return fetch.ActiveThread() == nullptr; }, std::chrono::minutes(5));
+}
+#endif
 
 struct TResult {
   bool Ok = false;
@@ -22,8 +46,7 @@ struct TResult {
 
 TResult RunOnce(const char* connectTo, const char* url, const char* target, bool toFile,
                 bool withProgress) {
-  TQueueHandOver handOver;
-  THTTPFetch fetch(handOver);
+  THTTPFetch fetch(HandOver());
   fetch.ConnectTo = connectTo;
   fetch.URL = url;
   fetch.FileName = target;
@@ -45,7 +68,7 @@ TResult RunOnce(const char* connectTo, const char* url, const char* target, bool
   } else {
     fetch.FetchString();
   }
-  handOver.PumpUntil([&] { return fetch.ActiveThread() == nullptr; }, std::chrono::minutes(5));
+  WaitUntilIdle(fetch);
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
@@ -57,6 +80,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s CONNECT_TO URL TARGET [RUNS]\n", argv[0]);
     return 2;
   }
+#ifdef GRENDIX_BENCH_QT
+  QCoreApplication app(argc, argv);
+#endif
   const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
   struct {
     const char* Name;
@@ -75,8 +101,8 @@ int main(int argc, char** argv) {
       }
       if (best.Seconds == 0 || run.Seconds < best.Seconds) best = run;
     }
-    std::printf("grendix %-38s %8.3f s %8.1f MB/s (%lld bytes)\n", mode.Name, best.Seconds,
-                best.Bytes / best.Seconds / 1e6, best.Bytes);
+    std::printf("grendix (%s) %-38s %8.3f s %8.1f MB/s (%lld bytes)\n", kHandOver, mode.Name,
+                best.Seconds, best.Bytes / best.Seconds / 1e6, best.Bytes);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Throughput of a 100 MB download on loopback: the download component against the curl command,
-# both from the same static file server, best of RUNS runs each.
+# both from the same static file server, best of RUNS runs each. The component runs with the plain
+# queue hand-over and, when the windows are built (update_fetch_bench_qt), with the Qt one.
 #   bench/update/fetch_throughput.sh BUILD_DIR [RUNS]
 set -euo pipefail
 
@@ -39,5 +40,8 @@ done
 cmp -s "$work/curl.bin" "$work/www/downloads/GrendixSetup.exe" || { echo "curl's copy differs" >&2; exit 1; }
 awk -v t="$best" 'BEGIN{printf "curl command %-38s %8.3f s %8.1f MB/s (100000000 bytes)\n", "(to a file, HTTP/1.0)", t, 100000000/t/1e6}'
 
-"$bench" "$host:80:127.0.0.1:$port" "$url" "$work/grendix.bin" "$runs"
-cmp -s "$work/grendix.bin" "$work/www/downloads/GrendixSetup.exe" || { echo "the component's copy differs" >&2; exit 1; }
+for program in "$bench" "${bench}_qt"; do
+  [ -x "$program" ] || continue
+  "$program" "$host:80:127.0.0.1:$port" "$url" "$work/grendix.bin" "$runs"
+  cmp -s "$work/grendix.bin" "$work/www/downloads/GrendixSetup.exe" || { echo "the component's copy differs" >&2; exit 1; }
+done

@@ -13,6 +13,12 @@ TQtHandOver::~TQtHandOver() {
   delete FReceiver;
 }
 
+TQtHandOver& TQtHandOver::Instance() {
+  // Never destroyed: workers may still hand over after every window is gone.
+  static TQtHandOver* instance = new TQtHandOver;
+  return *instance;
+}
+
 void TQtHandOver::Run(const std::function<void()>& step) {
   if (QThread::currentThread() == FReceiver->thread()) {
     step();

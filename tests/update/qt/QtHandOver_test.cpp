@@ -66,8 +66,7 @@ TEST_F(QtHandOverTest, RunsTheStepOnTheMainThreadAndHandsItsErrorBack) {
 TEST_F(QtHandOverTest, AFileFetchWithWaitThreadReturnsAfterItsEvent) {
   test::TLocalServer server({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
                             R"(^(\d+))");
-  TQtHandOver handOver;
-  THTTPFetch fetch(handOver);
+  THTTPFetch fetch(TQtHandOver::Instance());
   test::TFetchRecord record;
   record.Attach(fetch);
   fetch.ConnectTo = server.ConnectTo("update.test");
