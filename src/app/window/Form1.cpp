@@ -59,7 +59,7 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FState(state),
       FServices(services),
       FCommands(state, *this, *services.Scan),
-      FUpdate(*this, FHandOver, *services.Scan->Boxes, *services.Shell, services.SettingsFolder) {
+      FUpdate(*this, TQtHandOver::Instance(), *services.Scan->Boxes, *services.Shell, services.SettingsFolder) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   ui->setupUi(this);
   setWindowTitle(QString::fromUtf8(ApplicationTitle));

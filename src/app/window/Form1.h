@@ -114,7 +114,6 @@ private:
   TProcessState& FState;
   TForm1Services& FServices;
   TScanCommands FCommands;
-  TQtHandOver FHandOver;
   TUpdateCheck FUpdate;
   TSegmentProgress* Fup1 = nullptr;
   TSegmentProgress* Fub2 = nullptr;
