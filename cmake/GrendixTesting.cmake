@@ -25,5 +25,6 @@ function(grendix_add_test_suite)
   endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
 endfunction()
