@@ -28,6 +28,9 @@ public:
   // link's own path. nullopt when IsFolder would say false.
   std::optional<std::string> Resolve(const std::string& path) const;
 
+  // The folder "X:" and a leading separator stand for, without a trailing "/" (except "/").
+  const std::string& DriveRoot() const { return FDriveRoot; }
+
 private:
   struct TListing {
     dev_t Device = 0;
