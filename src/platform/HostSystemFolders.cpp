@@ -1,7 +1,5 @@
 #include "platform/HostSystemFolders.h"
 
-#include "core/AnsiText.h"
-#include "database/TemplateValues.h"
 #include "platform/XdgUserDirs.h"
 
 #include <pwd.h>
@@ -42,10 +40,6 @@ std::string Below(const std::string& base, const char* child) {
   return base.empty() ? std::string() : base + "/" + child;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  return AnsiLowerCase(a) == AnsiLowerCase(b);
-}
-
 }  // namespace
 
 std::string HomeFolder() {
@@ -67,19 +61,6 @@ std::string XdgCacheHome() {
 }
 
 THostSystemFolders::THostSystemFolders(TRegistryReader reader) : FReader(std::move(reader)) {}
-
-TRegistryReader THostSystemFolders::DefaultRegistryReader() {
-  return [](TRegistryRoot root, const std::string& key, const std::string& valueName) {
-    if (root == rrLocalMachine && SameText(key, MachineVersionKey)) {
-      if (SameText(valueName, "ProgramFilesDir")) return std::string("/opt");
-      if (SameText(valueName, "CommonFilesDir")) return std::string("/usr/share");
-    }
-    if (root == rrCurrentUser && SameText(key, ShellFoldersKey) &&
-        SameText(valueName, "Local AppData"))
-      return XdgDataHome();
-    return std::string();
-  };
-}
 
 std::string THostSystemFolders::WindowsFolder() {
   return std::string();

@@ -4,6 +4,7 @@
 // text, as a failed look-up does on Windows.
 
 #include "database/SystemFolders.h"
+#include "platform/Registry.h"
 
 #include <sys/types.h>
 #include <time.h>
@@ -12,18 +13,12 @@
 
 namespace grendix {
 
-using TRegistryReader =
-    std::function<std::string(TRegistryRoot, const std::string& key, const std::string& valueName)>;
-
 class THostSystemFolders : public SystemFolders {
 public:
   // READER answers RegistryString; it may raise, as the registry does on a value of the wrong type.
-  explicit THostSystemFolders(TRegistryReader reader = DefaultRegistryReader());
-
-  // Answers "ProgramFilesDir" (/opt) and "CommonFilesDir" (/usr/share) of the machine and
-  // "Local AppData" ($XDG_DATA_HOME, default ~/.local/share) of the user; keys and value names
-  // without regard to case. Empty text for anything else.
-  static TRegistryReader DefaultRegistryReader();
+  // READER defaults to the per-user registry stand-in, which answers "ProgramFilesDir" (/opt),
+  // "CommonFilesDir" (/usr/share) and "Local AppData" ($XDG_DATA_HOME) itself.
+  explicit THostSystemFolders(TRegistryReader reader = TRegistry().StringReader());
 
   std::string WindowsFolder() override;
   std::string SystemFolder() override;
