@@ -1,7 +1,7 @@
 #include "app/QuarantineRemover.h"
 
 #include "database/FixedSystemFolders.h"
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/FolderTest.h"
 
 #include <gtest/gtest.h>

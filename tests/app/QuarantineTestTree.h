@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,24 +15,11 @@
 
 namespace grendix::testing {
 
-// A fresh folder below BASE (default: the temporary folder), removed with everything in it at
-// the end; links inside are removed, never followed.
-class TTempTree {
+// A scratch folder with the quarantine tests' ways of filling it.
+class TTempTree : public TTempFolder {
  public:
-  explicit TTempTree(const std::string& base = std::filesystem::temp_directory_path().string()) {
-    std::string pattern = base + "/grendix-quarantine-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + base);
-    FRoot = pattern;
-  }
-  ~TTempTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FRoot, ignored);
-  }
-  TTempTree(const TTempTree&) = delete;
-  TTempTree& operator=(const TTempTree&) = delete;
-
-  const std::string& Root() const { return FRoot; }
-  std::string operator/(const std::string& relative) const { return FRoot + "/" + relative; }
+  using TTempFolder::TTempFolder;
+  const std::string& Root() const { return Path(); }
 
   // Creates the folder RELATIVE with every missing level.
   std::string Folder(const std::string& relative, mode_t mode = 0755) const {
@@ -53,9 +42,6 @@ class TTempTree {
     std::filesystem::create_symlink(target, path);
     return path;
   }
-
- private:
-  std::string FRoot;
 };
 
 inline bool Exists(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include "FileSizeLimit.h"
 #include "core/Errors.h"
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "core/Errors.h"
 #include "database/FixedSystemFolders.h"
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "database/Database.h"
 #include "Bzip2Fixture.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "DbTool.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>

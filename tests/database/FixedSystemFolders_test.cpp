@@ -1,5 +1,5 @@
 #include "database/FixedSystemFolders.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
 #include "database/TemplateValues.h"

@@ -1,5 +1,5 @@
 #include "platform/FolderTest.h"
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
 #include "database/ScanFolderList.h"
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 #include "database/TemplateValues.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
 #include "core/Errors.h"
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

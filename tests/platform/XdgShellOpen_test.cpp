@@ -1,6 +1,6 @@
 #include "platform/XdgShellOpen.h"
 
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -39,7 +39,7 @@ struct TSplitCase {
   std::string Path;
 };
 
-class SplitURLTest : public testing::TestWithParam<TSplitCase> {};
+class SplitURLTest : public ::testing::TestWithParam<TSplitCase> {};
 
 TEST_P(SplitURLTest, GivesHostAndPath) {
   TURLParts parts = SplitURL(GetParam().URL);
@@ -49,7 +49,7 @@ TEST_P(SplitURLTest, GivesHostAndPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitURLTest,
-    testing::Values(TSplitCase{"http://example.com/a/b.txt", "example.com", "/a/b.txt"},
+    ::testing::Values(TSplitCase{"http://example.com/a/b.txt", "example.com", "/a/b.txt"},
                     TSplitCase{"HTTP://example.com/a/b.txt", "example.com", "/a/b.txt"},
                     TSplitCase{"hTtP://example.com/a/b.txt", "example.com", "/a/b.txt"},
                     TSplitCase{"example.com/a/b.txt", "example.com", "/a/b.txt"},
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 
-class HTTPFetchTest : public testing::Test {
+class HTTPFetchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // Only the mapped loopback server may be reached, never a proxy.
@@ -130,7 +130,7 @@ struct TOutcomeCase {
   int32_t FileSize = 0;  // reported by the done-file event
 };
 
-class FetchOutcomeTest : public HTTPFetchTest, public testing::WithParamInterface<TOutcomeCase> {};
+class FetchOutcomeTest : public HTTPFetchTest, public ::testing::WithParamInterface<TOutcomeCase> {};
 
 TEST_P(FetchOutcomeTest, EndsAsTheRulesSay) {
   const TOutcomeCase& c = GetParam();
@@ -162,7 +162,7 @@ TEST_P(FetchOutcomeTest, EndsAsTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FetchOutcomeTest,
-    testing::Values(
+    ::testing::Values(
         TOutcomeCase{"TextWhole", "/bytes/10000", false, false, 0, true, Pattern(10000)},
         TOutcomeCase{"FileWhole", "/bytes/10000", true, true, 0, true, Pattern(10000), 10000},
         TOutcomeCase{"TextWithoutLength", "/nolength/5000", false, false, 0, true, Pattern(5000)},
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false, ""},
         TOutcomeCase{"TextNoHost", "nohost", false, false, 0, false, ""},
         TOutcomeCase{"HostWithPort", ":8080/bytes/10", false, false, 0, false, ""}),
-    [](const testing::TestParamInfo<TOutcomeCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<TOutcomeCase>& info) { return info.param.Name; });
 
 TEST_F(HTTPFetchTest, ReportsEveryBlockFromTheWorker) {
   FFetch->URL = URL("/bytes/10000");
@@ -246,7 +246,7 @@ std::string SortedRequest(const std::string& raw) {
   return text + "|" + body;
 }
 
-class FetchRequestTest : public HTTPFetchTest, public testing::WithParamInterface<TRequestCase> {};
+class FetchRequestTest : public HTTPFetchTest, public ::testing::WithParamInterface<TRequestCase> {};
 
 TEST_P(FetchRequestTest, SendsTheseBytes) {
   FFetch->URL = URL("/echo");
@@ -258,7 +258,7 @@ TEST_P(FetchRequestTest, SendsTheseBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, FetchRequestTest,
-    testing::Values(TRequestCase{"Defaults", [](THTTPFetch&) {},
+    ::testing::Values(TRequestCase{"Defaults", [](THTTPFetch&) {},
                                  "GET /echo HTTP/1.0\n"
                                  "Accept: */*\n"
                                  "Host: update.test\n"
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Pragma: no-cache\n"
                                  "Referer: http://from.test/page\n"
                                  "User-Agent: Morvath HTTPFetch\n|a=1&b=two"}),
-    [](const testing::TestParamInfo<TRequestCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<TRequestCase>& info) { return info.param.Name; });
 
 TEST_F(HTTPFetchTest, CancelStopsASlowBodyAndEndsInError) {
   FFetch->URL = URL("/slow");

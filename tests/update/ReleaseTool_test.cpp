@@ -34,7 +34,7 @@ std::string Chomp(std::string text) {
   return text;
 }
 
-class ReleaseToolTest : public testing::Test {
+class ReleaseToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TToolRun keygen = RunTool({"keygen", FFolder / "keys"});
@@ -90,7 +90,7 @@ struct TFailureCase {
 };
 
 class ReleaseToolFailureTest : public ReleaseToolTest,
-                               public testing::WithParamInterface<TFailureCase> {};
+                               public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(ReleaseToolFailureTest, StopsWithoutWritingAnything) {
   WriteFile(FFolder / "news.txt", "News\n");
@@ -110,7 +110,7 @@ TEST_P(ReleaseToolFailureTest, StopsWithoutWritingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReleaseToolFailureTest,
-    testing::Values(
+    ::testing::Values(
         TFailureCase{"NoCommand", {}, 2}, TFailureCase{"UnknownCommand", {"publish"}, 2},
         TFailureCase{"KeyWithoutValue", {"sign", "@/GrendixSetup.exe", "--key"}, 2},
         TFailureCase{"SignWithoutKey", {"sign", "@/GrendixSetup.exe"}, 2},
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"info", "1.9.2015", "@/news.txt", "@/GrendixSetup.exe", "--key",
                       "@/keys/publisher.key", "--out", "@/none/out.txt"},
                      1}),
-    [](const testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace grendix

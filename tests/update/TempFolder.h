@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,27 +10,7 @@
 
 namespace grendix::test {
 
-// A fresh folder under the temporary folder, removed with everything in it at the end.
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "grendix-update-XXXXXX").string();
-    FPath = ::mkdtemp(pattern.data());
-  }
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::string& Path() const { return FPath; }
-  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-
- private:
-  std::string FPath;
-};
+using TTempFolder = grendix::testing::TTempFolder;
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

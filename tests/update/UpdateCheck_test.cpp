@@ -105,7 +105,7 @@ class TRecordingShell : public TShellOpen {
 
 const char* const kQuestion = "New program version is available, do you wish to update now?";
 
-class UpdateCheckTest : public testing::Test {
+class UpdateCheckTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
@@ -201,7 +201,7 @@ struct TInfoCase {
   std::string Memo2;    // afterwards
 };
 
-class InfoTextTest : public UpdateCheckTest, public testing::WithParamInterface<TInfoCase> {};
+class InfoTextTest : public UpdateCheckTest, public ::testing::WithParamInterface<TInfoCase> {};
 
 TEST_P(InfoTextTest, FillsTheWelcomePage) {
   const TInfoCase& c = GetParam();
@@ -228,7 +228,7 @@ TEST_P(InfoTextTest, FillsTheWelcomePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, InfoTextTest,
-    testing::Values(
+    ::testing::Values(
         TInfoCase{"SameDate", "27.8.2014\r\nsig\r\nTop Adware\r\n1. Bar\r\n", IDNO, false,
                   "27.8.2014", "Top Adware\r\n1. Bar\r\n"},
         TInfoCase{"LineFeedsOnly", "27.8.2014\nsig\nTop Adware\n1. Bar", IDNO, false, "27.8.2014",
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Too short for a version and a signature: handled as a failed download.
         TInfoCase{"OneLine", "2.2.2020\r\n", IDYES, false, "1.0.2014", kDesignMemo},
         TInfoCase{"EmptyBody", "", IDYES, false, "1.0.2014", kDesignMemo}),
-    [](const testing::TestParamInfo<TInfoCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<TInfoCase>& info) { return info.param.Name; });
 
 TEST_F(UpdateCheckTest, ProgressTurnsTheMarqueeIntoABar) {
   const std::string info = "27.8.2014\r\nsig\r\n" + std::string(9000, 'x') + "\r\n";
@@ -342,7 +342,7 @@ struct TRefusedCase {
 };
 
 class RefusedSetupTest : public UpdateCheckTest,
-                         public testing::WithParamInterface<TRefusedCase> {};
+                         public ::testing::WithParamInterface<TRefusedCase> {};
 
 TEST_P(RefusedSetupTest, IsDeletedAndNotStarted) {
   const std::string setup = "#!/bin/sh\necho setup\n";
@@ -364,7 +364,7 @@ TEST_P(RefusedSetupTest, IsDeletedAndNotStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, RefusedSetupTest,
-    testing::Values(
+    ::testing::Values(
         TRefusedCase{"SignatureOfOtherBytes", true,
                      [](auto&, auto& secret, auto&) { return SignSetup("other", secret); }},
         TRefusedCase{"SignedWithAnotherKey", true,
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The server's error page arrives as the file and carries no valid signature.
         TRefusedCase{"ErrorPageInstead", false,
                      [](auto& setup, auto& secret, auto&) { return SignSetup(setup, secret); }}),
-    [](const testing::TestParamInfo<TRefusedCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<TRefusedCase>& info) { return info.param.Name; });
 
 TEST_F(UpdateCheckTest, AFailedSetupDownloadGoesBackToIdleQuietly) {
   TSilentServer silent;

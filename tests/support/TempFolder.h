@@ -1,8 +1,11 @@
 #pragma once
-// A scratch folder for one test, removed with everything in it afterwards.
+// A scratch folder for one test, removed with everything in it afterwards; links inside are
+// removed, never followed.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -10,13 +13,14 @@ namespace grendix::testing {
 
 class TTempFolder {
 public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "grendix-test-XXXXXX").string();
-    FPath = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  explicit TTempFolder(const std::string& base = std::filesystem::temp_directory_path().string()) {
+    std::string pattern = base + "/grendix-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + base);
+    FPath = pattern;
   }
   ~TTempFolder() {
     std::error_code ignored;
-    if (!FPath.empty()) std::filesystem::remove_all(FPath, ignored);
+    std::filesystem::remove_all(FPath, ignored);
   }
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;
