@@ -42,6 +42,24 @@ void SetLabelText(QLabel* label, const std::string& text) {
   label->adjustSize();
 }
 
+// The two bars differ only in place, progress dividers, position and speed.
+TSegmentProgress* CreateBar(QWidget* parent, QRect bounds, bool progressDividers, int position,
+                            TMarqueeSpeed speed) {
+  auto* bar = new TSegmentProgress(parent);
+  bar->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  bar->SetColorSet(csRed);
+  bar->SetProgressDividers(progressDividers);
+  bar->SetBackgroundDividers(false);
+  bar->SetMarqueeWidth(30);
+  bar->SetMax(100);
+  bar->SetPosition(position);
+  bar->SetShadow(true);
+  bar->SetSpeed(speed);
+  bar->SetStep(1);
+  bar->SetMode(pmNormal);
+  return bar;
+}
+
 void SetPixelFont(QWidget* widget, int pixels, bool bold) {
   QFont font = widget->font();
   font.setPixelSize(pixels);
@@ -94,33 +112,10 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
   ui->List1->setItemDelegate(new TList1CustomDrawItem(ui->List1));
   connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(), qOverload<>(&QWidget::update));
 
-  Fup1 = new TSegmentProgress(ui->TabSheet1);
-  Fup1->SetBounds(7, 368, 721, 19);
-  Fup1->SetColorSet(csRed);
-  Fup1->SetProgressDividers(false);
-  Fup1->SetBackgroundDividers(false);
-  Fup1->SetMarqueeWidth(30);
-  Fup1->SetMax(100);
-  Fup1->SetPosition(0);
-  Fup1->SetShadow(true);
-  Fup1->SetSpeed(msFast);
-  Fup1->SetStep(1);
-  Fup1->SetMode(pmNormal);
-
-  Fub2 = new TSegmentProgress(ui->GroupBox1);
-  Fub2->SetBounds(120, 40, 150, 19);
-  Fub2->SetColorSet(csRed);
-  Fub2->SetProgressDividers(true);
-  Fub2->SetBackgroundDividers(false);
-  Fub2->SetMarqueeWidth(30);
-  Fub2->SetMax(100);
-  Fub2->SetPosition(50);
-  Fub2->SetShadow(true);
-  Fub2->SetSpeed(msMedium);
-  Fub2->SetStep(1);
-  Fub2->SetMode(pmNormal);
+  Fup1 = CreateBar(ui->TabSheet1, QRect(7, 368, 721, 19), false, 0, msFast);
+  Fub2 = CreateBar(ui->GroupBox1, QRect(120, 40, 150, 19), true, 50, msMedium);
   Fub2->SetVisible(false);
-  Fub2->raise();
+  Fub2->raise();  // over Label15
 
   // Labels size themselves to their text, as designed.
   for (QLabel* label : findChildren<QLabel*>())
