@@ -28,8 +28,8 @@ std::string gHome;
 
 // Database lines spread over the three token families; every hundredth names a folder that exists.
 void FillDatabase(TTextList& lines) {
-  const char* templates[] = {"%%appdatafolder%%\\Vendor", "%%af%%\\Bar", "[programfiles32root]\\Tool",
-                             "%%localappdatafolder%%\\Helper"};
+  const char* templates[] = {"%%appdatafolder%%\\Vendor", "%%af%%\\Bar",
+                             "[programfiles32root]\\Tool", "%%localappdatafolder%%\\Helper"};
   for (int i = 0; i < kLines; ++i) {
     std::string name = std::string(templates[i % 4]) + std::to_string(i);
     lines.Add(name + "=;Adware " + std::to_string(i) + ";");
@@ -63,7 +63,8 @@ void BM_ScanWithoutWindow(benchmark::State& bench) {
   for (auto _ : bench) commands.Button1Click();
   std::fclose(sink);
   bench.counters["found"] = state.FoundCount;
-  bench.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+  bench.counters["lines/s"] =
+      benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ScanWithWindow(benchmark::State& bench) {
@@ -85,7 +86,8 @@ void BM_ScanWithWindow(benchmark::State& bench) {
   QApplication::processEvents();
   for (auto _ : bench) form.Button1Click();
   bench.counters["found"] = state.FoundCount;
-  bench.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+  bench.counters["lines/s"] =
+      benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(BM_ScanWithoutWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);

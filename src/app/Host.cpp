@@ -15,14 +15,19 @@ THost::THost(const THostOptions& options)
       FolderTest(options.DriveRoot),
       Remover(FolderTest, Folders, [this] { return SettingsFolder(); }) {
   if (!options.ValuesFile.empty())
-    FTemplateValues = std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
+    FTemplateValues =
+        std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
 }
 
-std::string THost::SettingsFolder() { return grendix::SettingsFolder(Folders); }
+std::string THost::SettingsFolder() {
+  return grendix::SettingsFolder(Folders);
+}
 
 TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   TScanServices s;
-  s.ExpandPathTemplate = [this](const std::string& t) { return ExpandPathTemplate(t, TemplateFolders()); };
+  s.ExpandPathTemplate = [this](const std::string& t) {
+    return ExpandPathTemplate(t, TemplateFolders());
+  };
   s.IsFolder = [this](const std::string& path) { return FolderTest.IsFolder(path); };
   s.WriteScanDate = [this](const std::string& text) { WriteScanDate(Registry, text); };
   s.DateText = [this] { return DateText(Clock); };

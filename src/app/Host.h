@@ -3,10 +3,10 @@
 
 #include "app/QuarantineRemover.h"
 #include "app/ScanServices.h"
-#include "platform/SystemClock.h"
 #include "platform/FolderTest.h"
 #include "platform/HostSystemFolders.h"
 #include "platform/Registry.h"
+#include "platform/SystemClock.h"
 #include "platform/XdgShellOpen.h"
 
 #include <memory>
@@ -20,7 +20,7 @@ struct THostOptions {
 };
 
 class THost {
-public:
+ public:
   explicit THost(const THostOptions& options = {});
 
   // The folder of the settings (log.txt, the quarantine, the setup program), created on demand.
@@ -36,7 +36,7 @@ public:
   TXdgShellOpen Shell;
   TQuarantineRemover Remover;
 
-private:
+ private:
   std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
   SystemFolders& TemplateFolders() { return FTemplateValues ? *FTemplateValues : Folders; }
 };

@@ -1,8 +1,8 @@
 #include "app/JpegDecoder.h"
 
+#include <jpeglib.h>
 #include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
 
 namespace grendix {
 namespace {
@@ -41,7 +41,8 @@ TRgbImage DecodeJpeg(std::string_view bytes) {
     return TRgbImage{};
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -54,7 +55,8 @@ TRgbImage DecodeJpeg(std::string_view bytes) {
   image.Height = static_cast<int>(info.output_height);
   image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height * 3);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = image.Pixels.data() + static_cast<size_t>(info.output_scanline) * image.Width * 3;
+    JSAMPROW row =
+        image.Pixels.data() + static_cast<size_t>(info.output_scanline) * image.Width * 3;
     jpeg_read_scanlines(&info, &row, 1);
   }
   // A stream cut short makes libjpeg warn and pad with grey; such a picture counts as damaged.

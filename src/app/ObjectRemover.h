@@ -11,7 +11,7 @@ struct TRemoveResult {
 
 // The removal step of the clean command: takes one found object out of the user's way.
 class TObjectRemover {
-public:
+ public:
   virtual ~TObjectRemover() = default;
   // PATH is the found object's folder path as the scan listed it (Windows style, lower case).
   virtual TRemoveResult Remove(const std::string& path, const std::string& displayName) = 0;

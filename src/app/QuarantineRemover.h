@@ -13,14 +13,16 @@ class TFolderTest;
 // The clean command's removal step: finds the found object's folder on disk again and moves it
 // into the quarantine in the settings folder, refusing protected folders.
 class TQuarantineRemover : public TObjectRemover {
-public:
+ public:
   TQuarantineRemover(const TFolderTest& folderTest, SystemFolders& hostFolders,
                      std::function<std::string()> settingsFolder)
-      : FFolderTest(folderTest), FHostFolders(hostFolders), FSettingsFolder(std::move(settingsFolder)) {}
+      : FFolderTest(folderTest),
+        FHostFolders(hostFolders),
+        FSettingsFolder(std::move(settingsFolder)) {}
 
   TRemoveResult Remove(const std::string& path, const std::string& displayName) override;
 
-private:
+ private:
   const TFolderTest& FFolderTest;
   SystemFolders& FHostFolders;
   std::function<std::string()> FSettingsFolder;

@@ -123,7 +123,8 @@ void TScanCommands::scan() {
   if (s.ScanAborted) {
     FView.SetUp1Position(FView.Up1Max());
     Notice(FServices, "Scan Process Aborted!");
-    if (s.FoundCount > 0) AddLog(FServices.TimeText() + ": " + std::to_string(s.FoundCount) + summary);
+    if (s.FoundCount > 0)
+      AddLog(FServices.TimeText() + ": " + std::to_string(s.FoundCount) + summary);
     AddLog(FServices.TimeText() + ": Scan Process Aborted!");
   } else {
     AddLog(FServices.TimeText() + ": " + std::to_string(s.FoundCount) + summary);

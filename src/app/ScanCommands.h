@@ -10,7 +10,7 @@ namespace grendix {
 // clean forward here. Errors are not caught: they end the command and reach the caller's
 // general error report.
 class TScanCommands {
-public:
+ public:
   TScanCommands(TProcessState& state, TScanView& view, TScanServices& services)
       : FState(state), FView(view), FServices(services) {}
 
@@ -19,7 +19,7 @@ public:
   void Button2Click();  // ask, then clean
   void clean();
 
-private:
+ private:
   void AddLog(std::string line);
   std::string LastScanText();
   void RemoveTickedObjects();

@@ -7,18 +7,18 @@
 namespace grendix {
 
 class TScanView {
-public:
+ public:
   virtual ~TScanView() = default;
 
-  virtual void SetPageIndex(int index) = 0;                      // pc1
-  virtual void SetButton1Caption(const std::string& text) = 0;   // "Scan" / "Abort"
-  virtual void SetButton2Enabled(bool enabled) = 0;              // "Clean"
-  virtual void SetLabel7(const std::string& text) = 0;           // status label
-  virtual void SetPanel1(const std::string& text) = 0;           // status bar
-  virtual void SetLabel6(const std::string& text) = 0;           // checked objects
-  virtual void SetLabel2(const std::string& text) = 0;           // objects found
-  virtual void SetLabel17(const std::string& text) = 0;          // last scan
-  virtual void SetUp1Marquee(bool marquee) = 0;                  // progress bar mode
+  virtual void SetPageIndex(int index) = 0;                     // pc1
+  virtual void SetButton1Caption(const std::string& text) = 0;  // "Scan" / "Abort"
+  virtual void SetButton2Enabled(bool enabled) = 0;             // "Clean"
+  virtual void SetLabel7(const std::string& text) = 0;          // status label
+  virtual void SetPanel1(const std::string& text) = 0;          // status bar
+  virtual void SetLabel6(const std::string& text) = 0;          // checked objects
+  virtual void SetLabel2(const std::string& text) = 0;          // objects found
+  virtual void SetLabel17(const std::string& text) = 0;         // last scan
+  virtual void SetUp1Marquee(bool marquee) = 0;                 // progress bar mode
   virtual void SetUp1Max(int max) = 0;
   virtual int Up1Max() const = 0;
   virtual void SetUp1Position(int position) = 0;

@@ -2,11 +2,11 @@
 
 #include "core/Errors.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace grendix {
 namespace {

@@ -8,32 +8,32 @@
 namespace grendix {
 
 class EGrendixError : public std::runtime_error {
-public:
+ public:
   explicit EGrendixError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // "Cannot open file %s": a file that exists could not be opened or read.
 class EFOpenError : public EGrendixError {
-public:
+ public:
   explicit EFOpenError(const std::string& path) : EGrendixError("Cannot open file " + path) {}
 };
 
 // "Cannot create file %s": a file could not be created or written.
 class EFCreateError : public EGrendixError {
-public:
+ public:
   explicit EFCreateError(const std::string& path) : EGrendixError("Cannot create file " + path) {}
 };
 
 // An input/output error carrying the system's error code (errno here).
 class EInOutError : public EGrendixError {
-public:
+ public:
   EInOutError(const std::string& message, int code) : EGrendixError(message), ErrorCode(code) {}
   int ErrorCode;
 };
 
 // Registry failures: "Failed to set data for '%s'", "Invalid data type for '%s'".
 class ERegistryException : public EGrendixError {
-public:
+ public:
   using EGrendixError::EGrendixError;
 };
 

@@ -16,7 +16,7 @@ enum : unsigned {
 enum : int { IDOK = 1, IDYES = 6, IDNO = 7 };
 
 class TMessageBoxes {
-public:
+ public:
   virtual ~TMessageBoxes() = default;
   // Shows TEXT without an owner window and returns the button pressed. Only IDYES is consent.
   virtual int Show(const std::string& text, const std::string& caption, unsigned flags) = 0;

@@ -7,7 +7,8 @@
 namespace grendix {
 
 void TTextList::Delete(int index) {
-  FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(&FLines.at(static_cast<size_t>(index)) - FLines.data()));
+  FLines.erase(FLines.begin() +
+               static_cast<std::ptrdiff_t>(&FLines.at(static_cast<size_t>(index)) - FLines.data()));
 }
 
 std::string TTextList::Name(int index) const {
@@ -44,6 +45,8 @@ std::string TTextList::Text() const {
   return text;
 }
 
-void TTextList::SaveToFile(const std::string& path) const { WriteFileAtomically(path, Text()); }
+void TTextList::SaveToFile(const std::string& path) const {
+  WriteFileAtomically(path, Text());
+}
 
 }  // namespace grendix

@@ -8,7 +8,7 @@ namespace grendix {
 
 // An ordered list of text lines: the program's database lines, found-object records and scan log.
 class TTextList {
-public:
+ public:
   void Add(std::string line) { FLines.push_back(std::move(line)); }
   void Clear() { FLines.clear(); }
   int Count() const { return static_cast<int>(FLines.size()); }
@@ -29,7 +29,7 @@ public:
   // Writes Text() to PATH atomically; throws EFCreateError(PATH) and keeps the old file.
   void SaveToFile(const std::string& path) const;
 
-private:
+ private:
   std::vector<std::string> FLines;
 };
 

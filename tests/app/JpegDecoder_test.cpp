@@ -9,7 +9,8 @@ namespace grendix {
 namespace {
 
 std::string ReadPicture(const std::string& name) {
-  std::ifstream in(std::string(GRENDIX_SOURCE_DIR) + "/resources/pictures/" + name, std::ios::binary);
+  std::ifstream in(std::string(GRENDIX_SOURCE_DIR) + "/resources/pictures/" + name,
+                   std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -20,7 +21,8 @@ TEST(JpegDecoder, DecodesTheShippedPicturesAtTheirSizes) {
     const char* name;
     int width, height;
   };
-  for (Case c : {Case{"banner.jpg", 743, 89}, Case{"shield.jpg", 300, 300}, Case{"icon.jpg", 256, 256}}) {
+  for (Case c :
+       {Case{"banner.jpg", 743, 89}, Case{"shield.jpg", 300, 300}, Case{"icon.jpg", 256, 256}}) {
     TRgbImage image = DecodeJpeg(ReadPicture(c.name));
     EXPECT_EQ(image.Width, c.width) << c.name;
     EXPECT_EQ(image.Height, c.height) << c.name;
@@ -33,8 +35,8 @@ TEST(JpegDecoder, DamagedDataGivesAnEmptyPicture) {
   ASSERT_GT(good.size(), 1000u);
   std::string flipped = good;
   for (size_t i = 20; i < 400; ++i) flipped[i] = static_cast<char>(~flipped[i]);
-  const std::string cases[] = {"", "not a picture at all", good.substr(0, 2), good.substr(0, good.size() / 2),
-                               flipped};
+  const std::string cases[] = {"", "not a picture at all", good.substr(0, 2),
+                               good.substr(0, good.size() / 2), flipped};
   for (const std::string& bytes : cases) {
     TRgbImage image = DecodeJpeg(bytes);
     EXPECT_TRUE(image.Empty()) << "size " << bytes.size();

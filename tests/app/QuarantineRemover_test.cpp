@@ -1,8 +1,8 @@
 #include "app/QuarantineRemover.h"
 
 #include "database/FixedSystemFolders.h"
-#include "support/TempFolder.h"
 #include "platform/FolderTest.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

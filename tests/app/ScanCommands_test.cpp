@@ -16,11 +16,13 @@ const TBox Aborted{"Scan Process Aborted!", Title, 0x40};
 const TBox Clean{"Your system is clean!", Title, 0x40};
 const TBox ClickClean{"Click on Clean button to remove located object(s)!", Title, 0x40};
 TBox CleanOffer(int n) {
-  return {"You have " + std::to_string(n) + "  object(s) located on your computer, do you wish to clean them now?",
+  return {"You have " + std::to_string(n) +
+              "  object(s) located on your computer, do you wish to clean them now?",
           Title, 0x24};
 }
 
-const Lines Header = {"Kestrune Grendix 2015 (27.8.2014) log.", "Generated at: 3.9.2014 on 14:05:09", "", "",
+const Lines Header = {"Kestrune Grendix 2015 (27.8.2014) log.",
+                      "Generated at: 3.9.2014 on 14:05:09", "", "",
                       "14:05:09: Scanning please wait..."};
 Lines WithHeader(Lines tail) {
   Lines all = Header;
@@ -35,7 +37,7 @@ struct Scenario {
   std::deque<int> answers;  // abort question (if any) first, then the end-of-scan question
   int abortAtPump;          // -1: never press Button1 during the scan
   std::vector<TBox> boxes;
-  Lines log;                // the log as saved; empty with saved == false
+  Lines log;  // the log as saved; empty with saved == false
   bool saved;
   bool opened;
   std::string label7;
@@ -90,44 +92,157 @@ const Lines Db = {"c:\\a=;Alpha;", "c:\\b=;Beta;", "c:\\c=;Gamma;", "c:\\d=;Delt
 INSTANTIATE_TEST_SUITE_P(
     Table, ScanScenario,
     testing::Values(
-        Scenario{"NoDatabase", {}, {}, {}, -1, {Clean},
-                 WithHeader({"14:05:09: 0  object(s) found on your computer!", "14:05:09: Your system is clean!"}),
-                 true, true, "Scanning...", false, 0, 0, 0, 100},
-        Scenario{"CompleteNothingFound", Db, {}, {}, -1, {Clean},
-                 WithHeader({"14:05:09: 0  object(s) found on your computer!", "14:05:09: Your system is clean!"}),
-                 true, true, "Scanning...", false, 0, 0, 3, 4},
-        Scenario{"CompleteFoundDeclined", Db, {"c:\\b", "c:\\d"}, {IDNO}, -1, {CleanOffer(2)},
+        Scenario{"NoDatabase",
+                 {},
+                 {},
+                 {},
+                 -1,
+                 {Clean},
+                 WithHeader({"14:05:09: 0  object(s) found on your computer!",
+                             "14:05:09: Your system is clean!"}),
+                 true,
+                 true,
+                 "Scanning...",
+                 false,
+                 0,
+                 0,
+                 0,
+                 100},
+        Scenario{"CompleteNothingFound",
+                 Db,
+                 {},
+                 {},
+                 -1,
+                 {Clean},
+                 WithHeader({"14:05:09: 0  object(s) found on your computer!",
+                             "14:05:09: Your system is clean!"}),
+                 true,
+                 true,
+                 "Scanning...",
+                 false,
+                 0,
+                 0,
+                 3,
+                 4},
+        Scenario{"CompleteFoundDeclined",
+                 Db,
+                 {"c:\\b", "c:\\d"},
+                 {IDNO},
+                 -1,
+                 {CleanOffer(2)},
                  WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: Object found -> c:\\d",
                              "14:05:09: 2  object(s) found on your computer!"}),
-                 true, true, "Scanning...", true, 2, 2, 3, 4},
+                 true,
+                 true,
+                 "Scanning...",
+                 true,
+                 2,
+                 2,
+                 3,
+                 4},
         // Yes: clean runs from the scan, which then neither saves nor opens its log; the clean
         // step saves it with its own lines instead.
-        Scenario{"CompleteFoundCleaned", Db, {"c:\\b", "c:\\d"}, {IDYES}, -1, {CleanOffer(2)},
+        Scenario{"CompleteFoundCleaned",
+                 Db,
+                 {"c:\\b", "c:\\d"},
+                 {IDYES},
+                 -1,
+                 {CleanOffer(2)},
                  WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: Object found -> c:\\d",
-                             "14:05:09: 2  object(s) found on your computer!", "Object removed -> c:\\b",
-                             "Object removed -> c:\\d"}),
-                 true, false, "Done...", true, 2, 0, 2, 2},
+                             "14:05:09: 2  object(s) found on your computer!",
+                             "Object removed -> c:\\b", "Object removed -> c:\\d"}),
+                 true,
+                 false,
+                 "Done...",
+                 true,
+                 2,
+                 0,
+                 2,
+                 2},
         // The abort is confirmed while line 1 is examined: line 1 still counts, line 2 does not.
-        Scenario{"AbortConfirmedWithFinds", Db, {"c:\\b", "c:\\c"}, {IDYES}, 1, {AbortQuestion, Aborted, ClickClean},
-                 WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: 1  object(s) found on your computer!",
+        Scenario{"AbortConfirmedWithFinds",
+                 Db,
+                 {"c:\\b", "c:\\c"},
+                 {IDYES},
+                 1,
+                 {AbortQuestion, Aborted, ClickClean},
+                 WithHeader({"14:05:09: Object found -> c:\\b",
+                             "14:05:09: 1  object(s) found on your computer!",
                              "14:05:09: Scan Process Aborted!"}),
-                 true, true, "Done", true, 1, 1, 4, 4},
-        Scenario{"AbortConfirmedNothingFound", Db, {"c:\\c"}, {IDYES}, 0, {AbortQuestion, Aborted, Clean},
-                 WithHeader({"14:05:09: Scan Process Aborted!", "14:05:09: Your system is clean!"}), true, true, "Done",
-                 false, 0, 0, 4, 4},
-        Scenario{"AbortOnLastLine", Db, {"c:\\d"}, {IDYES}, 3, {AbortQuestion, Aborted, ClickClean},
-                 WithHeader({"14:05:09: Object found -> c:\\d", "14:05:09: 1  object(s) found on your computer!",
+                 true,
+                 true,
+                 "Done",
+                 true,
+                 1,
+                 1,
+                 4,
+                 4},
+        Scenario{"AbortConfirmedNothingFound",
+                 Db,
+                 {"c:\\c"},
+                 {IDYES},
+                 0,
+                 {AbortQuestion, Aborted, Clean},
+                 WithHeader({"14:05:09: Scan Process Aborted!", "14:05:09: Your system is clean!"}),
+                 true,
+                 true,
+                 "Done",
+                 false,
+                 0,
+                 0,
+                 4,
+                 4},
+        Scenario{"AbortOnLastLine",
+                 Db,
+                 {"c:\\d"},
+                 {IDYES},
+                 3,
+                 {AbortQuestion, Aborted, ClickClean},
+                 WithHeader({"14:05:09: Object found -> c:\\d",
+                             "14:05:09: 1  object(s) found on your computer!",
                              "14:05:09: Scan Process Aborted!"}),
-                 true, true, "Done", true, 1, 1, 4, 4},
-        Scenario{"AbortDeclined", Db, {"c:\\c"}, {IDNO, IDNO}, 1, {AbortQuestion, CleanOffer(1)},
-                 WithHeader({"14:05:09: Object found -> c:\\c", "14:05:09: 1  object(s) found on your computer!"}),
-                 true, true, "Scanning...", true, 1, 1, 3, 4},
+                 true,
+                 true,
+                 "Done",
+                 true,
+                 1,
+                 1,
+                 4,
+                 4},
+        Scenario{"AbortDeclined",
+                 Db,
+                 {"c:\\c"},
+                 {IDNO, IDNO},
+                 1,
+                 {AbortQuestion, CleanOffer(1)},
+                 WithHeader({"14:05:09: Object found -> c:\\c",
+                             "14:05:09: 1  object(s) found on your computer!"}),
+                 true,
+                 true,
+                 "Scanning...",
+                 true,
+                 1,
+                 1,
+                 3,
+                 4},
         // The same folder named twice is two objects; a line without "=" or name is harmless.
-        Scenario{"DuplicatesAndOddLines", {"c:\\a=;A;", "no equals sign", "c:\\a=;A again;", "c:\\b=x"},
-                 {"c:\\a", "c:\\b"}, {IDNO}, -1, {CleanOffer(3)},
+        Scenario{"DuplicatesAndOddLines",
+                 {"c:\\a=;A;", "no equals sign", "c:\\a=;A again;", "c:\\b=x"},
+                 {"c:\\a", "c:\\b"},
+                 {IDNO},
+                 -1,
+                 {CleanOffer(3)},
                  WithHeader({"14:05:09: Object found -> c:\\a", "14:05:09: Object found -> c:\\a",
-                             "14:05:09: Object found -> c:\\b", "14:05:09: 3  object(s) found on your computer!"}),
-                 true, true, "Scanning...", true, 3, 3, 3, 4}),
+                             "14:05:09: Object found -> c:\\b",
+                             "14:05:09: 3  object(s) found on your computer!"}),
+                 true,
+                 true,
+                 "Scanning...",
+                 true,
+                 3,
+                 3,
+                 3,
+                 4}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 TEST(ScanCommands, RowsAndRecordsDescribeTheSameObjects) {
@@ -138,14 +253,17 @@ TEST(ScanCommands, RowsAndRecordsDescribeTheSameObjects) {
   state.DatabaseLines.Add("c:\\w=;Unclosed");
   TFakeView view;
   TFakeServices fake;
-  fake.services.ExpandPathTemplate = [](const std::string& t) { return t == "c:\\semi" ? "c:\\x;y" : t; };
+  fake.services.ExpandPathTemplate = [](const std::string& t) {
+    return t == "c:\\semi" ? "c:\\x;y" : t;
+  };
   fake.folders = {"c:\\x;y", "c:\\z", "c:\\w"};
   fake.boxes.answers = {IDNO};
   TScanCommands(state, view, fake.services).Button1Click();
   ASSERT_EQ(view.rows.size(), 3u);
   EXPECT_EQ(view.rows[1].caption, "");
   EXPECT_EQ(view.rows[2].caption, "");  // fewer than two ";" gives an empty display name
-  EXPECT_EQ(state.FoundObjects.Lines(), (Lines{"c:\\x;y;Semi Colon Folder;", "c:\\z;;", "c:\\w;;"}));
+  EXPECT_EQ(state.FoundObjects.Lines(),
+            (Lines{"c:\\x;y;Semi Colon Folder;", "c:\\z;;", "c:\\w;;"}));
   EXPECT_EQ(view.label6, "2");
 }
 
@@ -160,7 +278,9 @@ TEST(ScanCommands, SecondScanStartsFromNothing) {
   commands.Button1Click();
   EXPECT_TRUE(view.button2);
   bool disabledDuringSecond = false;
-  view.onPump = [&](int) { disabledDuringSecond = !view.button2 && view.rows.empty() && view.label2 == "0"; };
+  view.onPump = [&](int) {
+    disabledDuringSecond = !view.button2 && view.rows.empty() && view.label2 == "0";
+  };
   commands.Button1Click();
   EXPECT_TRUE(disabledDuringSecond);
   EXPECT_EQ(view.rows.size(), 1u);
@@ -187,7 +307,8 @@ TEST(ScanCommands, CleanRemovesTickedRowsAndLogsEachObject) {
   EXPECT_EQ(state.FoundObjects.Lines(), (Lines{"c:\\b;B;", "c:\\c;C;"}));
   ASSERT_EQ(fake.savedLogs.size(), 2u);
   Lines tail(fake.savedLogs[1].end() - 2, fake.savedLogs[1].end());
-  EXPECT_EQ(tail, (Lines{"Object removed -> c:\\a", "Object not removed -> c:\\c (protected folder)"}));
+  EXPECT_EQ(tail,
+            (Lines{"Object removed -> c:\\a", "Object not removed -> c:\\c (protected folder)"}));
   EXPECT_EQ(view.panel1, "Done..");
   EXPECT_EQ(view.label7, "Done...");
   EXPECT_EQ(view.position, 3);
@@ -213,7 +334,9 @@ TEST(ScanCommands, ErrorEndsTheScanAndLeavesTheWindowIdle) {
   state.DatabaseLines.Add("c:\\a=;A;");
   TFakeView view;
   TFakeServices fake;
-  fake.services.SaveLog = [](const TTextList&) { throw std::runtime_error("Cannot create file x"); };
+  fake.services.SaveLog = [](const TTextList&) {
+    throw std::runtime_error("Cannot create file x");
+  };
   TScanCommands commands(state, view, fake.services);
   EXPECT_THROW(commands.Button1Click(), std::runtime_error);
   EXPECT_EQ(fake.opened, 0);  // the steps after the failing one do not run

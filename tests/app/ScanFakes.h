@@ -21,7 +21,7 @@ struct TBox {
 };
 
 class TScriptedBoxes : public TMessageBoxes {
-public:
+ public:
   std::deque<int> answers;  // answers to questions, in order; a question with none left fails
   std::vector<TBox> shown;
   int Show(const std::string& text, const std::string& caption, unsigned flags) override {
@@ -35,7 +35,7 @@ public:
 };
 
 class TFakeView : public TScanView {
-public:
+ public:
   int page = 0;
   std::string button1 = "Scan", label7, panel1, label6 = "0", label2 = "0", label17 = "None";
   bool button2 = false, marquee = false;
@@ -61,7 +61,9 @@ public:
   int Up1Max() const override { return max; }
   void SetUp1Position(int p) override { position = p < 0 ? 0 : (p > max ? max : p); }
   void List1Clear() override { rows.clear(); }
-  void List1AddChecked(const std::string& c, const std::string& l) override { rows.push_back({c, l, true}); }
+  void List1AddChecked(const std::string& c, const std::string& l) override {
+    rows.push_back({c, l, true});
+  }
   int List1Count() const override { return static_cast<int>(rows.size()); }
   bool List1Checked(int row) const override { return rows.at(static_cast<size_t>(row)).checked; }
   void List1Delete(int row) override { rows.erase(rows.begin() + row); }
@@ -72,7 +74,7 @@ public:
 };
 
 class TFakeRemover : public TObjectRemover {
-public:
+ public:
   std::set<std::string> refuse;  // paths that are not removed
   std::vector<std::string> removed;
   TRemoveResult Remove(const std::string& path, const std::string&) override {

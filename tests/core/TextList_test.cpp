@@ -1,6 +1,6 @@
+#include "core/TextList.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
-#include "core/TextList.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +57,11 @@ TEST(TextList, TextEndsEveryLineWithCrLfAndDeleteRemovesOneLine) {
 }
 
 class AtomicFileTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("grendix-core-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("grendix-core-" + std::to_string(::getpid()) + "-" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

@@ -45,12 +45,18 @@ TArguments Parse(int argc, char** argv) {
       if (i + 1 >= argc) throw EGrendixError(arg + " needs a value\n" + kUsage);
       return argv[++i];
     };
-    if (arg == "--db") args.Database = value();
-    else if (arg == "--values") args.Host.ValuesFile = value();
-    else if (arg == "--root") args.Host.DriveRoot = value();
-    else if (arg == "--quarantine") args.ListQuarantine = true;
-    else if (arg == "--restore") args.RestoreId = value();
-    else throw EGrendixError("unknown argument: " + arg + "\n" + kUsage);
+    if (arg == "--db")
+      args.Database = value();
+    else if (arg == "--values")
+      args.Host.ValuesFile = value();
+    else if (arg == "--root")
+      args.Host.DriveRoot = value();
+    else if (arg == "--quarantine")
+      args.ListQuarantine = true;
+    else if (arg == "--restore")
+      args.RestoreId = value();
+    else
+      throw EGrendixError("unknown argument: " + arg + "\n" + kUsage);
   }
   if (!args.Host.DriveRoot.empty() && !std::filesystem::is_directory(args.Host.DriveRoot))
     throw EGrendixError("--root " + args.Host.DriveRoot + " is not a folder");
@@ -60,7 +66,8 @@ TArguments Parse(int argc, char** argv) {
 int ListQuarantine(THost& host) {
   TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()));
   for (const TQuarantineRecord& record : quarantine.List())
-    std::cout << record.Id << '\t' << record.Path << '\t' << record.DisplayName << "\t" << record.Size << "\n";
+    std::cout << record.Id << '\t' << record.Path << '\t' << record.DisplayName << "\t"
+              << record.Size << "\n";
   return 0;
 }
 
@@ -68,9 +75,12 @@ int Scan(THost& host, const std::string& databaseArgument) {
   TProcessState state;
   // As the window: the database beside the program is loaded when it is a file; one named on
   // the command line must exist.
-  std::string database = databaseArgument.empty() ? ExecutableFolder() + "tbdb.dat" : databaseArgument;
-  if (std::filesystem::is_regular_file(database)) LoadDatabase(database, state.DatabaseLines);
-  else if (!databaseArgument.empty()) throw EFOpenError(database);
+  std::string database =
+      databaseArgument.empty() ? ExecutableFolder() + "tbdb.dat" : databaseArgument;
+  if (std::filesystem::is_regular_file(database))
+    LoadDatabase(database, state.DatabaseLines);
+  else if (!databaseArgument.empty())
+    throw EFOpenError(database);
 
   TConsoleScanView view(stdout);
   TNeverAsk boxes;

@@ -19,20 +19,26 @@
 #include <filesystem>
 
 // The window's pictures live in this static library; Qt registers them only when asked.
-static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
+static void RegisterPictures() {
+  Q_INIT_RESOURCE(pictures);
+}
 
 namespace grendix {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // List1CustomDrawItem: a ticked row is drawn on yellow (0x00FFFF, red and green full).
 class TList1CustomDrawItem : public QStyledItemDelegate {
-public:
+ public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
     const QModelIndex first = index.siblingAtColumn(0);
-    if (first.data(Qt::CheckStateRole).toInt() == Qt::Checked) painter->fillRect(option.rect, QColor(255, 255, 0));
+    if (first.data(Qt::CheckStateRole).toInt() == Qt::Checked)
+      painter->fillRect(option.rect, QColor(255, 255, 0));
     QStyledItemDelegate::paint(painter, option, index);
   }
 };
@@ -70,14 +76,16 @@ void SetPixelFont(QWidget* widget, int pixels, bool bold) {
 }  // namespace
 
 TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       EndProcess([] { std::exit(1); }),
       ui(std::make_unique<Ui::TForm1>()),
       FState(state),
       FServices(services),
       FCommands(state, *this, *services.Scan),
-      FUpdate(*this, TQtHandOver::Instance(), *services.Scan->Boxes, *services.Shell, services.SettingsFolder) {
+      FUpdate(*this, TQtHandOver::Instance(), *services.Scan->Boxes, *services.Shell,
+              services.SettingsFolder) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   ui->setupUi(this);
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
@@ -90,7 +98,8 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
 
   SetPixelFont(this, 13, false);
   SetPixelFont(ui->Label12, 16, true);
-  for (QLabel* label : {ui->Label17, ui->Label15, ui->Label1, ui->Label2}) SetPixelFont(label, 13, true);
+  for (QLabel* label : {ui->Label17, ui->Label15, ui->Label1, ui->Label2})
+    SetPixelFont(label, 13, true);
   for (QLabel* red : {ui->Label1, ui->Label2}) {
     QPalette p = red->palette();
     p.setColor(QPalette::WindowText, Qt::red);
@@ -102,7 +111,8 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
     page->setAutoFillBackground(true);
     page->setPalette(white);
   }
-  for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo2, ui->Memo3}) memo->document()->setDocumentMargin(2);
+  for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo2, ui->Memo3})
+    memo->document()->setDocumentMargin(2);
   QPalette memo3 = ui->Memo3->palette();
   memo3.setColor(QPalette::Base, Qt::white);
   ui->Memo3->setPalette(memo3);
@@ -110,7 +120,8 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
   ui->List1->setColumnWidth(0, 200);
   ui->List1->header()->setStretchLastSection(true);
   ui->List1->setItemDelegate(new TList1CustomDrawItem(ui->List1));
-  connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(), qOverload<>(&QWidget::update));
+  connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(),
+          qOverload<>(&QWidget::update));
 
   Fup1 = CreateBar(ui->TabSheet1, QRect(7, 368, 721, 19), false, 0, msFast);
   Fub2 = CreateBar(ui->GroupBox1, QRect(120, 40, 150, 19), true, 50, msMedium);
@@ -129,15 +140,20 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
-  connect(ui->Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-  connect(ui->Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-  connect(ui->Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-  connect(ui->Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+  connect(ui->Button1, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button1Click(); }); });
+  connect(ui->Button4, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button1Click(); }); });
+  connect(ui->Button2, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button2Click(); }); });
+  connect(ui->Button3, &QPushButton::clicked, this,
+          [this] { Guarded([this] { Button3Click(); }); });
 
   FHeldPaint = new QTimer(this);
   FHeldPaint->setSingleShot(true);
-  connect(FHeldPaint, &QTimer::timeout, this,
-          [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority); });
+  connect(FHeldPaint, &QTimer::timeout, this, [this] {
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+  });
 
   // Timer2 starts counting when the window's design is loaded.
   FTimer2 = new QTimer(this);
@@ -157,7 +173,8 @@ void TForm1::LoadPictures() {
   const QPixmap icon = LoadJpegPixmap(":/pictures/icon.jpg");
   if (icon.isNull()) return;
   QIcon windowIcon;
-  for (int size : {16, 32, 48, 256}) windowIcon.addPixmap(icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  for (int size : {16, 32, 48, 256})
+    windowIcon.addPixmap(icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   setWindowIcon(windowIcon);
   ui->Image3->setPixmap(icon.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
@@ -174,12 +191,22 @@ void TForm1::FormShow() {
   Guarded([this] { SetLabel17(FServices.ReadScanDate()); });
 }
 
-void TForm1::Button1Click() { FCommands.Button1Click(); }
-void TForm1::Button2Click() { FCommands.Button2Click(); }
-void TForm1::Label17Click() { FServices.OpenLog(); }
+void TForm1::Button1Click() {
+  FCommands.Button1Click();
+}
+void TForm1::Button2Click() {
+  FCommands.Button2Click();
+}
+void TForm1::Label17Click() {
+  FServices.OpenLog();
+}
 
-void TForm1::Timer2Timer() { FUpdate.Timer2Timer(); }
-void TForm1::Button3Click() { FUpdate.Button3Click(); }
+void TForm1::Timer2Timer() {
+  FUpdate.Timer2Timer();
+}
+void TForm1::Button3Click() {
+  FUpdate.Button3Click();
+}
 
 void TForm1::ReportError(const std::string& message) {
   FServices.Scan->Boxes->Show(ErrorReportText(message), ApplicationTitle, MB_ICONERROR | MB_OK);
@@ -210,10 +237,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
     // A move that a control passes on to the page is not a move over the page itself.
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (watched == ui->TabSheet1 && ui->TabSheet1->childAt(at) == nullptr) SetPanel1(ApplicationTitle);
-    else if (watched == ui->Button1) SetPanel1("Scan you computer NOW!");
-    else if (watched == ui->Button2) SetPanel1("Clean located threats");
-    else if (watched == ui->Label2) SetPanel1("Object(s) found by scan process.");
+    if (watched == ui->TabSheet1 && ui->TabSheet1->childAt(at) == nullptr)
+      SetPanel1(ApplicationTitle);
+    else if (watched == ui->Button1)
+      SetPanel1("Scan you computer NOW!");
+    else if (watched == ui->Button2)
+      SetPanel1("Clean located threats");
+    else if (watched == ui->Label2)
+      SetPanel1("Object(s) found by scan process.");
   } else if (event->type() == QEvent::MouseButtonRelease && watched == ui->Label17 &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Guarded([this] { Label17Click(); });
@@ -222,22 +253,48 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::SetPageIndex(int index) { ui->pc1->setCurrentIndex(index); }
-void TForm1::SetButton1Caption(const std::string& text) { ui->Button1->setText(Q(text)); }
-void TForm1::SetButton2Enabled(bool enabled) { ui->Button2->setEnabled(enabled); }
-void TForm1::SetLabel7(const std::string& text) { SetLabelText(ui->Label7, text); }
-void TForm1::SetPanel1(const std::string& text) { ui->Panel1->setText(Q(text)); }
+void TForm1::SetPageIndex(int index) {
+  ui->pc1->setCurrentIndex(index);
+}
+void TForm1::SetButton1Caption(const std::string& text) {
+  ui->Button1->setText(Q(text));
+}
+void TForm1::SetButton2Enabled(bool enabled) {
+  ui->Button2->setEnabled(enabled);
+}
+void TForm1::SetLabel7(const std::string& text) {
+  SetLabelText(ui->Label7, text);
+}
+void TForm1::SetPanel1(const std::string& text) {
+  ui->Panel1->setText(Q(text));
+}
 // The two counters change with every scanned line; their boxes are wide enough for any count, so
 // they are not resized each time.
-void TForm1::SetLabel6(const std::string& text) { ui->Label6->setText(Q(text)); }
-void TForm1::SetLabel2(const std::string& text) { ui->Label2->setText(Q(text)); }
-void TForm1::SetLabel17(const std::string& text) { SetLabelText(ui->Label17, text); }
-void TForm1::SetUp1Marquee(bool marquee) { Fup1->SetMode(marquee ? pmMarquee : pmNormal); }
-void TForm1::SetUp1Max(int max) { Fup1->SetMax(max); }
-int TForm1::Up1Max() const { return Fup1->Max(); }
-void TForm1::SetUp1Position(int position) { Fup1->SetPosition(position); }
+void TForm1::SetLabel6(const std::string& text) {
+  ui->Label6->setText(Q(text));
+}
+void TForm1::SetLabel2(const std::string& text) {
+  ui->Label2->setText(Q(text));
+}
+void TForm1::SetLabel17(const std::string& text) {
+  SetLabelText(ui->Label17, text);
+}
+void TForm1::SetUp1Marquee(bool marquee) {
+  Fup1->SetMode(marquee ? pmMarquee : pmNormal);
+}
+void TForm1::SetUp1Max(int max) {
+  Fup1->SetMax(max);
+}
+int TForm1::Up1Max() const {
+  return Fup1->Max();
+}
+void TForm1::SetUp1Position(int position) {
+  Fup1->SetPosition(position);
+}
 
-void TForm1::List1Clear() { ui->List1->clear(); }
+void TForm1::List1Clear() {
+  ui->List1->clear();
+}
 
 void TForm1::List1AddChecked(const std::string& caption, const std::string& location) {
   auto* item = new QTreeWidgetItem(ui->List1, QStringList{Q(caption), Q(location)});
@@ -245,15 +302,21 @@ void TForm1::List1AddChecked(const std::string& caption, const std::string& loca
   item->setCheckState(0, Qt::Checked);
 }
 
-int TForm1::List1Count() const { return ui->List1->topLevelItemCount(); }
+int TForm1::List1Count() const {
+  return ui->List1->topLevelItemCount();
+}
 
 bool TForm1::List1Checked(int row) const {
   return ui->List1->topLevelItem(row)->checkState(0) == Qt::Checked;
 }
 
-void TForm1::List1Delete(int row) { delete ui->List1->takeTopLevelItem(row); }
+void TForm1::List1Delete(int row) {
+  delete ui->List1->takeTopLevelItem(row);
+}
 
-void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+void TForm1::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
 
 // The scan changes the window with every database line and pumps messages after each; drawing
 // the window that often would cost more than the scan itself. The window is drawn at most once
@@ -261,7 +324,8 @@ void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
 bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::UpdateRequest) {
     if (FLastPaint.isValid() && FLastPaint.elapsed() < kPaintIntervalMs) {
-      if (!FHeldPaint->isActive()) FHeldPaint->start(static_cast<int>(kPaintIntervalMs - FLastPaint.elapsed()));
+      if (!FHeldPaint->isActive())
+        FHeldPaint->start(static_cast<int>(kPaintIntervalMs - FLastPaint.elapsed()));
       return true;
     }
     FLastPaint.start();
@@ -270,22 +334,42 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::SetTimer2Enabled(bool enabled) {
-  if (enabled) FTimer2->start();
-  else FTimer2->stop();
+  if (enabled)
+    FTimer2->start();
+  else
+    FTimer2->stop();
 }
-void TForm1::SetButton3Enabled(bool enabled) { ui->Button3->setEnabled(enabled); }
-void TForm1::SetButton4Enabled(bool enabled) { ui->Button4->setEnabled(enabled); }
-void TForm1::SetUb2Marquee(bool marquee) { Fub2->SetMode(marquee ? pmMarquee : pmNormal); }
-void TForm1::SetUb2Visible(bool visible) { Fub2->SetVisible(visible); }
-void TForm1::SetUb2Max(int max) { Fub2->SetMax(max); }
-void TForm1::SetUb2Position(int position) { Fub2->SetPosition(position); }
-void TForm1::SetLabel15(const std::string& text) { SetLabelText(ui->Label15, text); }
-void TForm1::SetLabel15Visible(bool visible) { ui->Label15->setVisible(visible); }
+void TForm1::SetButton3Enabled(bool enabled) {
+  ui->Button3->setEnabled(enabled);
+}
+void TForm1::SetButton4Enabled(bool enabled) {
+  ui->Button4->setEnabled(enabled);
+}
+void TForm1::SetUb2Marquee(bool marquee) {
+  Fub2->SetMode(marquee ? pmMarquee : pmNormal);
+}
+void TForm1::SetUb2Visible(bool visible) {
+  Fub2->SetVisible(visible);
+}
+void TForm1::SetUb2Max(int max) {
+  Fub2->SetMax(max);
+}
+void TForm1::SetUb2Position(int position) {
+  Fub2->SetPosition(position);
+}
+void TForm1::SetLabel15(const std::string& text) {
+  SetLabelText(ui->Label15, text);
+}
+void TForm1::SetLabel15Visible(bool visible) {
+  ui->Label15->setVisible(visible);
+}
 
 void TForm1::SetMemo2(const std::string& text) {
   ui->Memo2->setPlainText(Q(text).replace("\r\n", "\n"));
 }
 
-void TForm1::CloseMainWindow() { close(); }
+void TForm1::CloseMainWindow() {
+  close();
+}
 
 }  // namespace grendix

@@ -31,7 +31,7 @@ struct TForm1Services {
   std::function<std::string()> ReadScanDate;  // may raise a registry error
   std::function<void()> OpenLog;
   std::function<void(const std::string& path, TTextList& lines)> LoadDatabase;
-  std::string DatabasePath;  // the executable's folder + "tbdb.dat"
+  std::string DatabasePath;     // the executable's folder + "tbdb.dat"
   TShellOpen* Shell = nullptr;  // starts the downloaded setup program
   std::function<std::string()> SettingsFolder;
 };
@@ -41,7 +41,7 @@ struct TForm1Services {
 class TForm1 : public QWidget, public TScanView, public TUpdateView {
   Q_OBJECT
 
-public:
+ public:
   TForm1(TProcessState& state, TForm1Services& services, QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -101,13 +101,13 @@ public:
   void SetMemo2(const std::string& text) override;
   void CloseMainWindow() override;
 
-protected:
+ protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void LoadPictures();
 
   std::unique_ptr<Ui::TForm1> ui;

@@ -11,9 +11,11 @@ QPixmap LoadJpegPixmap(const QString& resourcePath) {
   QFile file(resourcePath);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
-  TRgbImage picture = DecodeJpeg(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  TRgbImage picture =
+      DecodeJpeg(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   if (picture.Empty()) return {};
-  QImage image(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 3, QImage::Format_RGB888);
+  QImage image(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 3,
+               QImage::Format_RGB888);
   return QPixmap::fromImage(image.copy());
 }
 

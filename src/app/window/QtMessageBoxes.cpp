@@ -9,10 +9,14 @@ namespace {
 
 QMessageBox::Icon IconOf(unsigned flags) {
   switch (flags & 0xF0) {
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    case MB_ICONERROR: return QMessageBox::Critical;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    case MB_ICONERROR:
+      return QMessageBox::Critical;
+    default:
+      return QMessageBox::NoIcon;
   }
 }
 
@@ -20,9 +24,9 @@ QMessageBox::Icon IconOf(unsigned flags) {
 
 int TQtMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned flags) {
   const bool question = (flags & 0x0F) == MB_YESNO;
-  QPointer<QMessageBox> box = new QMessageBox(
-      IconOf(flags), QString::fromStdString(caption), QString::fromStdString(text),
-      question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
+  QPointer<QMessageBox> box =
+      new QMessageBox(IconOf(flags), QString::fromStdString(caption), QString::fromStdString(text),
+                      question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   if (question) box->setEscapeButton(QMessageBox::No);

@@ -4,8 +4,8 @@
 #include "app/ProcessState.h"
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
-#include "app/window/Form1.h"
 #include "app/window/FontSubstitutes.h"
+#include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
 #include "core/Branding.h"
 #include "database/Database.h"
@@ -35,12 +35,14 @@ int main(int argc, char** argv) {
   services.Scan = &scanServices;
   services.ReadScanDate = [&host] { return ReadScanDate(host.Registry); };
   services.OpenLog = [&host] { OpenScanLog(host.Shell, host.Folders); };
-  services.LoadDatabase = [](const std::string& path, TTextList& lines) { LoadDatabase(path, lines); };
+  services.LoadDatabase = [](const std::string& path, TTextList& lines) {
+    LoadDatabase(path, lines);
+  };
   services.DatabasePath = ExecutableFolder() + "tbdb.dat";
   services.Shell = &host.Shell;
   services.SettingsFolder = [&host] { return host.SettingsFolder(); };
 
-  TForm1 form(state, services);          // FormCreate loads the database
+  TForm1 form(state, services);                     // FormCreate loads the database
   Toptscan optscan(host.Folders, host.FolderTest);  // created hidden; nothing shows it
   form.show();
   return app.exec();

@@ -7,10 +7,10 @@
 #include "ui_Form1.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ char arg0[] = "window_tests";
 char* argv[] = {arg0, nullptr};
 
 class Form1Test : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (QApplication::instance() == nullptr) new QApplication(argc, argv);
   }
@@ -126,8 +126,8 @@ TEST_F(Form1Test, ShowsTheLastScanOnceShown) {
 
 // The pointer moving over WIDGET, as the window system reports it.
 void MoveOver(QWidget* widget) {
-  QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &move);
 }
 
