@@ -76,7 +76,6 @@ void BM_ScanWithWindow(benchmark::State& bench) {
   TForm1Services formServices;
   formServices.Scan = &services;
   formServices.ReadScanDate = [] { return std::string("None"); };
-  formServices.OpenLog = [] {};
   formServices.Shell = &host.Shell;
   formServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
   TForm1 form(state, formServices);

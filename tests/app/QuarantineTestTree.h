@@ -49,11 +49,6 @@ inline bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Everything at and below PATH as relative path -> kind, permission bits, file modification
 // time and contents or link text, links not followed. Two equal snapshots are the same tree.
 inline std::map<std::string, std::string> Snapshot(const std::string& path) {
@@ -66,7 +61,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return "folder " + perms;
     if (S_ISREG(st.st_mode))
       return "file " + perms + " @" + std::to_string(st.st_mtim.tv_sec) + "." +
-             std::to_string(st.st_mtim.tv_nsec) + " " + ReadAll(entry);
+             std::to_string(st.st_mtim.tv_nsec) + " " + ReadFile(entry);
     return std::string("special");
   };
   entries["."] = describe(path);

@@ -18,7 +18,7 @@ namespace grendix {
 namespace {
 
 using testing::Exists;
-using testing::ReadAll;
+using testing::ReadFile;
 using testing::Snapshot;
 using testing::TTempTree;
 
@@ -130,7 +130,7 @@ const QuarantineCase QuarantineCases[] = {
      },
      "", 5 + 15,  // a link counts the length of its text
      [](const TTempTree& t, const std::string&) {
-       EXPECT_EQ(ReadAll(t / "elsewhere/data.txt"), "not part of the object");
+       EXPECT_EQ(ReadFile(t / "elsewhere/data.txt"), "not part of the object");
      }},
     {"LinkAsObjectMovesOnlyTheLink",
      [](const TTempTree& t) {
@@ -139,13 +139,13 @@ const QuarantineCase QuarantineCases[] = {
      },
      "", 9,
      [](const TTempTree& t, const std::string& quarantined) {
-       EXPECT_EQ(ReadAll(t / "target/data.txt"), "stays");
+       EXPECT_EQ(ReadFile(t / "target/data.txt"), "stays");
        EXPECT_TRUE(std::filesystem::is_symlink(quarantined));
      }},
     {"LinkToAProtectedFolderMayGo",
      [](const TTempTree& t) { return t.Link("app/foo", "../protected"); }, "", 12,
      [](const TTempTree& t, const std::string&) {
-       EXPECT_EQ(ReadAll(t / "protected/keep.txt"), "system file");
+       EXPECT_EQ(ReadFile(t / "protected/keep.txt"), "system file");
      }},
     {"ProtectedFolderItself", [](const TTempTree& t) { return t / "protected"; },
      "protected folder"},
@@ -199,7 +199,7 @@ TEST_F(QuarantineTest, RecordIsOnDiskBeforeTheMove) {
   std::string recordText;
   FQuarantine.SetRenameStep([&](const std::string& from, const std::string& to) {
     objectStillInPlace = Exists(from);
-    recordText = ReadAll(std::filesystem::path(to).parent_path().string() + "/record");
+    recordText = ReadFile(std::filesystem::path(to).parent_path().string() + "/record");
     return RenameNoReplace(from, to);
   });
 
@@ -285,7 +285,7 @@ TEST_F(QuarantineTest, OriginalThatCannotGoCompletelyKeepsItsRecord) {
                                ", but the original was removed only in part (cannot remove " +
                                object + "/stuck.txt: Operation not permitted)");
   EXPECT_EQ(Snapshot(quarantined), before);
-  EXPECT_EQ(ReadAll(object + "/stuck.txt"), "cannot be unlinked");
+  EXPECT_EQ(ReadFile(object + "/stuck.txt"), "cannot be unlinked");
   ASSERT_EQ(FQuarantine.List().size(), 1u);
   EXPECT_EQ(FQuarantine.List()[0].Path, object);
 }
@@ -306,13 +306,13 @@ TEST_F(QuarantineTest, NameClashesNeverReplaceAnything) {
   ASSERT_TRUE(r1.Removed && r2.Removed) << r1.Reason << r2.Reason;
   EXPECT_EQ(r1.Id, "20141213-120000-2");
   EXPECT_EQ(r2.Id, "20141213-120000-3");
-  EXPECT_EQ(ReadAll(FQuarantine.Folder() + "/20141213-120000-1/mine.txt"), "not the quarantine's");
+  EXPECT_EQ(ReadFile(FQuarantine.Folder() + "/20141213-120000-1/mine.txt"), "not the quarantine's");
   ASSERT_EQ(FQuarantine.List().size(), 2u) << "a folder without a record is not listed";
 
   FQuarantine.Restore(r2.Id);
   FQuarantine.Restore(r1.Id);
-  EXPECT_EQ(ReadAll(first + "/one.txt"), "1");
-  EXPECT_EQ(ReadAll(second + "/two.txt"), "2");
+  EXPECT_EQ(ReadFile(first + "/one.txt"), "1");
+  EXPECT_EQ(ReadFile(second + "/two.txt"), "2");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -358,7 +358,7 @@ TEST_P(RestoreTable, RefusesAnOccupiedPlace) {
                 "Cannot restore " + result.Id + ": something now stands at " + object);
     }
     EXPECT_EQ(Snapshot(object), newcomer);
-    EXPECT_EQ(ReadAll(FQuarantine.Folder() + "/" + result.Id + "/object/a.txt"), "quarantined");
+    EXPECT_EQ(ReadFile(FQuarantine.Folder() + "/" + result.Id + "/object/a.txt"), "quarantined");
     EXPECT_EQ(FQuarantine.List().back().Id, result.Id);
     std::filesystem::remove_all(object);
   }

@@ -12,12 +12,7 @@
 namespace grendix {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::ReadFile;
 
 std::string RegistryError(const std::function<void()>& call) {
   try {

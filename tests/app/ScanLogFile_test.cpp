@@ -13,12 +13,7 @@
 namespace grendix {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::ReadFile;
 
 class TRecordingShell : public TShellOpen {
  public:

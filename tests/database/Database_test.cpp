@@ -22,12 +22,7 @@ std::string Scramble(std::string bytes, CipherKey key = GrendixCipherKey) {
   return bytes;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using testing::ReadFile;
 
 TTextList Stale() {
   TTextList lines;
@@ -140,7 +135,7 @@ TEST(LoadDatabase, AgreesWithTheBzip2Command) {
   std::string textPath = folder.Write("signatures.txt", text);
   ASSERT_EQ(std::system(("bzip2 -c '" + textPath + "' > '" + folder / "s.bz2" + "'").c_str()), 0);
   TTextList lines;
-  LoadDatabase(folder.Write("tbdb.dat", Scramble(ReadAll(folder / "s.bz2"))), lines);
+  LoadDatabase(folder.Write("tbdb.dat", Scramble(ReadFile(folder / "s.bz2"))), lines);
   TTextList expected;
   expected.SetText(text);
   EXPECT_EQ(lines.Lines(), expected.Lines());
@@ -153,7 +148,7 @@ TEST(LoadDatabase, AgreesWithTheBzip2Command) {
       std::system(
           ("bzip2 -dc '" + folder / "packed.bz2" + "' > '" + folder / "out.txt" + "'").c_str()),
       0);
-  EXPECT_EQ(ReadAll(folder / "out.txt"), text);
+  EXPECT_EQ(ReadFile(folder / "out.txt"), text);
 }
 
 }  // namespace

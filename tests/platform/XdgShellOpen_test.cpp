@@ -32,12 +32,7 @@ if [ -e "$out/go" ]; then echo go > "$out/end.tmp"; else echo timeout > "$out/en
 mv "$out/end.tmp" "$out/end"
 )";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::ReadFile;
 
 bool WaitFor(const std::string& path) {
   for (int i = 0; i < 400; ++i) {

@@ -198,7 +198,7 @@ void TForm1::Button2Click() {
   FCommands.Button2Click();
 }
 void TForm1::Label17Click() {
-  FServices.OpenLog();
+  FServices.Scan->OpenLog();
 }
 
 void TForm1::Timer2Timer() {

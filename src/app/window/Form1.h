@@ -29,7 +29,6 @@ class TSegmentProgress;
 struct TForm1Services {
   TScanServices* Scan = nullptr;
   std::function<std::string()> ReadScanDate;  // may raise a registry error
-  std::function<void()> OpenLog;
   std::function<void(const std::string& path, TTextList& lines)> LoadDatabase;
   std::string DatabasePath;     // the executable's folder + "tbdb.dat"
   TShellOpen* Shell = nullptr;  // starts the downloaded setup program

@@ -3,7 +3,6 @@
 #include "app/Host.h"
 #include "app/ProcessState.h"
 #include "app/ScanDate.h"
-#include "app/ScanLogFile.h"
 #include "app/window/FontSubstitutes.h"
 #include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
@@ -34,7 +33,6 @@ int main(int argc, char** argv) {
   TForm1Services services;
   services.Scan = &scanServices;
   services.ReadScanDate = [&host] { return ReadScanDate(host.Registry); };
-  services.OpenLog = [&host] { OpenScanLog(host.Shell, host.Folders); };
   services.LoadDatabase = [](const std::string& path, TTextList& lines) {
     LoadDatabase(path, lines);
   };

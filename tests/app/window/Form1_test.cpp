@@ -31,7 +31,6 @@ class Form1Test : public testing::Test {
   void SetUp() override {
     services.Scan = &fake.services;
     services.ReadScanDate = [this] { return scanDate; };
-    services.OpenLog = [this] { ++logOpened; };
     services.Shell = &shell;
     services.SettingsFolder = [] { return ::testing::TempDir(); };
     services.LoadDatabase = [this](const std::string& path, TTextList& lines) {
@@ -53,7 +52,7 @@ class Form1Test : public testing::Test {
     void Open(const std::string&) override {}
   } shell;
   std::string scanDate = "None", loadedFrom, databaseText;
-  int logOpened = 0, endRequests = 0;
+  int endRequests = 0;
 };
 
 TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
@@ -121,7 +120,7 @@ TEST_F(Form1Test, ShowsTheLastScanOnceShown) {
   QTest::qWait(20);
   EXPECT_EQ(form->Controls().Label17->text(), "3.9.2014 14:05:09");
   QTest::mouseClick(form->Controls().Label17, Qt::LeftButton);
-  EXPECT_EQ(logOpened, 1);
+  EXPECT_EQ(fake.opened, 1);
 }
 
 // The pointer moving over WIDGET, as the window system reports it.
