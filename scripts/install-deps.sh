@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing the project needs.
+# Installs the Debian packages that building and running the project needs; with --tests also
+# what only the tests use (a user who only wants to scan does not download Wine).
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
@@ -8,12 +9,17 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libbz2-dev bzip2 libjpeg-dev libcurl4-openssl-dev libsodium-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  xvfb xauth x11-apps x11-utils xdotool python3-xlib imagemagick fonts-dejavu-core fonts-open-sans
-  python3 locales xdg-utils curl
+  libbz2-dev bzip2 libjpeg-dev libcurl4-openssl-dev libsodium-dev libhivex-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev scdoc
+  fonts-dejavu-core fonts-open-sans locales xdg-utils
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    clang libclang-rt-14-dev clang-format
+    xvfb xauth x11-apps x11-utils xdotool python3-xlib imagemagick python3 curl
+    wine64 lintian appstream desktop-file-utils file dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
