@@ -4,9 +4,9 @@
 #include "core/TextList.h"
 #include "database/DatabaseCheck.h"
 #include "database/ExtractField.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
 #include "app/WindowsVersionText.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
 
 namespace grendix {

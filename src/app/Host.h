@@ -1,7 +1,7 @@
 #pragma once
 // The running machine's services, put together once for the window and for grendix-scan.
 
-#include "app/QuarantineRemover.h"
+#include "quarantine/QuarantineRemover.h"
 #include "app/ScanServices.h"
 #include "platform/FolderTest.h"
 #include "platform/HostSystemFolders.h"

@@ -1,6 +1,6 @@
 #include "app/ScanCommands.h"
 
-#include "app/ObjectRemover.h"
+#include "quarantine/ObjectRemover.h"
 #include "core/Branding.h"
 #include "database/ExtractField.h"
 

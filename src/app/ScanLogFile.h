@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TextList.h"
-#include "database/SystemFolders.h"
+#include "platform/SystemFolders.h"
 #include "platform/ShellOpen.h"
 
 #include <string>

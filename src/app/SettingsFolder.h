@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/SystemFolders.h"
+#include "platform/SystemFolders.h"
 
 #include <string>
 

@@ -2,6 +2,7 @@
 // The signature database file: a bzip2 stream of the database text, scrambled with the
 // program's running-key cipher. Nothing stands before or after the stream.
 
+#include "core/ReadFile.h"
 #include "core/TextList.h"
 #include "database/MemoryStream.h"
 
@@ -45,8 +46,5 @@ std::string PackDatabase(const TTextList& lines, CipherKey key = GrendixCipherKe
 // The text of a database file, strictly: throws EDecompressError where LoadDatabase would
 // swallow the failure.
 std::string UnpackDatabase(std::string bytes, CipherKey key = GrendixCipherKey);
-
-// The whole content of PATH. Throws EFOpenError or EInOutError.
-std::string ReadFileBytes(const std::string& path);
 
 }  // namespace grendix

@@ -2,7 +2,7 @@
 
 #include "core/AnsiText.h"
 #include "database/ExtractField.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "database/PathTemplate.h"
 
 #include "core/AnsiText.h"
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #include "database/ScanFolderList.h"
 
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 namespace grendix {
 

@@ -3,7 +3,7 @@
 // system folders, favourites, recent, send-to, cookies, history, common desktop) give empty
 // text, as a failed look-up does on Windows.
 
-#include "database/SystemFolders.h"
+#include "platform/SystemFolders.h"
 #include "platform/Registry.h"
 
 #include <sys/types.h>

@@ -11,7 +11,7 @@
 // cannot be read or understood counts as "the key cannot be opened" for every user key and is
 // never written over.
 
-#include "database/SystemFolders.h"
+#include "platform/SystemFolders.h"
 #include "platform/RegistryFile.h"
 #include "platform/RegistryValue.h"
 

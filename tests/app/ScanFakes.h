@@ -1,7 +1,7 @@
 #pragma once
 // A scripted window, message boxes and services for driving the scan and clean commands.
 
-#include "app/ObjectRemover.h"
+#include "quarantine/ObjectRemover.h"
 #include "app/ScanCommands.h"
 #include "core/MessageBoxes.h"
 

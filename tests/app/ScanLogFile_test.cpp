@@ -2,7 +2,7 @@
 
 #include "FileSizeLimit.h"
 #include "core/Errors.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

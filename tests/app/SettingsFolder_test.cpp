@@ -1,7 +1,7 @@
 #include "app/SettingsFolder.h"
 
 #include "core/Errors.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "support/TempFolder.h"
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "database/PathTemplate.h"
 #include "core/Errors.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "database/ScanFolderList.h"
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 #include <gtest/gtest.h>
 

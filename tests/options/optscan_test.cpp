@@ -1,6 +1,6 @@
 #include "options/optscan.h"
 #include "controls/xpButton.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "database/ScanFolderList.h"
 #include "ui_optscan.h"
 

@@ -3,7 +3,7 @@
 #include "database/PathTemplate.h"
 #include "database/ScanFolderList.h"
 #include "support/TempFolder.h"
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 #include <gtest/gtest.h>
 

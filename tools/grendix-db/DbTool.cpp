@@ -6,7 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseCheck.h"
 #include "database/DecompressError.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
 #include "platform/HostSystemFolders.h"
 

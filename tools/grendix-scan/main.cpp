@@ -10,7 +10,7 @@
 
 #include "app/Host.h"
 #include "app/ProcessState.h"
-#include "app/Quarantine.h"
+#include "quarantine/Quarantine.h"
 #include "app/ScanCommands.h"
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"

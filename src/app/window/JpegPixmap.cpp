@@ -1,6 +1,6 @@
 #include "app/window/JpegPixmap.h"
 
-#include "app/JpegDecoder.h"
+#include "app/window/JpegDecoder.h"
 
 #include <QFile>
 #include <QImage>

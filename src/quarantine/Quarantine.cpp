@@ -1,7 +1,7 @@
-#include "app/Quarantine.h"
+#include "quarantine/Quarantine.h"
 
-#include "app/ProtectedFolders.h"
-#include "app/TreeWalk.h"
+#include "quarantine/ProtectedFolders.h"
+#include "fs/TreeWalk.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
 

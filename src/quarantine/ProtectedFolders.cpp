@@ -1,6 +1,6 @@
-#include "app/ProtectedFolders.h"
+#include "quarantine/ProtectedFolders.h"
 
-#include "app/TreeWalk.h"
+#include "fs/TreeWalk.h"
 #include "core/Errors.h"
 
 #include <pwd.h>

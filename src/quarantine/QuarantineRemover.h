@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ObjectRemover.h"
+#include "quarantine/ObjectRemover.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "app/ProtectedFolders.h"
-#include "app/QuarantineTestTree.h"
+#include "quarantine/ProtectedFolders.h"
+#include "support/QuarantineTestTree.h"
 #include "core/Errors.h"
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 
 #include <gtest/gtest.h>
 

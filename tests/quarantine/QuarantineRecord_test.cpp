@@ -1,4 +1,4 @@
-#include "app/QuarantineRecord.h"
+#include "quarantine/QuarantineRecord.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // links, so a symbolic link is only ever looked at, never gone through.
 // Failures throw EInOutError with a short text and the errno value.
 
-#include "app/UniqueFd.h"
+#include "fs/UniqueFd.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
-#include "app/QuarantineRemover.h"
+#include "quarantine/QuarantineRemover.h"
 
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 #include "platform/FolderTest.h"
 #include "support/TempFolder.h"
 

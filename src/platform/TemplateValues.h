@@ -2,7 +2,7 @@
 // The folder values that come from more than one platform call, shared by the template
 // expander and the scan-folder list.
 
-#include "database/SystemFolders.h"
+#include "platform/SystemFolders.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/JpegDecoder.h"
+#include "app/window/JpegDecoder.h"
 
 #include <gtest/gtest.h>
 

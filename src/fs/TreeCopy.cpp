@@ -1,7 +1,7 @@
-#include "app/TreeCopy.h"
+#include "fs/TreeCopy.h"
 
-#include "app/TreeRemoval.h"
-#include "app/TreeWalk.h"
+#include "fs/TreeRemoval.h"
+#include "fs/TreeWalk.h"
 #include "core/Errors.h"
 
 #include <fcntl.h>

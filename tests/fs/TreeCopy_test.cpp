@@ -1,5 +1,5 @@
-#include "app/TreeCopy.h"
-#include "app/QuarantineTestTree.h"
+#include "fs/TreeCopy.h"
+#include "support/QuarantineTestTree.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>

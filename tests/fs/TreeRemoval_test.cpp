@@ -1,5 +1,5 @@
-#include "app/TreeRemoval.h"
-#include "app/QuarantineTestTree.h"
+#include "fs/TreeRemoval.h"
+#include "support/QuarantineTestTree.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>

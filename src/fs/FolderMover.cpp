@@ -1,8 +1,8 @@
-#include "app/FolderMover.h"
+#include "fs/FolderMover.h"
 
-#include "app/TreeCopy.h"
-#include "app/TreeRemoval.h"
-#include "app/TreeWalk.h"
+#include "fs/TreeCopy.h"
+#include "fs/TreeRemoval.h"
+#include "fs/TreeWalk.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/FolderMover.h"
-#include "app/QuarantineRecord.h"
-#include "app/QuarantineResult.h"
+#include "fs/FolderMover.h"
+#include "quarantine/QuarantineRecord.h"
+#include "quarantine/QuarantineResult.h"
 
 #include <ctime>
 #include <functional>

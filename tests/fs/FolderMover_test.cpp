@@ -1,5 +1,5 @@
-#include "app/FolderMover.h"
-#include "app/QuarantineTestTree.h"
+#include "fs/FolderMover.h"
+#include "support/QuarantineTestTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/Quarantine.h"
-#include "app/ProtectedFolders.h"
-#include "app/QuarantineTestTree.h"
+#include "quarantine/Quarantine.h"
+#include "quarantine/ProtectedFolders.h"
+#include "support/QuarantineTestTree.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>

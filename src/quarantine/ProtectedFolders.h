@@ -1,7 +1,7 @@
 #pragma once
 // Folders the removal never takes away, whole or as part of something bigger.
 
-#include "database/SystemFolders.h"
+#include "platform/SystemFolders.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "app/QuarantineRemover.h"
+#include "quarantine/QuarantineRemover.h"
 
-#include "app/ProtectedFolders.h"
-#include "app/Quarantine.h"
+#include "quarantine/ProtectedFolders.h"
+#include "quarantine/Quarantine.h"
 #include "platform/FolderTest.h"
 
 #include <filesystem>

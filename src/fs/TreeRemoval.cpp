@@ -1,6 +1,6 @@
-#include "app/TreeRemoval.h"
+#include "fs/TreeRemoval.h"
 
-#include "app/TreeWalk.h"
+#include "fs/TreeWalk.h"
 #include "core/Errors.h"
 
 #include <fcntl.h>

@@ -1,10 +1,10 @@
-#include "database/FixedSystemFolders.h"
+#include "platform/FixedSystemFolders.h"
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
+#include "core/ReadFile.h"
 #include "core/TextList.h"
-#include "database/Database.h"
-#include "database/TemplateValues.h"
+#include "platform/TemplateValues.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "app/TreeWalk.h"
+#include "fs/TreeWalk.h"
 
 #include "core/Errors.h"
 
