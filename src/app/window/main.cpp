@@ -6,7 +6,6 @@
 #include "app/window/FontSubstitutes.h"
 #include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
-#include "core/Branding.h"
 #include "database/Database.h"
 #include "options/optscan.h"
 #include "platform/ExecutableFolder.h"
@@ -22,7 +21,6 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   std::setlocale(LC_ALL, "");  // date and time texts follow the user's LC_TIME
-  QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
   QApplication::setApplicationName("grendix");
   QApplication::setDesktopFileName("grendix");
   RegisterFontSubstitutes();
