@@ -263,7 +263,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove)
     StatusHint(watched, static_cast<QMouseEvent*>(event)->position().toPoint());
-  if (watched == ui->Label17 && Label17Mouse(static_cast<QMouseEvent*>(event))) return true;
+  const bool button = event->type() == QEvent::MouseButtonPress ||
+                      event->type() == QEvent::MouseButtonDblClick ||
+                      event->type() == QEvent::MouseButtonRelease;
+  if (button && watched == ui->Label17 && Label17Mouse(static_cast<QMouseEvent*>(event)))
+    return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -281,12 +285,11 @@ void TForm1::StatusHint(QObject* watched, QPoint at) {
 
 // The release goes to the label that had the press even when the pointer has left it.
 bool TForm1::Label17Mouse(QMouseEvent* event) {
-  const bool left = event->button() == Qt::LeftButton;
-  if (event->type() == QEvent::MouseButtonPress && left) {
+  if (event->button() != Qt::LeftButton) return false;
+  if (event->type() != QEvent::MouseButtonRelease) {  // a double click's second press too
     FLabel17Pressed = true;
     return true;
   }
-  if (event->type() != QEvent::MouseButtonRelease || !left) return false;
   const bool click = FLabel17Pressed && ui->Label17->rect().contains(event->position().toPoint());
   FLabel17Pressed = false;
   if (click) Guarded([this] { Label17Click(); });

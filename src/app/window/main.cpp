@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace grendix;
-  // Module start: the three process-wide lists, the flags false and the count 0.
+  // Made first, so the lists outlive every window that works on them.
   TProcessState state;
 
   QApplication app(argc, argv);

@@ -232,6 +232,14 @@ TEST_F(Form1Test, LastScanLinkOpensTheLogOnlyOnAClick) {
     QTest::mouseRelease(form->windowHandle(), c.button, {}, link->mapTo(form.get(), c.release));
     EXPECT_EQ(fake.opened, c.opened);
   }
+  // A double click is two clicks.
+  fake.opened = 0;
+  auto form = Create();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QPoint at = form->Controls().Label17->mapTo(form.get(), QPoint(3, 3));
+  QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(fake.opened, 2);
 }
 
 // The window holds its paints back to one per interval while the scan pumps per line, but each
