@@ -93,6 +93,7 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
   CreateBars();
   LoadPictures();
   ConnectHandlers();
+  SetUpPainting();
   StartTimer2();
   FormCreate();
 }
@@ -145,7 +146,6 @@ void TForm1::CreateBars() {
   Fub2 = CreateBar(ui->GroupBox1, QRect(120, 40, 150, 19), true, 50, msMedium);
   Fub2->SetVisible(false);
   Fub2->raise();  // over Label15
-  PaintOnBarTicks();
 }
 
 void TForm1::ConnectHandlers() {
@@ -163,12 +163,6 @@ void TForm1::ConnectHandlers() {
           [this] { Guarded([this] { Button2Click(); }); });
   connect(ui->Button3, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button3Click(); }); });
-
-  FHeldPaint = new QTimer(this);
-  FHeldPaint->setSingleShot(true);
-  connect(FHeldPaint, &QTimer::timeout, this, [this] {
-    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-  });
 }
 
 // Timer2 starts counting when the window's design is loaded.
@@ -179,9 +173,14 @@ void TForm1::StartTimer2() {
   FTimer2->start();
 }
 
-// The block moves one pixel per paint, so a tick that waited for the paint interval would slow
-// the marquee down to the interval's pace.
-void TForm1::PaintOnBarTicks() {
+void TForm1::SetUpPainting() {
+  FHeldPaint = new QTimer(this);
+  FHeldPaint->setSingleShot(true);
+  connect(FHeldPaint, &QTimer::timeout, this, [this] {
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+  });
+  // The block moves one pixel per paint, so a tick that waited for the paint interval would slow
+  // the marquee down to the interval's pace.
   for (TSegmentProgress* bar : {Fup1, Fub2}) {
     connect(&bar->Timer(), &QTimer::timeout, this, [this, bar] {
       FPaintNow = true;

@@ -112,8 +112,9 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void LoadPictures();
   void ConnectHandlers();
   void StartTimer2();
-  // A tick of a bar's marquee timer paints at once, past the paint interval.
-  void PaintOnBarTicks();
+  // The window paints at most once per paint interval, but a tick of a bar's marquee timer
+  // paints at once.
+  void SetUpPainting();
   void StatusHint(QObject* watched, QPoint at);
   // Label17Click runs on a left-button press and release both over Label17.
   bool Label17Mouse(QMouseEvent* event);
