@@ -15,25 +15,25 @@ class TConsoleScanView : public TScanView {
  public:
   explicit TConsoleScanView(std::FILE* out) : FOut(out) {}
 
-  void SetPageIndex(int) override {}
-  void SetButton1Caption(const std::string&) override {}
-  void SetButton2Enabled(bool) override {}
-  void SetLabel7(const std::string&) override {}
-  void SetPanel1(const std::string&) override {}
-  void SetLabel6(const std::string&) override {}
-  void SetLabel2(const std::string&) override {}
-  void SetLabel17(const std::string&) override {}
-  void SetUp1Marquee(bool) override {}
-  void SetUp1Max(int max) override { FMax = max > 0 ? max : FMax; }
-  int Up1Max() const override { return FMax; }
-  void SetUp1Position(int) override {}
-  void List1Clear() override { FRows.clear(); }
-  void List1AddChecked(const std::string&, const std::string& location) override {
+  void ShowScanPage() override {}
+  void SetScanButtonCaption(const std::string&) override {}
+  void SetCleanEnabled(bool) override {}
+  void SetStatus(const std::string&) override {}
+  void SetStatusBar(const std::string&) override {}
+  void SetCheckedCount(int) override {}
+  void SetFoundCount(int) override {}
+  void SetLastScan(const std::string&) override {}
+  void SetProgressMarquee(bool) override {}
+  void SetProgressMax(int max) override { FMax = max > 0 ? max : FMax; }
+  int ProgressMax() const override { return FMax; }
+  void SetProgressPosition(int) override {}
+  void FoundListClear() override { FRows.clear(); }
+  void FoundListAdd(const std::string&, const std::string& location) override {
     FRows.push_back(location);
   }
-  int List1Count() const override { return static_cast<int>(FRows.size()); }
-  bool List1Checked(int) const override { return true; }
-  void List1Delete(int row) override { FRows.erase(FRows.begin() + row); }
+  int FoundListCount() const override { return static_cast<int>(FRows.size()); }
+  bool FoundListChecked(int) const override { return true; }
+  void FoundListDelete(int row) override { FRows.erase(FRows.begin() + row); }
   void ProcessMessages() override {}
   void LogLineAdded(const std::string& line) override;
 

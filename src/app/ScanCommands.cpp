@@ -4,7 +4,6 @@
 #include "core/Branding.h"
 #include "database/ExtractField.h"
 
-#include <exception>
 #include <string>
 
 namespace grendix {
@@ -26,11 +25,28 @@ std::string RecordPath(const std::string& record) {
   return cut == std::string::npos ? body : body.substr(0, cut);
 }
 
+// Sets FLAG for as long as it lives, also when an error leaves the scope.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
 }  // namespace
 
 void TScanCommands::AddLog(std::string line) {
   FView.LogLineAdded(line);
   FState.ScanLog.Add(std::move(line));
+}
+
+void TScanCommands::AddSummaryLog() {
+  AddLog(FServices.TimeText() + ": " + std::to_string(FState.FoundCount) +
+         "  object(s) found on your computer!");
 }
 
 std::string TScanCommands::LastScanText() {
@@ -39,121 +55,136 @@ std::string TScanCommands::LastScanText() {
 }
 
 void TScanCommands::Button1Click() {
-  FView.SetPageIndex(1);
+  FView.ShowScanPage();
   if (FState.ScanRunning) {
-    if (Consent(FServices, "Do you wish to end current scan process?", "Grendix")) {
-      FView.SetUp1Marquee(false);
-      FView.SetLabel7("Done");
-      FState.ScanAborted = true;
-      FView.SetButton1Caption("Scan");
-      FState.ScanRunning = false;
-    }
+    AskToAbort();
     return;
   }
-  // A press while an aborted scan is still unwinding its last line would nest a second scan
-  // inside the first; it is ignored instead.
+  // Until the started scan has taken its last step, a press would nest a second scan inside the
+  // first (its message pumping and its ending's boxes run handlers); such a press is ignored.
   if (FScanActive) return;
+  TFlagScope active(FScanActive);
+  StartScan();
+}
 
+void TScanCommands::AskToAbort() {
+  if (!Consent(FServices, "Do you wish to end current scan process?", "Grendix")) return;
+  FView.SetProgressMarquee(false);
+  FView.SetStatus("Done");
+  FState.ScanAborted = true;
+  FView.SetScanButtonCaption("Scan");
+  FState.ScanRunning = false;
+}
+
+void TScanCommands::StartScan() {
   FState.ScanRunning = true;
   FState.ScanAborted = false;
-  FView.SetLabel7("Initializing...");
-  FView.SetUp1Marquee(true);
-  FView.SetButton1Caption("Abort");
-  FView.SetButton2Enabled(false);
+  FView.SetStatus("Initializing...");
+  FView.SetProgressMarquee(true);
+  FView.SetScanButtonCaption("Abort");
+  FView.SetCleanEnabled(false);
   try {
     scan();
   } catch (...) {
     // An error ends the scan early; the window goes back to idle so the next press starts a new
     // scan instead of asking to end one that no longer runs.
-    FScanActive = false;
-    FView.SetButton1Caption("Scan");
-    FView.SetPanel1(ApplicationTitle);
-    FState.ScanRunning = false;
+    FView.SetProgressMarquee(false);
+    BackToIdle();
     throw;
   }
 }
 
 void TScanCommands::scan() {
-  TProcessState& s = FState;
-  FScanActive = true;
+  BeginLog();
+  ClearResults();
 
-  s.ScanLog.Clear();
+  FView.SetStatus("Scanning...");
+  FView.SetProgressMarquee(false);
+  const int lineCount = FState.DatabaseLines.Count();
+  FView.SetProgressMax(lineCount);
+  for (int i = 0; i < lineCount && !FState.ScanAborted; ++i) ExamineLine(i);
+
+  bool cleaned = false;
+  if (FState.ScanAborted)
+    EndAborted();
+  else
+    cleaned = EndComplete();
+  if (!cleaned) EndWithoutClean();
+  BackToIdle();
+}
+
+void TScanCommands::BeginLog() {
+  FState.ScanLog.Clear();
   AddLog(std::string(BuildTitle) + " log.");
   FServices.WriteScanDate(LastScanText());
-  FView.SetLabel17(LastScanText());
-  {
-    std::string date = FServices.DateText();
-    AddLog("Generated at: " + date + " on " + FServices.TimeText());
-  }
+  FView.SetLastScan(LastScanText());
+  std::string date = FServices.DateText();
+  AddLog("Generated at: " + date + " on " + FServices.TimeText());
   AddLog(FServices.WindowsVersionText());
   AddLog("");
   AddLog(FServices.TimeText() + ": Scanning please wait...");
+}
 
-  FView.List1Clear();
-  s.FoundObjects.Clear();
-  FView.SetLabel2("0");
-  FView.SetLabel6("0");
-  s.FoundCount = 0;
+void TScanCommands::ClearResults() {
+  FView.FoundListClear();
+  FState.FoundObjects.Clear();
+  FView.SetFoundCount(0);
+  FView.SetCheckedCount(0);
+  FState.FoundCount = 0;
+}
 
-  FView.SetLabel7("Scanning...");
-  FView.SetUp1Marquee(false);
-  const int lineCount = s.DatabaseLines.Count();
-  FView.SetUp1Max(lineCount);
+void TScanCommands::ExamineLine(int index) {
+  FView.SetCheckedCount(index);
+  FView.SetProgressPosition(index);
+  FView.ProcessMessages();
 
-  for (int i = 0; i < lineCount; ++i) {
-    if (s.ScanAborted) break;
-    FView.SetLabel6(std::to_string(i));
-    FView.SetUp1Position(i);
-    FView.ProcessMessages();
+  const std::string path = FServices.ExpandPathTemplate(FState.DatabaseLines.Name(index));
+  const std::string name = ExtractField(FState.DatabaseLines[index], 1, ";");
+  FView.SetStatusBar("Scanning " + path);
+  if (!FServices.IsFolder(path)) return;
+  ++FState.FoundCount;
+  FView.FoundListAdd(name, path);
+  FState.FoundObjects.Add(path + ";" + name + ";");
+  AddLog(FServices.TimeText() + ": Object found -> " + path);
+  FView.SetFoundCount(FState.FoundCount);
+}
 
-    std::string path = FServices.ExpandPathTemplate(s.DatabaseLines.Name(i));
-    std::string name = ExtractField(s.DatabaseLines[i], 1, ";");
-    FView.SetPanel1("Scanning " + path);
-    if (FServices.IsFolder(path)) {
-      ++s.FoundCount;
-      FView.List1AddChecked(name, path);
-      s.FoundObjects.Add(path + ";" + name + ";");
-      AddLog(FServices.TimeText() + ": Object found -> " + path);
-      FView.SetLabel2(std::to_string(s.FoundCount));
-    }
-  }
-  FScanActive = false;
+void TScanCommands::EndAborted() {
+  FView.SetProgressPosition(FView.ProgressMax());
+  Notice(FServices, "Scan Process Aborted!");
+  if (FState.FoundCount > 0) AddSummaryLog();
+  AddLog(FServices.TimeText() + ": Scan Process Aborted!");
+}
 
-  const std::string summary = "  object(s) found on your computer!";
-  if (s.ScanAborted) {
-    FView.SetUp1Position(FView.Up1Max());
-    Notice(FServices, "Scan Process Aborted!");
-    if (s.FoundCount > 0)
-      AddLog(FServices.TimeText() + ": " + std::to_string(s.FoundCount) + summary);
-    AddLog(FServices.TimeText() + ": Scan Process Aborted!");
-  } else {
-    AddLog(FServices.TimeText() + ": " + std::to_string(s.FoundCount) + summary);
-    if (s.FoundCount > 0 &&
-        Consent(FServices,
-                "You have " + std::to_string(s.FoundCount) +
-                    "  object(s) located on your computer, do you wish to clean them now?",
-                ApplicationTitle)) {
-      FView.SetButton2Enabled(true);
-      clean();
-      FView.SetButton1Caption("Scan");
-      FView.SetPanel1(ApplicationTitle);
-      s.ScanRunning = false;
-      return;
-    }
-  }
+bool TScanCommands::EndComplete() {
+  AddSummaryLog();
+  if (FState.FoundCount == 0 ||
+      !Consent(FServices,
+               "You have " + std::to_string(FState.FoundCount) +
+                   "  object(s) located on your computer, do you wish to clean them now?",
+               ApplicationTitle))
+    return false;
+  FView.SetCleanEnabled(true);
+  clean();
+  return true;
+}
 
-  if (s.FoundCount == 0) {
+void TScanCommands::EndWithoutClean() {
+  if (FState.FoundCount == 0) {
     AddLog(FServices.TimeText() + ": Your system is clean!");
     Notice(FServices, "Your system is clean!");
   } else {
-    FView.SetButton2Enabled(true);
-    if (s.ScanAborted) Notice(FServices, "Click on Clean button to remove located object(s)!");
+    FView.SetCleanEnabled(true);
+    if (FState.ScanAborted) Notice(FServices, "Click on Clean button to remove located object(s)!");
   }
-  FServices.SaveLog(s.ScanLog);
+  FServices.SaveLog(FState.ScanLog);
   FServices.OpenLog();
-  FView.SetButton1Caption("Scan");
-  FView.SetPanel1(ApplicationTitle);
-  s.ScanRunning = false;
+}
+
+void TScanCommands::BackToIdle() {
+  FView.SetScanButtonCaption("Scan");
+  FView.SetStatusBar(ApplicationTitle);
+  FState.ScanRunning = false;
 }
 
 void TScanCommands::Button2Click() {
@@ -161,30 +192,30 @@ void TScanCommands::Button2Click() {
 }
 
 void TScanCommands::clean() {
-  FView.SetLabel7("Cleaning...");
-  FView.SetUp1Marquee(false);
-  FView.SetUp1Max(FView.List1Count());
+  FView.SetStatus("Cleaning...");
+  FView.SetProgressMarquee(false);
+  FView.SetProgressMax(FView.FoundListCount());
   FState.ScanAborted = false;
   RemoveTickedObjects();
-  FView.SetPanel1("Done..");
-  FView.SetLabel7("Done...");
+  FView.SetStatusBar("Done..");
+  FView.SetStatus("Done...");
 }
 
 // Every ticked row's object goes to the remover; removed rows leave the list together with
 // their records, and the log, with one line per object, is saved again. Messages are not pumped
 // here, so nothing can change the list while its rows are walked.
 void TScanCommands::RemoveTickedObjects() {
-  const int rows = FView.List1Count();
+  const int rows = FView.FoundListCount();
   bool logged = false;
   int row = 0;
   for (int position = 1; position <= rows; ++position) {
-    if (FView.List1Checked(row)) {
+    if (FView.FoundListChecked(row)) {
       const std::string record = FState.FoundObjects[row];
       const std::string path = RecordPath(record);
       TRemoveResult result = FServices.Remover->Remove(path, ExtractField(record, 1, ";"));
       if (result.Removed) {
         AddLog("Object removed -> " + path);
-        FView.List1Delete(row);
+        FView.FoundListDelete(row);
         FState.FoundObjects.Delete(row);
         --row;
       } else {
@@ -193,7 +224,7 @@ void TScanCommands::RemoveTickedObjects() {
       logged = true;
     }
     ++row;
-    FView.SetUp1Position(position);
+    FView.SetProgressPosition(position);
   }
   if (logged) FServices.SaveLog(FState.ScanLog);
 }

@@ -4,6 +4,8 @@
 #include "app/ScanServices.h"
 #include "app/ScanView.h"
 
+#include <string>
+
 namespace grendix {
 
 // The scan and clean commands of the main window. TForm1's Button1Click, Button2Click, scan and
@@ -20,14 +22,28 @@ class TScanCommands {
   void clean();
 
  private:
+  void AskToAbort();
+  void StartScan();
+  void BeginLog();
+  void ClearResults();
+  void ExamineLine(int index);
+  // The ending after a confirmed abort.
+  void EndAborted();
+  // The ending after every line was examined; true when the user chose to clean at once.
+  bool EndComplete();
+  // The outcome's notices, then the log saved and opened.
+  void EndWithoutClean();
+  void BackToIdle();
+
   void AddLog(std::string line);
+  void AddSummaryLog();
   std::string LastScanText();
   void RemoveTickedObjects();
 
   TProcessState& FState;
   TScanView& FView;
   TScanServices& FServices;
-  bool FScanActive = false;  // the scan loop of this command is on the stack
+  bool FScanActive = false;  // a start request of this object is on the stack
 };
 
 }  // namespace grendix

@@ -1,6 +1,6 @@
 #pragma once
-// What the scan and clean commands need of the main window: the named control operations and
-// the message pump. The window implements it; grendix-scan and the tests have their own.
+// What the scan and clean commands need of the main window, named by what it shows, and the
+// message pump. The window implements it; grendix-scan and the tests have their own.
 
 #include <string>
 
@@ -10,25 +10,28 @@ class TScanView {
  public:
   virtual ~TScanView() = default;
 
-  virtual void SetPageIndex(int index) = 0;                     // pc1
-  virtual void SetButton1Caption(const std::string& text) = 0;  // "Scan" / "Abort"
-  virtual void SetButton2Enabled(bool enabled) = 0;             // "Clean"
-  virtual void SetLabel7(const std::string& text) = 0;          // status label
-  virtual void SetPanel1(const std::string& text) = 0;          // status bar
-  virtual void SetLabel6(const std::string& text) = 0;          // checked objects
-  virtual void SetLabel2(const std::string& text) = 0;          // objects found
-  virtual void SetLabel17(const std::string& text) = 0;         // last scan
-  virtual void SetUp1Marquee(bool marquee) = 0;                 // progress bar mode
-  virtual void SetUp1Max(int max) = 0;
-  virtual int Up1Max() const = 0;
-  virtual void SetUp1Position(int position) = 0;
+  virtual void ShowScanPage() = 0;
+  virtual void SetScanButtonCaption(const std::string& text) = 0;  // "Scan" / "Abort"
+  virtual void SetCleanEnabled(bool enabled) = 0;
+  virtual void SetStatus(const std::string& text) = 0;  // "Scanning...", "Done", ...
+  virtual void SetStatusBar(const std::string& text) = 0;
+  virtual void SetCheckedCount(int count) = 0;  // index of the line being examined
+  virtual void SetFoundCount(int count) = 0;
+  virtual void SetLastScan(const std::string& text) = 0;
 
-  // List1: found objects, one ticked row each (caption = display name, sub-item = path).
-  virtual void List1Clear() = 0;
-  virtual void List1AddChecked(const std::string& caption, const std::string& location) = 0;
-  virtual int List1Count() const = 0;
-  virtual bool List1Checked(int row) const = 0;
-  virtual void List1Delete(int row) = 0;
+  virtual void SetProgressMarquee(bool marquee) = 0;
+  // The bar keeps Max > 0 and 0 <= Position <= Max; values outside are dropped.
+  virtual void SetProgressMax(int max) = 0;
+  virtual int ProgressMax() const = 0;
+  virtual void SetProgressPosition(int position) = 0;
+
+  // The found list: one ticked row per found object (caption = display name, sub-item = path);
+  // the user may untick rows.
+  virtual void FoundListClear() = 0;
+  virtual void FoundListAdd(const std::string& caption, const std::string& location) = 0;
+  virtual int FoundListCount() const = 0;
+  virtual bool FoundListChecked(int row) const = 0;
+  virtual void FoundListDelete(int row) = 0;
 
   // Handles every message waiting for the main thread, then returns.
   virtual void ProcessMessages() = 0;

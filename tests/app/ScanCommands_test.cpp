@@ -7,7 +7,7 @@
 namespace grendix {
 namespace {
 
-using namespace testing_fakes;
+using namespace test;
 using Lines = std::vector<std::string>;
 
 const std::string Title = ApplicationTitle;
@@ -35,16 +35,16 @@ struct Scenario {
   Lines database;
   std::set<std::string> folders;
   std::deque<int> answers;  // abort question (if any) first, then the end-of-scan question
-  int abortAtPump;          // -1: never press Button1 during the scan
+  int abortAtPump = -1;     // -1: never press Scan during the scan
   std::vector<TBox> boxes;
   Lines log;  // the log as saved; empty with saved == false
-  bool saved;
-  bool opened;
-  std::string label7;
-  bool button2;
-  int foundCount;
-  int rowsLeft;
-  int position, max;
+  bool saved = true;
+  bool opened = true;
+  std::string status;
+  bool cleanEnabled = false;
+  int foundCount = 0;
+  int rowsLeft = 0;
+  int position = 0, max = 100;
 };
 
 class ScanScenario : public testing::TestWithParam<Scenario> {};
@@ -72,68 +72,144 @@ TEST_P(ScanScenario, RunsTheCommandEndToEnd) {
   }
   EXPECT_EQ(fake.opened, sc.opened ? 1 : 0);
   EXPECT_EQ(fake.scanDates, Lines{"3.9.2014 14:05:09"});
-  EXPECT_EQ(view.label17, "3.9.2014 14:05:09");
-  EXPECT_EQ(view.label7, sc.label7);
-  EXPECT_EQ(view.button2, sc.button2);
-  EXPECT_EQ(view.button1, "Scan");
-  EXPECT_EQ(view.panel1, Title);
+  EXPECT_EQ(view.lastScan, "3.9.2014 14:05:09");
+  EXPECT_EQ(view.status, sc.status);
+  EXPECT_EQ(view.cleanEnabled, sc.cleanEnabled);
+  EXPECT_EQ(view.scanButton, "Scan");
+  EXPECT_EQ(view.statusBar, Title);
   EXPECT_EQ(view.page, 1);
   EXPECT_FALSE(state.ScanRunning);
+  EXPECT_FALSE(view.marquee);
   EXPECT_EQ(state.FoundCount, sc.foundCount);
-  EXPECT_EQ(view.label2, std::to_string(sc.foundCount));
-  EXPECT_EQ(view.List1Count(), sc.rowsLeft);
+  EXPECT_EQ(view.foundCount, sc.foundCount);
+  EXPECT_EQ(view.FoundListCount(), sc.rowsLeft);
   EXPECT_EQ(state.FoundObjects.Count(), sc.rowsLeft);
   EXPECT_EQ(view.position, sc.position);
   EXPECT_EQ(view.max, sc.max);
 }
 
 const Lines Db = {"c:\\a=;Alpha;", "c:\\b=;Beta;", "c:\\c=;Gamma;", "c:\\d=;Delta;"};
+const Lines NothingFoundEnd = {"14:05:09: 0  object(s) found on your computer!",
+                               "14:05:09: Your system is clean!"};
 
-// One row per scenario reads better than one field per line.
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ScanScenario,
     testing::Values(
-        Scenario{"NoDatabase", {}, {}, {}, -1, {Clean},
-                 WithHeader({"14:05:09: 0  object(s) found on your computer!", "14:05:09: Your system is clean!"}),
-                 true, true, "Scanning...", false, 0, 0, 0, 100},
-        Scenario{"CompleteNothingFound", Db, {}, {}, -1, {Clean},
-                 WithHeader({"14:05:09: 0  object(s) found on your computer!", "14:05:09: Your system is clean!"}),
-                 true, true, "Scanning...", false, 0, 0, 3, 4},
-        Scenario{"CompleteFoundDeclined", Db, {"c:\\b", "c:\\d"}, {IDNO}, -1, {CleanOffer(2)},
-                 WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: Object found -> c:\\d",
-                             "14:05:09: 2  object(s) found on your computer!"}),
-                 true, true, "Scanning...", true, 2, 2, 3, 4},
+        Scenario{.name = "NoDatabase",
+                 .boxes = {Clean},
+                 .log = WithHeader(NothingFoundEnd),
+                 .status = "Scanning..."},
+        Scenario{.name = "CompleteNothingFound",
+                 .database = Db,
+                 .boxes = {Clean},
+                 .log = WithHeader(NothingFoundEnd),
+                 .status = "Scanning...",
+                 .position = 3,
+                 .max = 4},
+        Scenario{
+            .name = "CompleteFoundDeclined",
+            .database = Db,
+            .folders = {"c:\\b", "c:\\d"},
+            .answers = {IDNO},
+            .boxes = {CleanOffer(2)},
+            .log = WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: Object found -> c:\\d",
+                               "14:05:09: 2  object(s) found on your computer!"}),
+            .status = "Scanning...",
+            .cleanEnabled = true,
+            .foundCount = 2,
+            .rowsLeft = 2,
+            .position = 3,
+            .max = 4},
         // Yes: clean runs from the scan, which then neither saves nor opens its log; the clean
         // step saves it with its own lines instead.
-        Scenario{"CompleteFoundCleaned", Db, {"c:\\b", "c:\\d"}, {IDYES}, -1, {CleanOffer(2)},
-                 WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: Object found -> c:\\d",
-                             "14:05:09: 2  object(s) found on your computer!", "Object removed -> c:\\b",
-                             "Object removed -> c:\\d"}),
-                 true, false, "Done...", true, 2, 0, 2, 2},
+        Scenario{
+            .name = "CompleteFoundCleaned",
+            .database = Db,
+            .folders = {"c:\\b", "c:\\d"},
+            .answers = {IDYES},
+            .boxes = {CleanOffer(2)},
+            .log = WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: Object found -> c:\\d",
+                               "14:05:09: 2  object(s) found on your computer!",
+                               "Object removed -> c:\\b", "Object removed -> c:\\d"}),
+            .opened = false,
+            .status = "Done...",
+            .cleanEnabled = true,
+            .foundCount = 2,
+            .position = 2,
+            .max = 2},
         // The abort is confirmed while line 1 is examined: line 1 still counts, line 2 does not.
-        Scenario{"AbortConfirmedWithFinds", Db, {"c:\\b", "c:\\c"}, {IDYES}, 1, {AbortQuestion, Aborted, ClickClean},
-                 WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: 1  object(s) found on your computer!",
-                             "14:05:09: Scan Process Aborted!"}),
-                 true, true, "Done", true, 1, 1, 4, 4},
-        Scenario{"AbortConfirmedNothingFound", Db, {"c:\\c"}, {IDYES}, 0, {AbortQuestion, Aborted, Clean},
-                 WithHeader({"14:05:09: Scan Process Aborted!", "14:05:09: Your system is clean!"}), true, true, "Done",
-                 false, 0, 0, 4, 4},
-        Scenario{"AbortOnLastLine", Db, {"c:\\d"}, {IDYES}, 3, {AbortQuestion, Aborted, ClickClean},
-                 WithHeader({"14:05:09: Object found -> c:\\d", "14:05:09: 1  object(s) found on your computer!",
-                             "14:05:09: Scan Process Aborted!"}),
-                 true, true, "Done", true, 1, 1, 4, 4},
-        Scenario{"AbortDeclined", Db, {"c:\\c"}, {IDNO, IDNO}, 1, {AbortQuestion, CleanOffer(1)},
-                 WithHeader({"14:05:09: Object found -> c:\\c", "14:05:09: 1  object(s) found on your computer!"}),
-                 true, true, "Scanning...", true, 1, 1, 3, 4},
+        Scenario{.name = "AbortConfirmedWithFinds",
+                 .database = Db,
+                 .folders = {"c:\\b", "c:\\c"},
+                 .answers = {IDYES},
+                 .abortAtPump = 1,
+                 .boxes = {AbortQuestion, Aborted, ClickClean},
+                 .log = WithHeader({"14:05:09: Object found -> c:\\b",
+                                    "14:05:09: 1  object(s) found on your computer!",
+                                    "14:05:09: Scan Process Aborted!"}),
+                 .status = "Done",
+                 .cleanEnabled = true,
+                 .foundCount = 1,
+                 .rowsLeft = 1,
+                 .position = 4,
+                 .max = 4},
+        Scenario{.name = "AbortConfirmedNothingFound",
+                 .database = Db,
+                 .folders = {"c:\\c"},
+                 .answers = {IDYES},
+                 .abortAtPump = 0,
+                 .boxes = {AbortQuestion, Aborted, Clean},
+                 .log = WithHeader({"14:05:09: Scan Process Aborted!",
+                                    "14:05:09: Your system is clean!"}),
+                 .status = "Done",
+                 .position = 4,
+                 .max = 4},
+        Scenario{.name = "AbortOnLastLine",
+                 .database = Db,
+                 .folders = {"c:\\d"},
+                 .answers = {IDYES},
+                 .abortAtPump = 3,
+                 .boxes = {AbortQuestion, Aborted, ClickClean},
+                 .log = WithHeader({"14:05:09: Object found -> c:\\d",
+                                    "14:05:09: 1  object(s) found on your computer!",
+                                    "14:05:09: Scan Process Aborted!"}),
+                 .status = "Done",
+                 .cleanEnabled = true,
+                 .foundCount = 1,
+                 .rowsLeft = 1,
+                 .position = 4,
+                 .max = 4},
+        Scenario{.name = "AbortDeclined",
+                 .database = Db,
+                 .folders = {"c:\\c"},
+                 .answers = {IDNO, IDNO},
+                 .abortAtPump = 1,
+                 .boxes = {AbortQuestion, CleanOffer(1)},
+                 .log = WithHeader({"14:05:09: Object found -> c:\\c",
+                                    "14:05:09: 1  object(s) found on your computer!"}),
+                 .status = "Scanning...",
+                 .cleanEnabled = true,
+                 .foundCount = 1,
+                 .rowsLeft = 1,
+                 .position = 3,
+                 .max = 4},
         // The same folder named twice is two objects; a line without "=" or name is harmless.
-        Scenario{"DuplicatesAndOddLines", {"c:\\a=;A;", "no equals sign", "c:\\a=;A again;", "c:\\b=x"},
-                 {"c:\\a", "c:\\b"}, {IDNO}, -1, {CleanOffer(3)},
-                 WithHeader({"14:05:09: Object found -> c:\\a", "14:05:09: Object found -> c:\\a",
-                             "14:05:09: Object found -> c:\\b", "14:05:09: 3  object(s) found on your computer!"}),
-                 true, true, "Scanning...", true, 3, 3, 3, 4}),
+        Scenario{
+            .name = "DuplicatesAndOddLines",
+            .database = {"c:\\a=;A;", "no equals sign", "c:\\a=;A again;", "c:\\b=x"},
+            .folders = {"c:\\a", "c:\\b"},
+            .answers = {IDNO},
+            .boxes = {CleanOffer(3)},
+            .log = WithHeader({"14:05:09: Object found -> c:\\a", "14:05:09: Object found -> c:\\a",
+                               "14:05:09: Object found -> c:\\b",
+                               "14:05:09: 3  object(s) found on your computer!"}),
+            .status = "Scanning...",
+            .cleanEnabled = true,
+            .foundCount = 3,
+            .rowsLeft = 3,
+            .position = 3,
+            .max = 4}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
-// clang-format on
 
 TEST(ScanCommands, RowsAndRecordsDescribeTheSameObjects) {
   TProcessState state;
@@ -154,7 +230,7 @@ TEST(ScanCommands, RowsAndRecordsDescribeTheSameObjects) {
   EXPECT_EQ(view.rows[2].caption, "");  // fewer than two ";" gives an empty display name
   EXPECT_EQ(state.FoundObjects.Lines(),
             (Lines{"c:\\x;y;Semi Colon Folder;", "c:\\z;;", "c:\\w;;"}));
-  EXPECT_EQ(view.label6, "2");
+  EXPECT_EQ(view.checkedCount, 2);
 }
 
 TEST(ScanCommands, SecondScanStartsFromNothing) {
@@ -166,10 +242,10 @@ TEST(ScanCommands, SecondScanStartsFromNothing) {
   fake.boxes.answers = {IDNO, IDNO};
   TScanCommands commands(state, view, fake.services);
   commands.Button1Click();
-  EXPECT_TRUE(view.button2);
+  EXPECT_TRUE(view.cleanEnabled);
   bool disabledDuringSecond = false;
   view.onPump = [&](int) {
-    disabledDuringSecond = !view.button2 && view.rows.empty() && view.label2 == "0";
+    disabledDuringSecond = !view.cleanEnabled && view.rows.empty() && view.foundCount == 0;
   };
   commands.Button1Click();
   EXPECT_TRUE(disabledDuringSecond);
@@ -199,8 +275,8 @@ TEST(ScanCommands, CleanRemovesTickedRowsAndLogsEachObject) {
   Lines tail(fake.savedLogs[1].end() - 2, fake.savedLogs[1].end());
   EXPECT_EQ(tail,
             (Lines{"Object removed -> c:\\a", "Object not removed -> c:\\c (protected folder)"}));
-  EXPECT_EQ(view.panel1, "Done..");
-  EXPECT_EQ(view.label7, "Done...");
+  EXPECT_EQ(view.statusBar, "Done..");
+  EXPECT_EQ(view.status, "Done...");
   EXPECT_EQ(view.position, 3);
   EXPECT_EQ(view.max, 3);
   EXPECT_EQ(fake.boxes.shown.back().text, "Do you wish to clean located threats?");
@@ -211,12 +287,12 @@ TEST(ScanCommands, CleanDeclinedChangesNothing) {
   TFakeView view;
   TFakeServices fake;
   fake.boxes.answers = {IDNO};
-  view.List1AddChecked("A", "c:\\a");
+  view.FoundListAdd("A", "c:\\a");
   state.FoundObjects.Add("c:\\a;A;");
   TScanCommands(state, view, fake.services).Button2Click();
   EXPECT_TRUE(fake.remover.removed.empty());
   EXPECT_EQ(view.rows.size(), 1u);
-  EXPECT_TRUE(view.label7.empty());
+  EXPECT_TRUE(view.status.empty());
 }
 
 TEST(ScanCommands, ErrorEndsTheScanAndLeavesTheWindowIdle) {
@@ -231,7 +307,7 @@ TEST(ScanCommands, ErrorEndsTheScanAndLeavesTheWindowIdle) {
   EXPECT_THROW(commands.Button1Click(), std::runtime_error);
   EXPECT_EQ(fake.opened, 0);  // the steps after the failing one do not run
   EXPECT_FALSE(state.ScanRunning);
-  EXPECT_EQ(view.button1, "Scan");
+  EXPECT_EQ(view.scanButton, "Scan");
   // The next press starts a new scan rather than asking to end one.
   fake.services.SaveLog = [](const TTextList&) {};
   commands.Button1Click();
@@ -256,6 +332,104 @@ TEST(ScanCommands, PressWhileAbortedScanUnwindsIsIgnored) {
   EXPECT_EQ(fake.savedLogs.size(), 1u);
   EXPECT_EQ(fake.boxes.shown, (std::vector<TBox>{AbortQuestion, Aborted, Clean}));
 }
+
+// After a confirmed abort the scan is no longer running, but its ending still shows boxes; a press
+// of Scan meanwhile must not start a second scan inside the first.
+struct PressDuringEnding {
+  const char* name;
+  std::set<std::string> folders;
+  TBox openBox;
+  std::vector<TBox> boxes;
+};
+
+void PrintTo(const PressDuringEnding& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScanPressDuringEnding : public testing::TestWithParam<PressDuringEnding> {};
+
+TEST_P(ScanPressDuringEnding, IsIgnored) {
+  const PressDuringEnding& c = GetParam();
+  TProcessState state;
+  for (const std::string& line : Db) state.DatabaseLines.Add(line);
+  TFakeView view;
+  TFakeServices fake;
+  fake.folders = c.folders;
+  fake.boxes.answers = {IDYES};
+  TScanCommands commands(state, view, fake.services);
+  view.onPump = [&](int index) {
+    if (index == 0) commands.Button1Click();  // abort confirmed
+  };
+  int presses = 0;
+  fake.boxes.onShow = [&](const TBox& box) {
+    if (box == c.openBox && presses++ == 0) commands.Button1Click();
+  };
+  commands.Button1Click();
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(fake.boxes.shown, c.boxes);
+  EXPECT_EQ(fake.scanDates.size(), 1u);
+  ASSERT_EQ(fake.savedLogs.size(), 1u);
+  EXPECT_EQ(fake.savedLogs[0].back(), c.folders.empty() ? "14:05:09: Your system is clean!"
+                                                        : "14:05:09: Scan Process Aborted!");
+  EXPECT_EQ(fake.opened, 1);
+  EXPECT_EQ(view.pumps, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanPressDuringEnding,
+    testing::Values(
+        PressDuringEnding{"AbortedNotice", {}, Aborted, {AbortQuestion, Aborted, Clean}},
+        PressDuringEnding{"CleanNotice", {}, Clean, {AbortQuestion, Aborted, Clean}},
+        PressDuringEnding{
+            "ClickCleanNotice", {"c:\\a"}, ClickClean, {AbortQuestion, Aborted, ClickClean}}),
+    [](const testing::TestParamInfo<PressDuringEnding>& info) { return info.param.name; });
+
+// Whichever step fails, the window is back to idle: caption "Scan", the title in the status bar,
+// the progress bar in normal mode, and the next press starts a scan.
+struct FailingStep {
+  const char* name;
+  std::function<void(TScanServices&)> breakIt;
+};
+
+void PrintTo(const FailingStep& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScanError : public testing::TestWithParam<FailingStep> {};
+
+TEST_P(ScanError, LeavesTheWindowIdle) {
+  TProcessState state;
+  state.DatabaseLines.Add("c:\\a=;A;");
+  TFakeView view;
+  TFakeServices fake;
+  TScanServices working = fake.services;
+  GetParam().breakIt(fake.services);
+  TScanCommands commands(state, view, fake.services);
+  EXPECT_THROW(commands.Button1Click(), std::runtime_error);
+  EXPECT_FALSE(state.ScanRunning);
+  EXPECT_EQ(view.scanButton, "Scan");
+  EXPECT_EQ(view.statusBar, Title);
+  EXPECT_FALSE(view.marquee);
+
+  fake.services = working;
+  commands.Button1Click();
+  EXPECT_EQ(fake.opened, 1);
+  EXPECT_EQ(fake.boxes.shown.back(), Clean);
+}
+
+void Fail() {
+  throw std::runtime_error("failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanError,
+    testing::Values(
+        FailingStep{"WriteScanDate",
+                    [](TScanServices& s) { s.WriteScanDate = [](const std::string&) { Fail(); }; }},
+        FailingStep{"SaveLog",
+                    [](TScanServices& s) { s.SaveLog = [](const TTextList&) { Fail(); }; }},
+        FailingStep{"OpenLog", [](TScanServices& s) { s.OpenLog = [] { Fail(); }; }}),
+    [](const testing::TestParamInfo<FailingStep>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace grendix

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace grendix::testing_fakes {
+namespace grendix::test {
 
 struct TBox {
   std::string text, caption;
@@ -24,8 +24,10 @@ class TScriptedBoxes : public TMessageBoxes {
  public:
   std::deque<int> answers;  // answers to questions, in order; a question with none left fails
   std::vector<TBox> shown;
+  std::function<void(const TBox&)> onShow;  // runs while the box is "open"
   int Show(const std::string& text, const std::string& caption, unsigned flags) override {
     shown.push_back({text, caption, flags});
+    if (onShow) onShow(shown.back());
     if ((flags & MB_YESNO) == 0) return IDOK;
     if (answers.empty()) throw std::logic_error("unexpected question: " + text);
     int answer = answers.front();
@@ -37,8 +39,9 @@ class TScriptedBoxes : public TMessageBoxes {
 class TFakeView : public TScanView {
  public:
   int page = 0;
-  std::string button1 = "Scan", label7, panel1, label6 = "0", label2 = "0", label17 = "None";
-  bool button2 = false, marquee = false;
+  std::string scanButton = "Scan", status, statusBar, lastScan = "None";
+  int checkedCount = 0, foundCount = 0;
+  bool cleanEnabled = false, marquee = false;
   int max = 100, position = 0;
   struct Row {
     std::string caption, location;
@@ -48,25 +51,29 @@ class TFakeView : public TScanView {
   int pumps = 0;
   std::function<void(int)> onPump;  // called with the pump's index, from 0
 
-  void SetPageIndex(int index) override { page = index; }
-  void SetButton1Caption(const std::string& t) override { button1 = t; }
-  void SetButton2Enabled(bool e) override { button2 = e; }
-  void SetLabel7(const std::string& t) override { label7 = t; }
-  void SetPanel1(const std::string& t) override { panel1 = t; }
-  void SetLabel6(const std::string& t) override { label6 = t; }
-  void SetLabel2(const std::string& t) override { label2 = t; }
-  void SetLabel17(const std::string& t) override { label17 = t; }
-  void SetUp1Marquee(bool m) override { marquee = m; }
-  void SetUp1Max(int m) override { max = m > 0 ? m : max; }  // the bar keeps Max > 0
-  int Up1Max() const override { return max; }
-  void SetUp1Position(int p) override { position = p < 0 ? 0 : (p > max ? max : p); }
-  void List1Clear() override { rows.clear(); }
-  void List1AddChecked(const std::string& c, const std::string& l) override {
+  void ShowScanPage() override { page = 1; }
+  void SetScanButtonCaption(const std::string& t) override { scanButton = t; }
+  void SetCleanEnabled(bool e) override { cleanEnabled = e; }
+  void SetStatus(const std::string& t) override { status = t; }
+  void SetStatusBar(const std::string& t) override { statusBar = t; }
+  void SetCheckedCount(int n) override { checkedCount = n; }
+  void SetFoundCount(int n) override { foundCount = n; }
+  void SetLastScan(const std::string& t) override { lastScan = t; }
+  void SetProgressMarquee(bool m) override { marquee = m; }
+  void SetProgressMax(int m) override { max = m > 0 ? m : max; }
+  int ProgressMax() const override { return max; }
+  void SetProgressPosition(int p) override {
+    if (p >= 0 && p <= max) position = p;
+  }
+  void FoundListClear() override { rows.clear(); }
+  void FoundListAdd(const std::string& c, const std::string& l) override {
     rows.push_back({c, l, true});
   }
-  int List1Count() const override { return static_cast<int>(rows.size()); }
-  bool List1Checked(int row) const override { return rows.at(static_cast<size_t>(row)).checked; }
-  void List1Delete(int row) override { rows.erase(rows.begin() + row); }
+  int FoundListCount() const override { return static_cast<int>(rows.size()); }
+  bool FoundListChecked(int row) const override {
+    return rows.at(static_cast<size_t>(row)).checked;
+  }
+  void FoundListDelete(int row) override { rows.erase(rows.begin() + row); }
   void ProcessMessages() override {
     int index = pumps++;
     if (onPump) onPump(index);
@@ -108,4 +115,4 @@ struct TFakeServices {
   }
 };
 
-}  // namespace grendix::testing_fakes
+}  // namespace grendix::test

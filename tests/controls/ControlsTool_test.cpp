@@ -1,4 +1,4 @@
-#include "TestApplication.h"
+#include "support/TestApplication.h"
 
 #include "controls/SegmentProgress.h"
 #include "controls/xpButton.h"
@@ -24,7 +24,7 @@ struct TRun {
 
 class ControlsToolTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
+  static void SetUpTestSuite() { test::EnsureApplication(); }
 
   TRun Run(const QStringList& args) {
     QProcess tool;

@@ -1,4 +1,4 @@
-#include "TestApplication.h"
+#include "support/TestApplication.h"
 
 #include "controls/PixelCanvas.h"
 #include "controls/SegmentProgress.h"
@@ -43,7 +43,7 @@ class TPaintCounter : public QObject {
 
 class SegmentProgressTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
+  static void SetUpTestSuite() { test::EnsureApplication(); }
 
   void SetUp() override {
     parent.resize(400, 80);
@@ -54,7 +54,7 @@ class SegmentProgressTest : public testing::Test {
   void ShowParent() {
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
   }
 
   // Pixels of one buffer row from column first to last.
@@ -150,10 +150,10 @@ TEST_F(SegmentProgressTest, AssignmentsFollowTheirRules) {
     bar->SetPosition(50);
     bar->SetStep(1);
     bar->SetMarqueeWidth(30);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();  // the paints those ask for happen here
     TPaintCounter counter(bar);
     c.Assign(*bar);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar->Max(), c.Max);
     EXPECT_EQ(bar->Position(), c.Position);
     EXPECT_EQ(bar->Step(), c.Step);
@@ -405,13 +405,28 @@ TEST_F(SegmentProgressTest, TimerTicksMoveTheBlockOnScreen) {
   ShowParent();
   bar->SetSpeed(msFast);
   bar->SetMode(pmMarquee);
-  QTest::qWait(300);
-  EXPECT_GT(bar->MarqueePos(), 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->MarqueePos() > 3; }));
   bar->SetMode(pmNormal);
-  QTest::qWait(30);
+  QCoreApplication::processEvents();
   const int stopped = bar->MarqueePos();
-  QTest::qWait(100);
+  QTest::qWait(100);  // ten ticks' worth of time with the timer stopped
   EXPECT_EQ(bar->MarqueePos(), stopped);
+}
+
+// One tick, one paint, one pixel: N ticks move the block N pixels on screen.
+TEST_F(SegmentProgressTest, EachTickMovesTheBlockOnePixel) {
+  ShowParent();
+  bar->SetMode(pmMarquee);
+  QTimer* timer = bar->findChild<QTimer*>();
+  ASSERT_NE(timer, nullptr);
+  timer->setInterval(3600 * 1000);  // the test sends the ticks itself
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->MarqueePos() == 1; }));
+  for (int k = 0; k < 10; ++k) {
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(bar->MarqueePos(), 11);
 }
 
 TEST_F(SegmentProgressTest, HiddenBarLetsTheParentShowThrough) {
@@ -423,7 +438,7 @@ TEST_F(SegmentProgressTest, HiddenBarLetsTheParentShowThrough) {
 
   TPaintCounter parentPaints(&parent);
   bar->SetVisible(false);
-  QTest::qWait(20);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(parentPaints.Painted.contains(bar->geometry()));
   EXPECT_EQ(bar->geometry(), QRect(10, 20, 150, 19));
   EXPECT_FALSE(bar->Paint());

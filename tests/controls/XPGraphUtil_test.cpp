@@ -1,4 +1,4 @@
-#include "TestApplication.h"
+#include "support/TestApplication.h"
 
 #include "controls/XPGraphUtil.h"
 
@@ -23,7 +23,7 @@ struct TBandCase {
 };
 
 TEST(FillGradientBandsTest, BandsStayInsideTheRectangle) {
-  testing_qt::EnsureApplication();
+  test::EnsureApplication();
   const std::vector<TBandCase> cases = {
       {"two bands over five rows: the odd row takes the second colour",
        {2, 3, 6, 8},

@@ -1,4 +1,4 @@
-#include "TestApplication.h"
+#include "support/TestApplication.h"
 
 #include "controls/PixelCanvas.h"
 #include "controls/xpButton.h"
@@ -37,7 +37,7 @@ std::set<std::pair<int, int>> DarkPixels(const QImage& image) {
 
 class ButtonLookTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
+  static void SetUpTestSuite() { test::EnsureApplication(); }
 
   QImage Render(bool pressed, bool mouseOver, bool focus = false, bool enabled = true) {
     TxpButton button;
@@ -215,7 +215,7 @@ TEST(ButtonCaptionTest, DisplayTextAndAccelerator) {
 // A window with a line edit and two buttons, shown and active, for driving with QTest.
 class ButtonEventsTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { testing_qt::EnsureApplication(); }
+  static void SetUpTestSuite() { test::EnsureApplication(); }
 
   void SetUp() override {
     window.resize(300, 150);
@@ -230,7 +230,7 @@ class ButtonEventsTest : public testing::Test {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     edit->setFocus();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
   }
 
   QWidget window;
@@ -285,7 +285,7 @@ TEST_F(ButtonEventsTest, DoubleClickGivesTwoClicks) {
   // Through the window system: press, release, double click, release.
   const QPoint at = button->mapTo(&window, QPoint(30, 12));
   QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at);
-  QTest::qWait(10);
+  QCoreApplication::processEvents();
   EXPECT_EQ(spy.count(), 2);
   EXPECT_FALSE(button->Pressed());
   // A lone double-click message clicks once and leaves the flag alone.
@@ -364,7 +364,7 @@ TEST_F(ButtonEventsTest, DisabledButtonKeepsItsFlagsButNeverClicks) {
 TEST_F(ButtonEventsTest, EnabledAndCaptionRepaintOnlyOnChange) {
   QSignalSpy enabledPaints(button, &TxpButton::OnEnabled);
   QSignalSpy disabledPaints(button, &TxpButton::OnDisabled);
-  QTest::qWait(10);
+  QCoreApplication::processEvents();  // the paints still due from showing the window
   enabledPaints.clear();
   button->SetCaption(button->Caption());
   button->SetEnabled(true);

@@ -1,5 +1,6 @@
 """Starts the real grendix under Xvfb with its own HOME, scans through the window, answers the
-clean question with No and checks log.txt, the last-scan record and the exit code of closing."""
+clean question with No and checks the captions, log.txt, the last-scan record and the exit code
+of closing."""
 
 import os
 import re
@@ -11,6 +12,7 @@ import tempfile
 from x11session import XSession
 
 TITLE = "Kestrune Grendix 2015"
+CAPTION = "Kestrune Grendix 2015\u2122"  # the application title, exactly
 
 
 def main(bin_dir):
@@ -38,6 +40,8 @@ def main(bin_dir):
 
         main_window = session.wait_for(lambda: session.windows(TITLE), what="the main window")[0]
         session.wait_for(lambda: program.poll() is None, what="the program to run")
+        assert session.title(main_window) == CAPTION, session.title(main_window)
+        session.screenshot(os.path.join(home, "start.png"))
         # "Scan Now!" on the Welcome page: (464, 224), 129 x 41 in a page that starts below the
         # banner (89) and the tab bar.
         session.click(main_window, 464 + 64, 89 + 28 + 224 + 20)
@@ -46,6 +50,7 @@ def main(bin_dir):
             others = [w for w in session.windows(TITLE) if w != main_window]
             return others[0] if others else None
         box = session.wait_for(question, what="the clean question")
+        assert session.title(box) == CAPTION, session.title(box)
         session.screenshot(os.path.join(home, "question.png"))
         session.press(box, "Escape")  # No
 
@@ -79,7 +84,7 @@ def main(bin_dir):
         session.close()
         keep = os.environ.get("GRENDIX_E2E_KEEP")
         if keep:
-            for name in ("question.png", "finished.png"):
+            for name in ("start.png", "question.png", "finished.png"):
                 if os.path.exists(os.path.join(home, name)):
                     shutil.copy(os.path.join(home, name), os.path.join(keep, name))
         shutil.rmtree(home, ignore_errors=True)

@@ -32,6 +32,12 @@ class XSession:
     def windows(self, name):
         return [int(w) for w in self.tool("search", "--onlyvisible", "--name", name)]
 
+    def title(self, window):
+        """The window's title as the window manager would show it (_NET_WM_NAME, UTF-8)."""
+        w = self.x.create_resource_object("window", window)
+        prop = w.get_full_property(self.x.intern_atom("_NET_WM_NAME"), self.x.intern_atom("UTF8_STRING"))
+        return prop.value.decode("utf-8") if prop else None
+
     def wait_for(self, predicate, timeout=20.0, what="condition"):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:

@@ -2,6 +2,7 @@
 #include "controls/xpButton.h"
 #include "platform/FixedSystemFolders.h"
 #include "database/ScanFolderList.h"
+#include "support/TestApplication.h"
 #include "ui_optscan.h"
 
 #include <QApplication>
@@ -18,15 +19,9 @@
 namespace grendix {
 namespace {
 
-int argc = 1;
-char arg0[] = "options_tests";
-char* argv[] = {arg0, nullptr};
-
 class OptscanTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { test::EnsureApplication(); }
 
   void SetUp() override {
     ASSERT_TRUE(QDir(root.path()).mkpath("Existing Folder"));

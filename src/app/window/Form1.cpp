@@ -88,6 +88,17 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
               services.SettingsFolder) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   ui->setupUi(this);
+  SetUpLook();
+  SetUpList1();
+  CreateBars();
+  LoadPictures();
+  ConnectHandlers();
+  SetUpPainting();
+  StartTimer2();
+  FormCreate();
+}
+
+void TForm1::SetUpLook() {
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   ui->Panel1->setText(QString::fromUtf8(ApplicationTitle));
   setFixedSize(743, 539);
@@ -117,23 +128,27 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
   memo3.setColor(QPalette::Base, Qt::white);
   ui->Memo3->setPalette(memo3);
 
+  // Labels are as wide as their text, and stay so as their text changes.
+  for (QLabel* label : findChildren<QLabel*>())
+    if (!label->objectName().startsWith("Image") && label != ui->Panel1) label->adjustSize();
+}
+
+void TForm1::SetUpList1() {
   ui->List1->setColumnWidth(0, 200);
   ui->List1->header()->setStretchLastSection(true);
   ui->List1->setItemDelegate(new TList1CustomDrawItem(ui->List1));
   connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(),
           qOverload<>(&QWidget::update));
+}
 
+void TForm1::CreateBars() {
   Fup1 = CreateBar(ui->TabSheet1, QRect(7, 368, 721, 19), false, 0, msFast);
   Fub2 = CreateBar(ui->GroupBox1, QRect(120, 40, 150, 19), true, 50, msMedium);
   Fub2->SetVisible(false);
   Fub2->raise();  // over Label15
+}
 
-  // Labels size themselves to their text, as designed.
-  for (QLabel* label : findChildren<QLabel*>())
-    if (!label->objectName().startsWith("Image") && label != ui->Panel1) label->adjustSize();
-
-  LoadPictures();
-
+void TForm1::ConnectHandlers() {
   for (QWidget* w : {static_cast<QWidget*>(ui->TabSheet1), static_cast<QWidget*>(ui->Button1),
                      static_cast<QWidget*>(ui->Button2), static_cast<QWidget*>(ui->Label2),
                      static_cast<QWidget*>(ui->Label17)}) {
@@ -148,20 +163,31 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
           [this] { Guarded([this] { Button2Click(); }); });
   connect(ui->Button3, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button3Click(); }); });
+}
 
+// Timer2 starts counting when the window's design is loaded.
+void TForm1::StartTimer2() {
+  FTimer2 = new QTimer(this);
+  FTimer2->setInterval(1000);
+  connect(FTimer2, &QTimer::timeout, this, [this] { Guarded([this] { Timer2Timer(); }); });
+  FTimer2->start();
+}
+
+void TForm1::SetUpPainting() {
   FHeldPaint = new QTimer(this);
   FHeldPaint->setSingleShot(true);
   connect(FHeldPaint, &QTimer::timeout, this, [this] {
     QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
   });
-
-  // Timer2 starts counting when the window's design is loaded.
-  FTimer2 = new QTimer(this);
-  FTimer2->setInterval(1000);
-  connect(FTimer2, &QTimer::timeout, this, [this] { Guarded([this] { Timer2Timer(); }); });
-  FTimer2->start();
-
-  FormCreate();
+  // The block moves one pixel per paint, so a tick that waited for the paint interval would slow
+  // the marquee down to the interval's pace.
+  for (TSegmentProgress* bar : {Fup1, Fub2}) {
+    connect(&bar->Timer(), &QTimer::timeout, this, [this, bar] {
+      FPaintNow = true;
+      bar->repaint();
+      FPaintNow = false;
+    });
+  }
 }
 
 TForm1::~TForm1() = default;
@@ -188,7 +214,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormShow() {
-  Guarded([this] { SetLabel17(FServices.ReadScanDate()); });
+  Guarded([this] { SetLastScan(FServices.ReadScanDate()); });
 }
 
 void TForm1::Button1Click() {
@@ -234,83 +260,97 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove) {
-    // A move that a control passes on to the page is not a move over the page itself.
-    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (watched == ui->TabSheet1 && ui->TabSheet1->childAt(at) == nullptr)
-      SetPanel1(ApplicationTitle);
-    else if (watched == ui->Button1)
-      SetPanel1("Scan you computer NOW!");
-    else if (watched == ui->Button2)
-      SetPanel1("Clean located threats");
-    else if (watched == ui->Label2)
-      SetPanel1("Object(s) found by scan process.");
-  } else if (event->type() == QEvent::MouseButtonRelease && watched == ui->Label17 &&
-             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    Guarded([this] { Label17Click(); });
+  if (event->type() == QEvent::MouseMove)
+    StatusHint(watched, static_cast<QMouseEvent*>(event)->position().toPoint());
+  const bool button = event->type() == QEvent::MouseButtonPress ||
+                      event->type() == QEvent::MouseButtonDblClick ||
+                      event->type() == QEvent::MouseButtonRelease;
+  if (button && watched == ui->Label17 && Label17Mouse(static_cast<QMouseEvent*>(event)))
     return true;
-  }
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::SetPageIndex(int index) {
-  ui->pc1->setCurrentIndex(index);
+void TForm1::StatusHint(QObject* watched, QPoint at) {
+  // A move that a control passes on to the page is not a move over the page itself.
+  if (watched == ui->TabSheet1 && ui->TabSheet1->childAt(at) == nullptr)
+    SetStatusBar(ApplicationTitle);
+  else if (watched == ui->Button1)
+    SetStatusBar("Scan you computer NOW!");
+  else if (watched == ui->Button2)
+    SetStatusBar("Clean located threats");
+  else if (watched == ui->Label2)
+    SetStatusBar("Object(s) found by scan process.");
 }
-void TForm1::SetButton1Caption(const std::string& text) {
+
+// The release goes to the label that had the press even when the pointer has left it.
+bool TForm1::Label17Mouse(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return false;
+  if (event->type() != QEvent::MouseButtonRelease) {  // a double click's second press too
+    FLabel17Pressed = true;
+    return true;
+  }
+  const bool click = FLabel17Pressed && ui->Label17->rect().contains(event->position().toPoint());
+  FLabel17Pressed = false;
+  if (click) Guarded([this] { Label17Click(); });
+  return true;
+}
+
+void TForm1::ShowScanPage() {
+  ui->pc1->setCurrentIndex(1);
+}
+void TForm1::SetScanButtonCaption(const std::string& text) {
   ui->Button1->setText(Q(text));
 }
-void TForm1::SetButton2Enabled(bool enabled) {
+void TForm1::SetCleanEnabled(bool enabled) {
   ui->Button2->setEnabled(enabled);
 }
-void TForm1::SetLabel7(const std::string& text) {
+void TForm1::SetStatus(const std::string& text) {
   SetLabelText(ui->Label7, text);
 }
-void TForm1::SetPanel1(const std::string& text) {
+void TForm1::SetStatusBar(const std::string& text) {
   ui->Panel1->setText(Q(text));
 }
-// The two counters change with every scanned line; their boxes are wide enough for any count, so
-// they are not resized each time.
-void TForm1::SetLabel6(const std::string& text) {
-  ui->Label6->setText(Q(text));
+void TForm1::SetCheckedCount(int count) {
+  SetLabelText(ui->Label6, std::to_string(count));
 }
-void TForm1::SetLabel2(const std::string& text) {
-  ui->Label2->setText(Q(text));
+void TForm1::SetFoundCount(int count) {
+  SetLabelText(ui->Label2, std::to_string(count));
 }
-void TForm1::SetLabel17(const std::string& text) {
+void TForm1::SetLastScan(const std::string& text) {
   SetLabelText(ui->Label17, text);
 }
-void TForm1::SetUp1Marquee(bool marquee) {
+void TForm1::SetProgressMarquee(bool marquee) {
   Fup1->SetMode(marquee ? pmMarquee : pmNormal);
 }
-void TForm1::SetUp1Max(int max) {
+void TForm1::SetProgressMax(int max) {
   Fup1->SetMax(max);
 }
-int TForm1::Up1Max() const {
+int TForm1::ProgressMax() const {
   return Fup1->Max();
 }
-void TForm1::SetUp1Position(int position) {
+void TForm1::SetProgressPosition(int position) {
   Fup1->SetPosition(position);
 }
 
-void TForm1::List1Clear() {
+void TForm1::FoundListClear() {
   ui->List1->clear();
 }
 
-void TForm1::List1AddChecked(const std::string& caption, const std::string& location) {
+void TForm1::FoundListAdd(const std::string& caption, const std::string& location) {
   auto* item = new QTreeWidgetItem(ui->List1, QStringList{Q(caption), Q(location)});
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(0, Qt::Checked);
 }
 
-int TForm1::List1Count() const {
+int TForm1::FoundListCount() const {
   return ui->List1->topLevelItemCount();
 }
 
-bool TForm1::List1Checked(int row) const {
+bool TForm1::FoundListChecked(int row) const {
   return ui->List1->topLevelItem(row)->checkState(0) == Qt::Checked;
 }
 
-void TForm1::List1Delete(int row) {
+void TForm1::FoundListDelete(int row) {
   delete ui->List1->takeTopLevelItem(row);
 }
 
@@ -323,7 +363,7 @@ void TForm1::ProcessMessages() {
 // per paint interval; a request that comes sooner is held and sent again when it is due.
 bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::UpdateRequest) {
-    if (FLastPaint.isValid() && FLastPaint.elapsed() < kPaintIntervalMs) {
+    if (!FPaintNow && FLastPaint.isValid() && FLastPaint.elapsed() < kPaintIntervalMs) {
       if (!FHeldPaint->isActive())
         FHeldPaint->start(static_cast<int>(kPaintIntervalMs - FLastPaint.elapsed()));
       return true;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class QMouseEvent;
 class QTimer;
 
 namespace Ui {
@@ -64,27 +65,25 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   TSegmentProgress& up1() { return *Fup1; }
   TSegmentProgress& ub2() { return *Fub2; }
   QTimer& Timer2() { return *FTimer2; }
-  TScanCommands& Commands() { return FCommands; }
-  TUpdateCheck& UpdateCheck() { return FUpdate; }
 
-  // TScanView
-  void SetPageIndex(int index) override;
-  void SetButton1Caption(const std::string& text) override;
-  void SetButton2Enabled(bool enabled) override;
-  void SetLabel7(const std::string& text) override;
-  void SetPanel1(const std::string& text) override;
-  void SetLabel6(const std::string& text) override;
-  void SetLabel2(const std::string& text) override;
-  void SetLabel17(const std::string& text) override;
-  void SetUp1Marquee(bool marquee) override;
-  void SetUp1Max(int max) override;
-  int Up1Max() const override;
-  void SetUp1Position(int position) override;
-  void List1Clear() override;
-  void List1AddChecked(const std::string& caption, const std::string& location) override;
-  int List1Count() const override;
-  bool List1Checked(int row) const override;
-  void List1Delete(int row) override;
+  // TScanView: the one place that maps what the scan shows to the controls.
+  void ShowScanPage() override;
+  void SetScanButtonCaption(const std::string& text) override;
+  void SetCleanEnabled(bool enabled) override;
+  void SetStatus(const std::string& text) override;
+  void SetStatusBar(const std::string& text) override;
+  void SetCheckedCount(int count) override;
+  void SetFoundCount(int count) override;
+  void SetLastScan(const std::string& text) override;
+  void SetProgressMarquee(bool marquee) override;
+  void SetProgressMax(int max) override;
+  int ProgressMax() const override;
+  void SetProgressPosition(int position) override;
+  void FoundListClear() override;
+  void FoundListAdd(const std::string& caption, const std::string& location) override;
+  int FoundListCount() const override;
+  bool FoundListChecked(int row) const override;
+  void FoundListDelete(int row) override;
   void ProcessMessages() override;
 
   // TUpdateView
@@ -107,7 +106,18 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetUpLook();
+  void SetUpList1();
+  void CreateBars();
   void LoadPictures();
+  void ConnectHandlers();
+  void StartTimer2();
+  // The window paints at most once per paint interval, but a tick of a bar's marquee timer
+  // paints at once.
+  void SetUpPainting();
+  void StatusHint(QObject* watched, QPoint at);
+  // Label17Click runs on a left-button press and release both over Label17.
+  bool Label17Mouse(QMouseEvent* event);
 
   std::unique_ptr<Ui::TForm1> ui;
   TProcessState& FState;
@@ -120,6 +130,8 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   static constexpr qint64 kPaintIntervalMs = 40;
   QElapsedTimer FLastPaint;
   QTimer* FHeldPaint = nullptr;
+  bool FPaintNow = false;
+  bool FLabel17Pressed = false;
   bool FShown = false;
 };
 

@@ -6,7 +6,6 @@
 #include "app/window/FontSubstitutes.h"
 #include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
-#include "core/Branding.h"
 #include "database/Database.h"
 #include "options/optscan.h"
 #include "platform/ExecutableFolder.h"
@@ -17,12 +16,11 @@
 
 int main(int argc, char** argv) {
   using namespace grendix;
-  // Module start: the three process-wide lists, the flags false and the count 0.
+  // Made first, so the lists outlive every window that works on them.
   TProcessState state;
 
   QApplication app(argc, argv);
   std::setlocale(LC_ALL, "");  // date and time texts follow the user's LC_TIME
-  QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
   QApplication::setApplicationName("grendix");
   QApplication::setDesktopFileName("grendix");
   RegisterFontSubstitutes();

@@ -4,35 +4,30 @@
 #include "controls/SegmentProgress.h"
 #include "core/Branding.h"
 #include "core/Errors.h"
+#include "support/TempFolder.h"
+#include "support/TestApplication.h"
 #include "ui_Form1.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 namespace grendix {
 namespace {
 
-using namespace testing_fakes;
+using namespace test;
 
-int argc = 1;
-char arg0[] = "window_tests";
-char* argv[] = {arg0, nullptr};
-
-class Form1Test : public testing::Test {
+class Form1Test : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { EnsureApplication(); }
   void SetUp() override {
     services.Scan = &fake.services;
     services.ReadScanDate = [this] { return scanDate; };
     services.Shell = &shell;
-    services.SettingsFolder = [] { return ::testing::TempDir(); };
+    services.SettingsFolder = [this] { return temp.Path() + "/"; };
     services.LoadDatabase = [this](const std::string& path, TTextList& lines) {
       loadedFrom = path;
       lines.SetText(databaseText);
@@ -53,6 +48,7 @@ class Form1Test : public testing::Test {
   } shell;
   std::string scanDate = "None", loadedFrom, databaseText;
   int endRequests = 0;
+  testing::TTempFolder temp;
 };
 
 TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
@@ -87,37 +83,32 @@ TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
 }
 
 TEST_F(Form1Test, LoadsTheDatabaseOnlyWhenItIsAFile) {
-  const std::string dir = ::testing::TempDir() + "form1-db";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir + "/tbdb.dat");
+  std::filesystem::create_directories(temp / "tbdb.dat");
   databaseText = "c:\\a=;A;\r\n";
-  services.DatabasePath = dir + "/tbdb.dat";
+  services.DatabasePath = temp / "tbdb.dat";
   Create();
   EXPECT_EQ(loadedFrom, "");  // a folder of that name is not loaded
-  std::filesystem::remove_all(dir + "/tbdb.dat");
-  std::ofstream(dir + "/tbdb.dat") << "x";
+  std::filesystem::remove_all(temp / "tbdb.dat");
+  temp.Write("tbdb.dat", "x");
   Create();
   EXPECT_EQ(loadedFrom, services.DatabasePath);
   EXPECT_EQ(state.DatabaseLines.Count(), 1);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Form1Test, LoadErrorGoesToTheGeneralErrorReport) {
-  const std::string path = ::testing::TempDir() + "form1-tbdb.dat";
-  std::ofstream(path) << "x";
+  const std::string path = temp.Write("tbdb.dat", "x");
   services.DatabasePath = path;
   services.LoadDatabase = [](const std::string& p, TTextList&) { throw EFOpenError(p); };
   Create();
   ASSERT_EQ(fake.boxes.shown.size(), 1u);
   EXPECT_EQ(fake.boxes.shown[0], (TBox{"Cannot open file " + path + ".", ApplicationTitle, 0x10}));
-  std::filesystem::remove(path);
 }
 
 TEST_F(Form1Test, ShowsTheLastScanOnceShown) {
   scanDate = "3.9.2014 14:05:09";
   auto form = Create();
   form->show();
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Controls().Label17->text() != "None"; }));
   EXPECT_EQ(form->Controls().Label17->text(), "3.9.2014 14:05:09");
   QTest::mouseClick(form->Controls().Label17, Qt::LeftButton);
   EXPECT_EQ(fake.opened, 1);
@@ -149,9 +140,7 @@ TEST_F(Form1Test, StatusHintsStayUntilReplaced) {
 
 TEST_F(Form1Test, ScanFromTheWelcomePageFillsTheListWithTickedYellowRows) {
   databaseText = "c:\\a=;Alpha;\r\nc:\\b=;Beta;\r\n";
-  const std::string path = ::testing::TempDir() + "form1-scan.dat";
-  std::ofstream(path) << "x";
-  services.DatabasePath = path;
+  services.DatabasePath = temp.Write("tbdb.dat", "x");
   fake.folders = {"c:\\b"};
   fake.boxes.answers = {IDNO};
   auto form = Create();
@@ -178,7 +167,6 @@ TEST_F(Form1Test, ScanFromTheWelcomePageFillsTheListWithTickedYellowRows) {
   EXPECT_EQ(rowColour(), QColor(255, 255, 0));
   row->setCheckState(0, Qt::Unchecked);
   EXPECT_NE(rowColour(), QColor(255, 255, 0));
-  std::filesystem::remove(path);
 }
 
 TEST_F(Form1Test, ClosingEndsTheProcess) {
@@ -186,6 +174,104 @@ TEST_F(Form1Test, ClosingEndsTheProcess) {
   form->show();
   form->close();
   EXPECT_EQ(endRequests, 1);
+}
+
+// What the scan and the last-scan record set is drawn whole: each label is as wide as its text.
+struct TLabelCase {
+  const char* name;
+  std::function<void(TForm1&)> set;
+  QLabel* Ui::TForm1::*label;
+  QString text;
+};
+
+TEST_F(Form1Test, LabelsShowTheirWholeText) {
+  const TLabelCase cases[] = {
+      {"checked count", [](TForm1& f) { f.SetCheckedCount(212); }, &Ui::TForm1::Label6, "212"},
+      {"found count", [](TForm1& f) { f.SetFoundCount(10345); }, &Ui::TForm1::Label2, "10345"},
+      {"status", [](TForm1& f) { f.SetStatus("Initializing..."); }, &Ui::TForm1::Label7,
+       "Initializing..."},
+      {"last scan", [](TForm1& f) { f.SetLastScan("12/31/26 11:59:59 PM"); }, &Ui::TForm1::Label17,
+       "12/31/26 11:59:59 PM"},
+  };
+  auto form = Create();
+  for (const TLabelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(*form);
+    QLabel* label = form->Controls().*c.label;
+    EXPECT_EQ(label->text(), c.text);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.text));
+    EXPECT_GE(label->height(), label->fontMetrics().height());
+  }
+}
+
+// Label17 opens the log on a click: a left-button press and a release both over it.
+struct TLinkCase {
+  const char* name;
+  QPoint press, release;  // relative to Label17
+  Qt::MouseButton button;
+  int opened;
+};
+
+TEST_F(Form1Test, LastScanLinkOpensTheLogOnlyOnAClick) {
+  const TLinkCase cases[] = {
+      {"press and release over it", {3, 3}, {4, 4}, Qt::LeftButton, 1},
+      {"released elsewhere", {3, 3}, {-40, 3}, Qt::LeftButton, 0},
+      {"pressed elsewhere", {-40, 3}, {3, 3}, Qt::LeftButton, 0},
+      {"right button", {3, 3}, {3, 3}, Qt::RightButton, 0},
+  };
+  for (const TLinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.opened = 0;
+    auto form = Create();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QLabel* link = form->Controls().Label17;
+    // Through the window, as the window system delivers it: the release goes to the widget
+    // that had the press.
+    QTest::mousePress(form->windowHandle(), c.button, {}, link->mapTo(form.get(), c.press));
+    QTest::mouseRelease(form->windowHandle(), c.button, {}, link->mapTo(form.get(), c.release));
+    EXPECT_EQ(fake.opened, c.opened);
+  }
+  // A double click is two clicks.
+  fake.opened = 0;
+  auto form = Create();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QPoint at = form->Controls().Label17->mapTo(form.get(), QPoint(3, 3));
+  QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(fake.opened, 2);
+}
+
+// The window holds its paints back to one per interval while the scan pumps per line, but each
+// tick of a bar's marquee timer moves its block one pixel at once.
+struct TMarqueeCase {
+  const char* name;
+  int page;
+  TSegmentProgress& (TForm1::*bar)();
+};
+
+TEST_F(Form1Test, EveryMarqueeTickMovesTheBlock) {
+  const TMarqueeCase cases[] = {{"up1", 1, &TForm1::up1}, {"ub2", 0, &TForm1::ub2}};
+  for (const TMarqueeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = Create();
+    form->Controls().pc1->setCurrentIndex(c.page);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TSegmentProgress& bar = (*form.*c.bar)();
+    bar.SetVisible(true);
+    bar.SetMode(pmMarquee);
+    QTimer* timer = bar.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    timer->setInterval(3600 * 1000);  // the test sends the ticks itself
+    const int start = bar.MarqueePos();
+    const int ticks = 20;
+    for (int k = 0; k < ticks; ++k) {
+      QTimerEvent tick(timer->timerId());
+      QCoreApplication::sendEvent(timer, &tick);
+    }
+    EXPECT_EQ(bar.MarqueePos(), start + ticks);
+  }
 }
 
 }  // namespace

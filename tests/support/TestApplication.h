@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace grendix::testing_qt {
+namespace grendix::test {
 
 // The one QApplication of a widget test executable, made on first use.
 inline void EnsureApplication() {
@@ -12,4 +12,4 @@ inline void EnsureApplication() {
   if (QApplication::instance() == nullptr) new QApplication(argc, argv);
 }
 
-}  // namespace grendix::testing_qt
+}  // namespace grendix::test
