@@ -128,6 +128,10 @@ QImage RenderButton(const TOptions& options) {
 
 int RunControlsTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+      out << Usage;
+      return 0;
+    }
     if (args.size() < 2) throw EUsage("a control and an output file are needed");
     const std::string& control = args[0];
     const std::string& path = args[1];

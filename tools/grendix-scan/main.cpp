@@ -1,17 +1,16 @@
 // grendix-scan: the scan of the main window without a window, for automation.
 //
-//   grendix-scan [--db FILE] [--values FILE] [--root DIR]
-//   grendix-scan --quarantine
-//   grendix-scan --restore ID
-//
-// Exit status: 0 nothing found, 1 objects found, 2 error (message on stderr).
+// Exit status: 0 nothing found (or a command done), 1 objects found, 2 error (message on stderr).
 
+#include "ScanArguments.h"
 #include "app/ConsoleScanView.h"
 
 #include "app/Host.h"
 #include "app/ProcessState.h"
 #include "quarantine/Quarantine.h"
 #include "app/ScanCommands.h"
+#include "core/Branding.h"
+#include "core/TextList.h"
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"
 
@@ -25,42 +24,26 @@
 namespace grendix {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR]\n"
-    "       grendix-scan --quarantine\n"
-    "       grendix-scan --restore ID\n";
+// Where the command line says the scan and the quarantine are; checked before anything runs.
+void CheckRoot(const THostOptions& host) {
+  if (!std::filesystem::is_directory(host.DriveRoot))
+    throw EGrendixError("--root " + host.DriveRoot + " is not a folder");
+}
 
-struct TArguments {
-  THostOptions Host;
-  std::string Database;
-  bool ListQuarantine = false;
-  std::string RestoreId;
-};
-
-TArguments Parse(int argc, char** argv) {
-  TArguments args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw EGrendixError(arg + " needs a value\n" + kUsage);
-      return argv[++i];
-    };
-    if (arg == "--db")
-      args.Database = value();
-    else if (arg == "--values")
-      args.Host.ValuesFile = value();
-    else if (arg == "--root")
-      args.Host.DriveRoot = value();
-    else if (arg == "--quarantine")
-      args.ListQuarantine = true;
-    else if (arg == "--restore")
-      args.RestoreId = value();
-    else
-      throw EGrendixError("unknown argument: " + arg + "\n" + kUsage);
+int PrintVersion() {
+  const std::string database = ExecutableFolder() + "tbdb.dat";
+  std::cout << "grendix-scan (Kestrune Grendix) " GRENDIX_VERSION "\n"
+            << "database version " << BuildDate << ": ";
+  // The version names the database this build ships; whether it is in place says the rest.
+  try {
+    TTextList lines;
+    if (!std::filesystem::is_regular_file(database)) throw EFOpenError(database);
+    LoadDatabase(database, lines);
+    std::cout << lines.Count() << " lines in " << database << "\n";
+  } catch (const std::exception& error) {
+    std::cout << "not loaded (" << error.what() << ")\n";
   }
-  if (!args.Host.DriveRoot.empty() && !std::filesystem::is_directory(args.Host.DriveRoot))
-    throw EGrendixError("--root " + args.Host.DriveRoot + " is not a folder");
-  return args;
+  return 0;
 }
 
 int ListQuarantine(THost& host) {
@@ -90,15 +73,36 @@ int Scan(THost& host, const std::string& databaseArgument) {
   return state.FoundCount > 0 ? 1 : 0;
 }
 
-int Run(int argc, char** argv) {
-  TArguments args = Parse(argc, argv);
-  THost host(args.Host);
-  if (args.ListQuarantine) return ListQuarantine(host);
-  if (!args.RestoreId.empty()) {
-    TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(args.RestoreId);
-    return 0;
+int Restore(THost& host, const std::string& id) {
+  TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()));
+  std::string path;
+  for (const TQuarantineRecord& record : quarantine.List())
+    if (record.Id == id) path = record.Path;
+  quarantine.Restore(id);
+  std::cout << "restored " << id << " to " << path << "\n";
+  return 0;
+}
+
+int Run(const TScanArguments& args) {
+  switch (args.Action) {
+    case saHelp:
+      std::cout << ScanSynopsis << ScanHelp;
+      return 0;
+    case saVersion:
+      return PrintVersion();
+    default:
+      break;
   }
-  return Scan(host, args.Database);
+  CheckRoot(args.Host);
+  THost host(args.Host);
+  switch (args.Action) {
+    case saListQuarantine:
+      return ListQuarantine(host);
+    case saRestore:
+      return Restore(host, args.RestoreId);
+    default:
+      return Scan(host, args.Database);
+  }
 }
 
 }  // namespace
@@ -107,7 +111,13 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   try {
-    return grendix::Run(argc, argv);
+    const int code = grendix::Run(grendix::ParseScanArguments({argv + 1, argv + argc}));
+    std::cout.flush();
+    if (!std::cout) throw grendix::EGrendixError("cannot write to standard output");
+    return code;
+  } catch (const grendix::EScanUsage& e) {
+    std::fprintf(stderr, "grendix-scan: %s\n%s", e.what(), grendix::ScanSynopsis);
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "grendix-scan: %s\n", e.what());
     return 2;

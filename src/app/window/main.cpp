@@ -13,9 +13,43 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+constexpr const char* Help =
+    "usage: grendix [Qt options]\n"
+    "       grendix --help | --version\n"
+    "\n"
+    "Opens the Kestrune Grendix window: scan this machine for unwanted browser toolbars and\n"
+    "adware, take what was found into the quarantine and check for a newer database.\n"
+    "The window's process ends with exit status 1. Without a display, grendix-scan runs the same\n"
+    "scan in a terminal. Qt's own options, such as -platform NAME, are accepted.\n";
+
+// --help and --version are answered before Qt starts, so they work without a display.
+// Returns the exit status when one of them was given.
+std::optional<int> AnswerInformationOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0)
+      std::cout << Help;
+    else if (std::strcmp(argv[i], "--version") == 0)
+      std::cout << "grendix (Kestrune Grendix) " GRENDIX_VERSION "\n"
+                << "database version " << grendix::BuildDate << "\n";
+    else
+      continue;
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace grendix;
+  if (std::optional<int> code = AnswerInformationOptions(argc, argv)) return *code;
   // Made first, so the lists outlive every window that works on them.
   TProcessState state;
 

@@ -1,0 +1,104 @@
+#include "ScanArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace grendix {
+namespace {
+
+using TWords = std::vector<std::string>;
+
+struct TGoodCase {
+  TWords Args;
+  TScanAction Action;
+  std::string Database;
+  std::string ValuesFile;
+  std::string DriveRoot;
+  std::string RestoreId;
+};
+
+TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
+  const std::vector<TGoodCase> cases = {
+      {{}, saScan, "", "", "/", ""},
+      {{"--db", "a.dat", "--values", "v.txt", "--root", "/mnt/c"},
+       saScan,
+       "a.dat",
+       "v.txt",
+       "/mnt/c",
+       ""},
+      {{"--root=/mnt/c", "--db=x=y.dat"}, saScan, "x=y.dat", "", "/mnt/c", ""},
+      // A value is the next word, whatever it looks like.
+      {{"--db", "--quarantine"}, saScan, "--quarantine", "", "/", ""},
+      {{"--quarantine"}, saListQuarantine, "", "", "/", ""},
+      {{"--root", "/r", "--quarantine"}, saListQuarantine, "", "", "/r", ""},
+      {{"--restore", "20261213-125701-1"}, saRestore, "", "", "/", "20261213-125701-1"},
+      {{"--restore=7"}, saRestore, "", "", "/", "7"},
+      {{"--help"}, saHelp, "", "", "/", ""},
+      {{"--version"}, saVersion, "", "", "/", ""},
+      // --help and --version end the reading: what follows them is not looked at.
+      {{"--help", "--no-such-option"}, saHelp, "", "", "/", ""},
+      {{"--quarantine", "--version", "extra"}, saVersion, "", "", "/", ""},
+  };
+  for (const TGoodCase& c : cases) {
+    std::string line;
+    for (const std::string& word : c.Args) line += word + " ";
+    SCOPED_TRACE(line);
+    const TScanArguments parsed = ParseScanArguments(c.Args);
+    EXPECT_EQ(parsed.Action, c.Action);
+    EXPECT_EQ(parsed.Database, c.Database);
+    EXPECT_EQ(parsed.Host.ValuesFile, c.ValuesFile);
+    EXPECT_EQ(parsed.Host.DriveRoot, c.DriveRoot);
+    EXPECT_EQ(parsed.RestoreId, c.RestoreId);
+  }
+}
+
+TEST(ScanArguments, RefusesWhatMakesNoSense) {
+  const std::vector<std::pair<TWords, std::string>> cases = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--Help"}, "unknown option --Help"},
+      {{"-h"}, "unexpected argument \"-h\""},
+      {{"scan"}, "unexpected argument \"scan\""},
+      {{"--"}, "unexpected argument \"--\""},
+      {{"--root"}, "--root needs a value"},
+      {{"--root="}, "--root needs a value"},
+      {{"--restore", ""}, "--restore needs a value"},
+      {{"--db", "a", "--db", "b"}, "--db is given twice"},
+      {{"--db=a", "--db", "b"}, "--db is given twice"},
+      {{"--quarantine", "--quarantine"}, "--quarantine is given twice"},
+      {{"--quarantine", "--restore", "7"}, "--quarantine and --restore cannot be combined"},
+      {{"--restore", "7", "--quarantine"}, "--restore and --quarantine cannot be combined"},
+      {{"--quarantine=yes"}, "--quarantine takes no value"},
+      {{"--version=2"}, "--version takes no value"},
+      // An error before --help is still an error: the words are read in order.
+      {{"--bogus", "--help"}, "unknown option --bogus"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    try {
+      ParseScanArguments(args);
+      ADD_FAILURE() << "accepted";
+    } catch (const EScanUsage& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+}
+
+// The help is the list that people and the bash completion take the options from: it must name
+// exactly the options the parser takes.
+TEST(ScanArguments, HelpNamesExactlyTheOptionsTaken) {
+  const std::string help = std::string(ScanSynopsis) + ScanHelp;
+  const std::regex option("--[a-z][a-z-]*");
+  std::set<std::string> inHelp(std::sregex_token_iterator(help.begin(), help.end(), option),
+                               std::sregex_token_iterator());
+  const std::vector<std::string> names = ScanOptionNames();
+  EXPECT_EQ(inHelp, std::set<std::string>(names.begin(), names.end()));
+  for (const std::string& name : names)
+    EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name << " is not explained";
+}
+
+}  // namespace
+}  // namespace grendix

@@ -1,0 +1,105 @@
+#include "ScanArguments.h"
+
+#include <set>
+
+namespace grendix {
+
+const char* const ScanSynopsis =
+    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR]\n"
+    "       grendix-scan --quarantine\n"
+    "       grendix-scan --restore ID\n"
+    "       grendix-scan --help | --version\n";
+
+const char* const ScanHelp =
+    "\n"
+    "Looks for the folders of the signature database on this machine and prints the scan log.\n"
+    "Exit status: 0 nothing found, 1 objects found, 2 error.\n"
+    "\n"
+    "  --db FILE       the signature database (default: tbdb.dat beside the program)\n"
+    "  --values FILE   fixed folder values, lines name=value as grendix-db expand reads them\n"
+    "  --root DIR      the folder that drive letters of expanded paths map to (default: /)\n"
+    "  --quarantine    list the quarantined objects, one a line: ID, path, name, size\n"
+    "                  separated by tabs\n"
+    "  --restore ID    move the quarantined object ID back to where it was taken from\n"
+    "  --help          print this help\n"
+    "  --version       print the program's version and its database's\n";
+
+namespace {
+
+using TApply = void (*)(TScanArguments&, const std::string&);
+
+struct TOption {
+  const char* Name;
+  bool TakesValue;
+  // What the run does when the option is given; saScan for options that only set something.
+  TScanAction Action;
+  TApply Apply;
+};
+
+const TOption Options[] = {
+    {"--db", true, saScan, [](TScanArguments& a, const std::string& v) { a.Database = v; }},
+    {"--values", true, saScan,
+     [](TScanArguments& a, const std::string& v) { a.Host.ValuesFile = v; }},
+    {"--root", true, saScan, [](TScanArguments& a, const std::string& v) { a.Host.DriveRoot = v; }},
+    {"--quarantine", false, saListQuarantine, nullptr},
+    {"--restore", true, saRestore,
+     [](TScanArguments& a, const std::string& v) { a.RestoreId = v; }},
+    {"--help", false, saHelp, nullptr},
+    {"--version", false, saVersion, nullptr},
+};
+
+const TOption* FindOption(const std::string& name) {
+  for (const TOption& option : Options)
+    if (name == option.Name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> ScanOptionNames() {
+  std::vector<std::string> names;
+  for (const TOption& option : Options) names.push_back(option.Name);
+  return names;
+}
+
+TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
+  TScanArguments parsed;
+  std::set<std::string> seen;
+  std::string command;  // the option that chose the action, for the message on a second one
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word.rfind("--", 0) != 0 || word == "--")
+      throw EScanUsage("unexpected argument \"" + word + "\"");
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    const TOption* option = FindOption(name);
+    if (option == nullptr) throw EScanUsage("unknown option " + name);
+    if (option->Action == saHelp || option->Action == saVersion) {
+      if (equals != std::string::npos) throw EScanUsage(name + " takes no value");
+      parsed.Action = option->Action;
+      return parsed;
+    }
+    if (!seen.insert(name).second) throw EScanUsage(name + " is given twice");
+
+    std::string value;
+    if (option->TakesValue) {
+      if (equals != std::string::npos)
+        value = word.substr(equals + 1);
+      else if (i + 1 < args.size())
+        value = args[++i];
+      if (value.empty()) throw EScanUsage(name + " needs a value");
+      option->Apply(parsed, value);
+    } else if (equals != std::string::npos) {
+      throw EScanUsage(name + " takes no value");
+    }
+
+    if (option->Action != saScan) {
+      if (!command.empty()) throw EScanUsage(command + " and " + name + " cannot be combined");
+      command = name;
+      parsed.Action = option->Action;
+    }
+  }
+  return parsed;
+}
+
+}  // namespace grendix

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/Host.h"
+#include "core/Errors.h"
+
+#include <string>
+#include <vector>
+
+namespace grendix {
+
+// What one run of grendix-scan does.
+enum TScanAction { saScan, saListQuarantine, saRestore, saHelp, saVersion };
+
+struct TScanArguments {
+  TScanAction Action = saScan;
+  THostOptions Host;
+  std::string Database;  // empty: tbdb.dat beside the program
+  std::string RestoreId;
+};
+
+// A command line grendix-scan cannot make sense of; the text says why.
+class EScanUsage : public EGrendixError {
+ public:
+  using EGrendixError::EGrendixError;
+};
+
+// The synopsis, printed after a usage error; --help prints it followed by the help text.
+extern const char* const ScanSynopsis;
+extern const char* const ScanHelp;
+
+// Reads ARGS (without the program name) from left to right; "--name value" and "--name=value"
+// are the same. --help and --version end the reading where they stand. Throws EScanUsage for
+// an unknown option, a missing or empty value, an option given twice, a word that is no option,
+// and two options that each select what the run does.
+TScanArguments ParseScanArguments(const std::vector<std::string>& args);
+
+// Every option ParseScanArguments takes.
+std::vector<std::string> ScanOptionNames();
+
+}  // namespace grendix
