@@ -42,7 +42,7 @@ TEST(TargetResolver, LooksOnlyAtTheSystemDriveAndNeverLeavesTheRoot) {
   };
   for (const TCase& c : cases) {
     std::string linux;
-    EXPECT_EQ(resolver.Locate(c.Path, &linux), c.Location) << c.Path;
+    EXPECT_EQ(int(resolver.Locate(c.Path, &linux)), int(c.Location)) << c.Path;
     if (c.Location == lcFolder) {
       EXPECT_EQ(linux, c.Relative.empty() ? root : root + "/" + c.Relative) << c.Path;
       EXPECT_EQ(resolver.Resolve(c.Path), linux) << c.Path;

@@ -262,6 +262,10 @@ const TTargetCase Cases[] = {
      {"Desktop of wendy", "Personal of wendy"}},
 };
 
+void PrintTo(const TTargetCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class TargetCases : public ::testing::TestWithParam<TTargetCase> {};
 
 TEST_P(TargetCases, FindsEachPlantedFolderOnceWithItsProfiles) {
