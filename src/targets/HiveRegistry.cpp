@@ -1,0 +1,90 @@
+#include "targets/HiveRegistry.h"
+
+#include "core/AnsiText.h"
+#include "core/Errors.h"
+#include "targets/Utf16.h"
+
+#include <hivex.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace grendix {
+namespace {
+
+struct TFree {
+  void operator()(void* p) const { std::free(p); }
+};
+
+std::vector<std::string> SplitKeyPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('\\', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) parts.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+struct THiveRegistry::THive {
+  hive_h* Handle = nullptr;
+  ~THive() {
+    if (Handle) hivex_close(Handle);
+  }
+};
+
+THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
+    : FHive(std::make_unique<THive>()), FMountedAt(std::move(mountedAt)) {
+  FHive->Handle = hivex_open(path.c_str(), 0);
+  if (!FHive->Handle)
+    throw EGrendixError("Cannot read the registry hive " + path + ": " + std::strerror(errno));
+}
+
+THiveRegistry::~THiveRegistry() = default;
+
+size_t THiveRegistry::Node(const std::string& key) const {
+  std::vector<std::string> parts = SplitKeyPath(key);
+  size_t first = 0;
+  if (!FMountedAt.empty()) {
+    if (parts.empty() || AnsiLowerCase(parts[0]) != AnsiLowerCase(FMountedAt)) return 0;
+    first = 1;
+  }
+  hive_node_h node = hivex_root(FHive->Handle);
+  for (size_t i = first; i < parts.size() && node; ++i)
+    node = hivex_node_get_child(FHive->Handle, node, parts[i].c_str());
+  return node;
+}
+
+std::optional<std::string> THiveRegistry::StringValue(const std::string& key,
+                                                      const std::string& name) const {
+  hive_node_h node = Node(key);
+  if (!node) return std::nullopt;
+  hive_value_h value = hivex_node_get_value(FHive->Handle, node, name.c_str());
+  if (!value) return std::nullopt;
+  hive_type type{};
+  size_t length = 0;
+  std::unique_ptr<char, TFree> data(hivex_value_value(FHive->Handle, value, &type, &length));
+  if (!data || (type != hive_t_REG_SZ && type != hive_t_REG_EXPAND_SZ)) return std::nullopt;
+  std::string text = Utf16LeBytesToUtf8(std::string_view(data.get(), length));
+  return text.substr(0, text.find('\0'));
+}
+
+std::vector<std::string> THiveRegistry::SubKeys(const std::string& key) const {
+  std::vector<std::string> names;
+  hive_node_h node = Node(key);
+  if (!node) return names;
+  std::unique_ptr<hive_node_h, TFree> children(hivex_node_children(FHive->Handle, node));
+  if (!children) return names;
+  for (const hive_node_h* child = children.get(); *child; ++child) {
+    std::unique_ptr<char, TFree> name(hivex_node_name(FHive->Handle, *child));
+    if (name) names.emplace_back(name.get());
+  }
+  return names;
+}
+
+}  // namespace grendix

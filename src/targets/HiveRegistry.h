@@ -1,0 +1,34 @@
+#pragma once
+// A registry hive file (SOFTWARE, NTUSER.DAT) read through libhivex, opened read-only.
+
+#include "targets/RegistryView.h"
+
+#include <memory>
+#include <string>
+
+namespace grendix {
+
+class THiveRegistry : public TRegistryView {
+ public:
+  // Opens PATH; throws EGrendixError naming it when it is missing or not a readable hive.
+  // MOUNTEDAT names the key the hive's root stands for in the paths asked of this view
+  // ("Software" for the SOFTWARE hive seen from the machine root; empty: the root itself).
+  explicit THiveRegistry(const std::string& path, std::string mountedAt = std::string());
+  ~THiveRegistry() override;
+  THiveRegistry(const THiveRegistry&) = delete;
+  THiveRegistry& operator=(const THiveRegistry&) = delete;
+
+  std::optional<std::string> StringValue(const std::string& key,
+                                         const std::string& name) const override;
+  std::vector<std::string> SubKeys(const std::string& key) const override;
+
+ private:
+  // The hive node of KEY, or 0.
+  size_t Node(const std::string& key) const;
+
+  struct THive;
+  std::unique_ptr<THive> FHive;
+  std::string FMountedAt;
+};
+
+}  // namespace grendix

@@ -1,0 +1,465 @@
+#include "targets/Target.h"
+
+#include "core/AnsiText.h"
+#include "core/Errors.h"
+#include "targets/HiveRegistry.h"
+#include "targets/WindowsPath.h"
+#include "targets/WineRegistry.h"
+
+#include <dirent.h>
+#include <algorithm>
+#include <cstdlib>
+
+namespace grendix {
+namespace {
+
+constexpr const char* CurrentVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char* Wow64CurrentVersionKey =
+    "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char* NtCurrentVersionKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const char* ProfileListKey =
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+constexpr const char* UserShellFoldersKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr const char* ShellFoldersValuesKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// Stands for "Local AppData", which has no folder number of its own here.
+constexpr int LocalAppDataSlot = -1;
+
+struct TShellFolder {
+  int Csidl;
+  const char* Name;  // in User Shell Folders and Shell Folders
+  const char* Standard;
+  const char* OldStandard;  // "Documents and Settings" layout
+};
+
+// In order: a later standard value may use an earlier one.
+constexpr TShellFolder CommonFolders[] = {
+    {CSIDL_COMMON_APPDATA, "Common AppData", "%ProgramData%",
+     "%ALLUSERSPROFILE%\\Application Data"},
+    {CSIDL_COMMON_STARTMENU, "Common Start Menu", "%ProgramData%\\Microsoft\\Windows\\Start Menu",
+     "%ALLUSERSPROFILE%\\Start Menu"},
+    {CSIDL_COMMON_PROGRAMS, "Common Programs",
+     "%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs",
+     "%ALLUSERSPROFILE%\\Start Menu\\Programs"},
+    {CSIDL_COMMON_STARTUP, "Common Startup",
+     "%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+     "%ALLUSERSPROFILE%\\Start Menu\\Programs\\Startup"},
+    {CSIDL_COMMON_DESKTOPDIRECTORY, "Common Desktop", "%PUBLIC%\\Desktop",
+     "%ALLUSERSPROFILE%\\Desktop"},
+};
+
+constexpr TShellFolder UserFolders[] = {
+    {CSIDL_APPDATA, "AppData", "%USERPROFILE%\\AppData\\Roaming",
+     "%USERPROFILE%\\Application Data"},
+    {LocalAppDataSlot, "Local AppData", "%USERPROFILE%\\AppData\\Local",
+     "%USERPROFILE%\\Local Settings\\Application Data"},
+    {CSIDL_PERSONAL, "Personal", "%USERPROFILE%\\Documents", "%USERPROFILE%\\My Documents"},
+    {CSIDL_FAVORITES, "Favorites", "%USERPROFILE%\\Favorites", "%USERPROFILE%\\Favorites"},
+    {CSIDL_DESKTOPDIRECTORY, "Desktop", "%USERPROFILE%\\Desktop", "%USERPROFILE%\\Desktop"},
+    {CSIDL_STARTMENU, "Start Menu", "%APPDATA%\\Microsoft\\Windows\\Start Menu",
+     "%USERPROFILE%\\Start Menu"},
+    {CSIDL_STARTUP, "Startup", "%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+     "%USERPROFILE%\\Start Menu\\Programs\\Startup"},
+    {CSIDL_RECENT, "Recent", "%APPDATA%\\Microsoft\\Windows\\Recent", "%USERPROFILE%\\Recent"},
+    {CSIDL_SENDTO, "SendTo", "%APPDATA%\\Microsoft\\Windows\\SendTo", "%USERPROFILE%\\SendTo"},
+    {CSIDL_TEMPLATES, "Templates", "%APPDATA%\\Microsoft\\Windows\\Templates",
+     "%USERPROFILE%\\Templates"},
+    {CSIDL_INTERNET_CACHE, "Cache", "%LOCALAPPDATA%\\Microsoft\\Windows\\Temporary Internet Files",
+     "%USERPROFILE%\\Local Settings\\Temporary Internet Files"},
+    {CSIDL_COOKIES, "Cookies", "%APPDATA%\\Microsoft\\Windows\\Cookies", "%USERPROFILE%\\Cookies"},
+    {CSIDL_HISTORY, "History", "%LOCALAPPDATA%\\Microsoft\\Windows\\History",
+     "%USERPROFILE%\\Local Settings\\History"},
+};
+
+// Folders below the profiles folder that are no one's profile.
+constexpr const char* NotProfiles[] = {"all users", "default",      "default user",
+                                       "public",    "localservice", "networkservice"};
+
+std::optional<std::string> NonEmpty(std::optional<std::string> value) {
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> UserString(const TRegistryView* user, const std::string& key,
+                                      const std::string& name) {
+  return user ? NonEmpty(user->StringValue(key, name)) : std::nullopt;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  struct TCloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, TCloseDir> handle(::opendir(dir.c_str()));
+  if (!handle) return names;
+  while (const dirent* entry = ::readdir(handle.get())) {
+    std::string name(entry->d_name);
+    if (name != "." && name != ".." && IsLinuxFolder(dir + "/" + name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The Linux path of RELATIVE ("a/b/c") below DIR, each component matched without regard to case.
+std::optional<std::string> FindPath(const std::string& dir,
+                                    const std::vector<std::string>& relative) {
+  std::string current = dir;
+  for (const std::string& part : relative) {
+    std::optional<std::string> next = FindEntry(current, part);
+    if (!next) return std::nullopt;
+    current = *next;
+  }
+  return current;
+}
+
+}  // namespace
+
+std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
+  if (!IsLinuxFolder(dir)) throw EGrendixError("Not a folder: " + dir);
+  std::unique_ptr<TTarget> target(new TTarget());
+  target->FKind = tkWindows;
+  target->FPath = dir;
+
+  std::optional<std::string> windows = FindEntry(dir, "Windows");
+  if (!windows || !IsLinuxFolder(*windows)) windows = FindEntry(dir, "WINNT");
+  std::string windowsName = windows ? windows->substr(windows->rfind('/') + 1) : "Windows";
+  std::optional<std::string> users = FindEntry(dir, "Users");
+  target->FOldLayout =
+      !(users && IsLinuxFolder(*users)) && FindEntry(dir, "Documents and Settings");
+  const char* layout = target->FOldLayout ? "Documents and Settings" : "Users";
+
+  std::optional<std::string> software =
+      windows ? FindPath(*windows, {"System32", "config", "SOFTWARE"}) : std::nullopt;
+  if (!software || !IsLinuxFile(*software)) {
+    target->Warn("The SOFTWARE registry hive of " + dir +
+                 " is missing: its folders are taken from the standard " + layout + " layout");
+  } else {
+    try {
+      auto hive = std::make_shared<THiveRegistry>(*software, "Software");
+      if (hive->SubKeys(NtCurrentVersionKey).empty() &&
+          !hive->StringValue(NtCurrentVersionKey, "SystemRoot"))
+        throw EGrendixError("Cannot read the registry hive " + *software +
+                            ": it holds no Windows keys");
+      target->FMachine = std::move(hive);
+    } catch (const EGrendixError& error) {
+      target->Warn(std::string(error.what()) + ": its folders are taken from the standard " +
+                   layout + " layout");
+    }
+  }
+  bool wow64Folder =
+      windows && FindEntry(*windows, "SysWOW64") && IsLinuxFolder(*FindEntry(*windows, "SysWOW64"));
+  target->FIs64Bit = wow64Folder || (target->FMachine &&
+                                     !target->FMachine->SubKeys("Software\\Wow6432Node").empty());
+  target->DetectSystemRoot(windowsName);
+  target->FResolver = std::make_unique<TTargetResolver>(dir, target->FSystemDrive);
+  target->FindProfiles(nullptr);
+  target->ComputeAllValues();
+  return target;
+}
+
+std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
+  std::optional<std::string> driveC = FindEntry(prefix, "drive_c");
+  if (!driveC || !IsLinuxFolder(*driveC))
+    throw EGrendixError("Not a Wine prefix (no drive_c folder): " + prefix);
+  std::unique_ptr<TTarget> target(new TTarget());
+  target->FKind = tkWine;
+  target->FPath = prefix;
+
+  std::string linkedC = RealPath(prefix + "/dosdevices/c:");
+  if (!linkedC.empty() && linkedC != RealPath(*driveC))
+    target->Warn("Not followed: drive C: of " + prefix + " points to " + linkedC +
+                 "; only drive_c is scanned");
+
+  std::optional<std::string> programData = FindEntry(*driveC, "ProgramData");
+  target->FOldLayout = !(programData && IsLinuxFolder(*programData));
+  const char* layout = target->FOldLayout ? "Documents and Settings" : "Users";
+
+  auto load = [&](const char* name) -> std::shared_ptr<const TRegistryView> {
+    std::string path = prefix + "/" + name;
+    if (!IsLinuxFile(path)) {
+      target->Warn("The registry file " + path +
+                   " is missing: its folders are taken from the standard " + layout + " layout");
+      return nullptr;
+    }
+    try {
+      auto registry = std::make_shared<TWineRegistry>(TWineRegistry::Load(path));
+      if (registry->SkippedLines() > 0)
+        target->Warn("The registry file " + path + " has " +
+                     std::to_string(registry->SkippedLines()) + " unreadable line(s), skipped");
+      return registry;
+    } catch (const EGrendixError& error) {
+      target->Warn(std::string(error.what()) + " (" + path +
+                   "): its folders are taken from the standard " + layout + " layout");
+      return nullptr;
+    }
+  };
+  std::shared_ptr<const TRegistryView> system = load("system.reg");
+  std::shared_ptr<const TRegistryView> user = load("user.reg");
+  target->FMachine = system;
+  if (auto* wine = dynamic_cast<const TWineRegistry*>(system.get())) {
+    auto arch = wine->Options().find("arch");
+    if (arch != wine->Options().end()) target->FIs64Bit = arch->second == "win64";
+  }
+  if (!target->FIs64Bit) {
+    std::optional<std::string> wow = FindPath(*driveC, {"windows", "syswow64"});
+    target->FIs64Bit = wow && IsLinuxFolder(*wow);
+  }
+  target->DetectSystemRoot("windows");
+  if (target->FSystemDrive != 'C') {
+    target->Warn("Not followed: SystemRoot of " + prefix + " is " + target->FSystemRoot +
+                 "; only drive C: is scanned");
+    target->FSystemDrive = 'C';
+    target->FSystemRoot = "C:\\windows";
+  }
+  target->FResolver = std::make_unique<TTargetResolver>(*driveC, 'C');
+  target->FindProfiles(user);
+  target->ComputeAllValues();
+  return target;
+}
+
+std::string TTarget::Description() const {
+  return (FKind == tkWindows ? "Windows installation " : "Wine prefix ") + FPath;
+}
+
+std::vector<TRegistryBits> TTarget::Views() const {
+  if (FIs64Bit) return {rb32, rb64};
+  return {rb32};
+}
+
+const TTargetFolderValues& TTarget::Values(size_t profile, TRegistryBits view) const {
+  return FValues.at(profile)[view];
+}
+
+std::unique_ptr<TTargetSystemFolders> TTarget::Folders(size_t profile, TRegistryBits view) const {
+  return std::make_unique<TTargetSystemFolders>(Values(profile, view), FMachine,
+                                                FUsers.at(profile));
+}
+
+void TTarget::Warn(const std::string& text) {
+  if (FWarned.insert(text).second) FWarnings.push_back(text);
+}
+
+std::optional<std::string> TTarget::Machine(const std::string& key, const std::string& name) const {
+  return FMachine ? NonEmpty(FMachine->StringValue(key, name)) : std::nullopt;
+}
+
+void TTarget::DetectSystemRoot(const std::string& windowsFolderName) {
+  FSystemRoot = Machine(NtCurrentVersionKey, "SystemRoot").value_or("C:\\" + windowsFolderName);
+  FSystemDrive = DriveLetter(FSystemRoot).value_or('C');
+}
+
+std::string TTarget::StandardProfilesFolder() const {
+  // Wine has kept its profiles in "users" whatever else its layout followed.
+  if (FKind == tkWine) return "%SystemDrive%\\users";
+  return FOldLayout ? "%SystemDrive%\\Documents and Settings" : "%SystemDrive%\\Users";
+}
+
+void TTarget::FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser) {
+  TVariables variables;
+  SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
+  SetVariable(variables, "SystemRoot", FSystemRoot);
+  if (FMachine) {
+    for (const std::string& sid : FMachine->SubKeys(ProfileListKey)) {
+      if (sid == "S-1-5-18" || sid == "S-1-5-19" || sid == "S-1-5-20") continue;
+      std::optional<std::string> image =
+          Machine(std::string(ProfileListKey) + "\\" + sid, "ProfileImagePath");
+      if (!image) continue;
+      std::string folder = ExpandVariables(*image, variables);
+      std::string linux;
+      switch (FResolver->Locate(folder, &linux)) {
+        case lcFolder:
+          FProfiles.push_back({LastWindowsComponent(folder), sid, folder, linux});
+          AttachUserRegistry(FProfiles.size() - 1, wineUser);
+          break;
+        case lcNotOnSystemDrive:
+          Warn("Not followed: the profile " + folder + " (" + sid + ") is not on the system drive");
+          break;
+        case lcOutsideRoot:
+          Warn("Not followed: the profile " + folder + " (" + sid + ") leads outside " + FPath);
+          break;
+        case lcMissing:
+          Warn("Skipped: the profile folder " + folder + " (" + sid + ") does not exist");
+          break;
+      }
+    }
+  }
+  if (FProfiles.empty()) AddProfilesFromFolders(wineUser);
+}
+
+void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser) {
+  TVariables variables;
+  SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
+  std::string standard = StandardProfilesFolder();
+  std::string profilesFolder =
+      ExpandVariables(Machine(ProfileListKey, "ProfilesDirectory").value_or(standard), variables);
+  std::optional<std::string> linux = FResolver->Resolve(profilesFolder);
+  if (!linux) {
+    profilesFolder = ExpandVariables(standard, variables);
+    linux = FResolver->Resolve(profilesFolder);
+  }
+  if (!linux) return;
+  for (const std::string& name : FolderNames(*linux)) {
+    if (std::find(std::begin(NotProfiles), std::end(NotProfiles), AnsiLowerCase(name)) !=
+        std::end(NotProfiles))
+      continue;
+    std::string folder = JoinWindowsPath(profilesFolder, name);
+    // A profile's own link out of the target is not one of its profiles.
+    std::string path;
+    if (FResolver->Locate(folder, &path) != lcFolder) continue;
+    if (FKind == tkWindows) {
+      std::optional<std::string> hive = FindEntry(path, "NTUSER.DAT");
+      if (!hive || !IsLinuxFile(*hive)) continue;
+    }
+    FProfiles.push_back({name, std::string(), folder, path});
+    AttachUserRegistry(FProfiles.size() - 1, wineUser);
+  }
+}
+
+void TTarget::AttachUserRegistry(size_t profile,
+                                 const std::shared_ptr<const TRegistryView>& wineUser) {
+  FUsers.resize(FProfiles.size());
+  if (FKind == tkWine) {
+    FUsers[profile] = wineUser;
+    return;
+  }
+  const TTargetProfile& p = FProfiles[profile];
+  const char* layout = FOldLayout ? "Documents and Settings" : "Users";
+  std::optional<std::string> hive = FindEntry(p.LinuxFolder, "NTUSER.DAT");
+  if (!hive || !IsLinuxFile(*hive)) {
+    Warn("The NTUSER.DAT registry hive of " + p.Name +
+         " is missing: the profile's folders are taken from the standard " + layout + " layout");
+    return;
+  }
+  try {
+    FUsers[profile] = std::make_shared<THiveRegistry>(*hive);
+  } catch (const EGrendixError& error) {
+    Warn(std::string(error.what()) + ": the profile's folders are taken from the standard " +
+         layout + " layout");
+  }
+}
+
+void TTarget::CheckValue(const std::string& label, const std::string& value) {
+  switch (FResolver->Locate(value)) {
+    case lcNotOnSystemDrive:
+      Warn("Not followed: " + label + " is " + value + ", not on the system drive");
+      break;
+    case lcOutsideRoot:
+      Warn("Not followed: " + label + " is " + value + ", which leads outside " + FPath);
+      break;
+    default:
+      break;
+  }
+}
+
+TTargetFolderValues TTarget::ComputeValues(size_t profile, TRegistryBits view) {
+  const TTargetProfile& p = FProfiles[profile];
+  const TRegistryView* user = FUsers[profile].get();
+  bool wow = FIs64Bit && view == rb32;
+  TTargetFolderValues values;
+  TVariables variables;
+  auto expand = [&](const std::string& text) { return ExpandVariables(text, variables); };
+  std::string drive = std::string(1, FSystemDrive) + ":";
+  SetVariable(variables, "SystemDrive", drive);
+  SetVariable(variables, "SystemRoot", FSystemRoot);
+  SetVariable(variables, "windir", FSystemRoot);
+
+  std::string programFiles64 = expand(
+      Machine(CurrentVersionKey, "ProgramFilesDir").value_or("%SystemDrive%\\Program Files"));
+  std::string programFiles32 = programFiles64;
+  std::string commonFiles64 = expand(
+      Machine(CurrentVersionKey, "CommonFilesDir").value_or(programFiles64 + "\\Common Files"));
+  std::string commonFiles32 = commonFiles64;
+  if (FIs64Bit) {
+    programFiles32 = expand(Machine(Wow64CurrentVersionKey, "ProgramFilesDir")
+                                .value_or(Machine(CurrentVersionKey, "ProgramFilesDir (x86)")
+                                              .value_or("%SystemDrive%\\Program Files (x86)")));
+    commonFiles32 = expand(Machine(Wow64CurrentVersionKey, "CommonFilesDir")
+                               .value_or(Machine(CurrentVersionKey, "CommonFilesDir (x86)")
+                                             .value_or(programFiles32 + "\\Common Files")));
+    SetVariable(variables, "ProgramFiles(x86)", programFiles32);
+    SetVariable(variables, "CommonProgramFiles(x86)", commonFiles32);
+    SetVariable(variables, "ProgramW6432", programFiles64);
+    SetVariable(variables, "CommonProgramW6432", commonFiles64);
+  }
+  values.ProgramFiles = wow ? programFiles32 : programFiles64;
+  values.CommonFiles = wow ? commonFiles32 : commonFiles64;
+  SetVariable(variables, "ProgramFiles", values.ProgramFiles);
+  SetVariable(variables, "CommonProgramFiles", values.CommonFiles);
+  values.WindowsFolder = FSystemRoot;
+  values.SystemFolder = JoinWindowsPath(FSystemRoot, wow ? "SysWOW64" : "System32");
+
+  std::string profiles =
+      expand(Machine(ProfileListKey, "ProfilesDirectory").value_or(StandardProfilesFolder()));
+  std::string allUsers;
+  if (FOldLayout) {
+    allUsers =
+        JoinWindowsPath(profiles, Machine(ProfileListKey, "AllUsersProfile").value_or("All Users"));
+    SetVariable(variables, "ALLUSERSPROFILE", allUsers);
+    SetVariable(
+        variables, "ProgramData",
+        expand(Machine(ProfileListKey, "ProgramData").value_or(allUsers + "\\Application Data")));
+    SetVariable(variables, "PUBLIC", expand(Machine(ProfileListKey, "Public").value_or(allUsers)));
+  } else {
+    std::string programData =
+        expand(Machine(ProfileListKey, "ProgramData").value_or("%SystemDrive%\\ProgramData"));
+    SetVariable(variables, "ProgramData", programData);
+    SetVariable(variables, "ALLUSERSPROFILE", programData);
+    SetVariable(variables, "PUBLIC",
+                expand(Machine(ProfileListKey, "Public").value_or(profiles + "\\Public")));
+  }
+  for (const TShellFolder& folder : CommonFolders) {
+    std::string value =
+        expand(Machine(UserShellFoldersKey, folder.Name)
+                   .value_or(Machine(ShellFoldersValuesKey, folder.Name)
+                                 .value_or(FOldLayout ? folder.OldStandard : folder.Standard)));
+    values.SpecialFolders[folder.Csidl] = value;
+    CheckValue(folder.Name, value);
+  }
+
+  values.UserName = p.Name;
+  SetVariable(variables, "USERPROFILE", p.Folder);
+  SetVariable(variables, "USERNAME", p.Name);
+  SetVariable(variables, "HOMEDRIVE", drive);
+  SetVariable(variables, "HOMEPATH", DriveLetter(p.Folder) ? p.Folder.substr(2) : p.Folder);
+  values.SpecialFolders[CSIDL_PROFILE] = p.Folder;
+  for (const TShellFolder& folder : UserFolders) {
+    std::string value =
+        expand(UserString(user, UserShellFoldersKey, folder.Name)
+                   .value_or(UserString(user, ShellFoldersValuesKey, folder.Name)
+                                 .value_or(FOldLayout ? folder.OldStandard : folder.Standard)));
+    CheckValue(folder.Name + std::string(" of ") + p.Name, value);
+    if (folder.Csidl == LocalAppDataSlot) {
+      values.LocalAppData = value;
+      SetVariable(variables, "LOCALAPPDATA", value);
+      continue;
+    }
+    values.SpecialFolders[folder.Csidl] = value;
+    if (folder.Csidl == CSIDL_APPDATA) SetVariable(variables, "APPDATA", value);
+  }
+  values.SpecialFolders[CSIDL_DESKTOP] = values.SpecialFolders[CSIDL_DESKTOPDIRECTORY];
+  values.TempFolder = expand(
+      UserString(user, "Environment", "TEMP")
+          .value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp" : "%LOCALAPPDATA%\\Temp"));
+  while (values.TempFolder.size() > 3 && values.TempFolder.back() == '\\')
+    values.TempFolder.pop_back();
+  CheckValue("TEMP of " + p.Name, values.TempFolder);
+  CheckValue("ProgramFilesDir", values.ProgramFiles);
+  CheckValue("CommonFilesDir", values.CommonFiles);
+  CheckValue("SystemRoot", values.WindowsFolder);
+  return values;
+}
+
+void TTarget::ComputeAllValues() {
+  FValues.clear();
+  for (size_t profile = 0; profile < FProfiles.size(); ++profile)
+    FValues.push_back({ComputeValues(profile, rb32), ComputeValues(profile, rb64)});
+}
+
+}  // namespace grendix

@@ -1,0 +1,56 @@
+#include "targets/TargetResolver.h"
+
+#include "targets/WindowsPath.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace grendix {
+namespace {
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+TTargetResolver::TTargetResolver(std::string driveRoot, char systemDrive)
+    : FTest(std::move(driveRoot)),
+      FSystemDrive(systemDrive >= 'a' && systemDrive <= 'z'
+                       ? static_cast<char>(systemDrive - 'a' + 'A')
+                       : systemDrive),
+      FRealRoot(RealPath(FTest.DriveRoot())) {}
+
+TLocation TTargetResolver::Locate(const std::string& windowsPath, std::string* linuxPath) const {
+  std::optional<char> drive = DriveLetter(windowsPath);
+  if (drive) {
+    if (*drive != FSystemDrive) return lcNotOnSystemDrive;
+  } else if (windowsPath.empty() || !IsSeparator(windowsPath[0]) ||
+             (windowsPath.size() > 1 && IsSeparator(windowsPath[1]))) {
+    return lcNotOnSystemDrive;
+  }
+  std::optional<std::string> found = FTest.Resolve(windowsPath);
+  if (!found) return lcMissing;
+  // Links are followed for the test, so the folder must still lie inside the root once they are.
+  std::string real = RealPath(*found);
+  if (FRealRoot.empty() || real.empty()) return lcMissing;
+  bool inside = real == FRealRoot || (real.size() > FRealRoot.size() &&
+                                      real.compare(0, FRealRoot.size(), FRealRoot) == 0 &&
+                                      (FRealRoot == "/" || real[FRealRoot.size()] == '/'));
+  if (!inside) return lcOutsideRoot;
+  if (linuxPath) *linuxPath = *found;
+  return lcFolder;
+}
+
+std::optional<std::string> TTargetResolver::Resolve(const std::string& windowsPath) const {
+  std::string linuxPath;
+  if (Locate(windowsPath, &linuxPath) != lcFolder) return std::nullopt;
+  return linuxPath;
+}
+
+}  // namespace grendix

@@ -1,0 +1,40 @@
+#pragma once
+// Windows paths of a scan target to folders on this machine, never outside the target.
+
+#include "platform/FolderTest.h"
+
+#include <optional>
+#include <string>
+
+namespace grendix {
+
+enum TLocation : unsigned char {
+  lcFolder,
+  lcMissing,
+  // On another drive, a share, or relative to a working folder the target does not have.
+  lcNotOnSystemDrive,
+  // Exists, but only through a link that leads out of the target's root.
+  lcOutsideRoot,
+};
+
+class TTargetResolver {
+ public:
+  // DRIVEROOT is the Linux folder of the target's system drive, whose letter is SYSTEMDRIVE.
+  TTargetResolver(std::string driveRoot, char systemDrive);
+
+  // Where WINDOWSPATH lies; for lcFolder, LINUXPATH gets its path with every component in the
+  // case it has on disk. "X:" paths on the system drive and paths from the drive's root
+  // ("\Foo") are looked up; nothing else is.
+  TLocation Locate(const std::string& windowsPath, std::string* linuxPath = nullptr) const;
+  std::optional<std::string> Resolve(const std::string& windowsPath) const;
+
+  const std::string& DriveRoot() const { return FTest.DriveRoot(); }
+  char SystemDrive() const { return FSystemDrive; }
+
+ private:
+  TFolderTest FTest;
+  char FSystemDrive;
+  std::string FRealRoot;
+};
+
+}  // namespace grendix

@@ -1,0 +1,49 @@
+#pragma once
+// The folders of one profile of a scan target seen through one registry view, taken once when
+// the target is opened, as Windows paths on the target.
+
+#include "platform/SystemFolders.h"
+#include "targets/RegistryView.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace grendix {
+
+struct TTargetFolderValues {
+  std::string WindowsFolder;
+  std::string SystemFolder;
+  std::string TempFolder;
+  std::string UserName;
+  // "ProgramFilesDir" and "CommonFilesDir" of the view, "Local AppData" of the profile.
+  std::string ProgramFiles;
+  std::string CommonFiles;
+  std::string LocalAppData;
+  std::map<int, std::string> SpecialFolders;  // by CSIDL
+};
+
+class TTargetSystemFolders : public SystemFolders {
+ public:
+  // Registry look-ups other than the three values above go to MACHINE and USER (either may be
+  // null: nothing there).
+  TTargetSystemFolders(TTargetFolderValues values, std::shared_ptr<const TRegistryView> machine,
+                       std::shared_ptr<const TRegistryView> user);
+
+  std::string WindowsFolder() override { return FValues.WindowsFolder; }
+  std::string SystemFolder() override { return FValues.SystemFolder; }
+  std::string TempFolder() override { return FValues.TempFolder; }
+  std::string SpecialFolder(int csidl) override;
+  std::string CurrentUserName() override { return FValues.UserName; }
+  std::string RegistryString(TRegistryRoot root, const std::string& key,
+                             const std::string& valueName) override;
+
+  const TTargetFolderValues& Values() const { return FValues; }
+
+ private:
+  TTargetFolderValues FValues;
+  std::shared_ptr<const TRegistryView> FMachine;
+  std::shared_ptr<const TRegistryView> FUser;
+};
+
+}  // namespace grendix

@@ -1,0 +1,312 @@
+#include "targets/WineRegistry.h"
+
+#include "core/AnsiText.h"
+#include "core/Errors.h"
+#include "targets/Utf16.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace grendix {
+namespace {
+
+constexpr std::string_view Header = "WINE REGISTRY Version 2";
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view TrimLeft(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view TrimRight(std::string_view text) {
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads an escaped string from TEXT up to the unescaped byte CLOSE, which is consumed. Escapes
+// are Wine's: "\\", "\"", C letters, up to three octal digits and "\x" with up to four hex
+// digits naming one UTF-16 unit; other bytes are UTF-8. False when CLOSE never comes.
+bool ReadQuoted(std::string_view& text, char close, std::string& out) {
+  std::u16string units;
+  size_t i = 0;
+  while (i < text.size() && text[i] != close) {
+    if (text[i] != '\\') {
+      size_t end = i;
+      while (end < text.size() && text[end] != close && text[end] != '\\') ++end;
+      units += Utf8ToUtf16(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (++i >= text.size()) return false;
+    char c = text[i++];
+    switch (c) {
+      case 'a':
+        units += u'\a';
+        break;
+      case 'b':
+        units += u'\b';
+        break;
+      case 'e':
+        units += char16_t(0x1B);
+        break;
+      case 'f':
+        units += u'\f';
+        break;
+      case 'n':
+        units += u'\n';
+        break;
+      case 'r':
+        units += u'\r';
+        break;
+      case 't':
+        units += u'\t';
+        break;
+      case 'v':
+        units += u'\v';
+        break;
+      case 'x': {
+        int digits = 0;
+        char16_t unit = 0;
+        while (digits < 4 && i < text.size() && HexDigit(text[i]) >= 0) {
+          unit = static_cast<char16_t>(unit * 16 + HexDigit(text[i++]));
+          ++digits;
+        }
+        units += digits == 0 ? u'x' : unit;
+        break;
+      }
+      default:
+        if (c >= '0' && c <= '7') {
+          char16_t unit = static_cast<char16_t>(c - '0');
+          for (int k = 0; k < 2 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++k)
+            unit = static_cast<char16_t>(unit * 8 + (text[i++] - '0'));
+          units += unit;
+        } else {
+          units += Utf8ToUtf16(std::string_view(&c, 1));
+        }
+    }
+  }
+  if (i >= text.size()) return false;
+  text.remove_prefix(i + 1);
+  out = Utf16ToUtf8(units);
+  return true;
+}
+
+// A hexadecimal number up to ')' or ':'; false when there is none or it overflows.
+bool ReadHexNumber(std::string_view& text, uint32_t& number) {
+  size_t i = 0;
+  uint64_t value = 0;
+  while (i < text.size() && HexDigit(text[i]) >= 0 && i < 8)
+    value = value * 16 + HexDigit(text[i++]);
+  if (i == 0 || (i < text.size() && HexDigit(text[i]) >= 0)) return false;
+  number = static_cast<uint32_t>(value);
+  text.remove_prefix(i);
+  return true;
+}
+
+bool Consume(std::string_view& text, std::string_view prefix) {
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// "xx,xx,..." with blanks allowed around the commas.
+bool ReadHexBytes(std::string_view text, std::string& out) {
+  text = TrimLeft(TrimRight(text));
+  while (!text.empty()) {
+    if (text.size() < 2 || HexDigit(text[0]) < 0 || HexDigit(text[1]) < 0) return false;
+    out += static_cast<char>(HexDigit(text[0]) * 16 + HexDigit(text[1]));
+    text = TrimLeft(text.substr(2));
+    if (text.empty()) break;
+    if (text.front() != ',') return false;
+    text = TrimLeft(text.substr(1));
+  }
+  return true;
+}
+
+bool IsTextType(uint32_t type) {
+  return type == rvString || type == rvExpandString || type == rvMultiString;
+}
+
+// The data after "name=": a quoted string, str(N):"...", dword:XXXXXXXX, hex: or hex(N):.
+bool ReadData(std::string_view text, TWineRegistry::TValue& value) {
+  if (!text.empty() && text.front() == '"') {
+    text.remove_prefix(1);
+    value.Type = rvString;
+    return ReadQuoted(text, '"', value.Data);
+  }
+  if (Consume(text, "str(")) {
+    if (!ReadHexNumber(text, value.Type) || !Consume(text, "):\"")) return false;
+    return ReadQuoted(text, '"', value.Data);
+  }
+  if (Consume(text, "dword:")) {
+    uint32_t number = 0;
+    if (!ReadHexNumber(text, number) || !TrimRight(text).empty()) return false;
+    value.Type = rvDword;
+    for (int shift = 0; shift < 32; shift += 8) value.Data += static_cast<char>(number >> shift);
+    return true;
+  }
+  if (Consume(text, "hex(")) {
+    if (!ReadHexNumber(text, value.Type) || !Consume(text, "):")) return false;
+  } else if (Consume(text, "hex:")) {
+    value.Type = rvBinary;
+  } else {
+    return false;
+  }
+  std::string bytes;
+  if (!ReadHexBytes(text, bytes)) return false;
+  value.Data = IsTextType(value.Type) ? Utf16LeBytesToUtf8(bytes) : std::move(bytes);
+  return true;
+}
+
+std::vector<std::string> SplitKeyPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('\\', pos);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > pos) parts.emplace_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
+std::string LowerPath(const std::vector<std::string>& parts, size_t count) {
+  std::string path;
+  for (size_t i = 0; i < count; ++i) {
+    if (i) path += '\\';
+    path += AnsiLowerCase(parts[i]);
+  }
+  return path;
+}
+
+}  // namespace
+
+TWineRegistry TWineRegistry::Parse(std::string_view text) {
+  TWineRegistry registry;
+  registry.FKeys[""];  // the root
+  std::vector<std::string_view> lines;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(TrimRight(text.substr(pos, end - pos)));
+    pos = end + 1;
+  }
+  if (lines.empty() || lines[0] != Header)
+    throw EGrendixError("Not a Wine registry file: the first line is not \"" + std::string(Header) +
+                        "\"");
+
+  TKey* current = nullptr;
+  for (size_t n = 1; n < lines.size(); ++n) {
+    std::string_view line = TrimLeft(lines[n]);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '#') {
+      if (current) continue;  // #time, #class and #link belong to the key
+      size_t equals = line.find('=');
+      std::string_view name =
+          line.substr(1, equals == std::string_view::npos ? line.size() - 1 : equals - 1);
+      std::string_view setting =
+          equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
+      registry.FOptions[std::string(name)] = std::string(setting);
+      continue;
+    }
+    if (line.front() == '[') {
+      line.remove_prefix(1);
+      std::string path;
+      if (!ReadQuoted(line, ']', path)) {
+        current = nullptr;  // values of an unreadable key must not land in another one
+        ++registry.FSkippedLines;
+        continue;
+      }
+      current = &registry.Key(SplitKeyPath(path));
+      continue;
+    }
+    if (line.front() != '"' && line.front() != '@') {
+      ++registry.FSkippedLines;
+      continue;
+    }
+    // A value's data may go on over lines that each end in a backslash.
+    std::string joined(line);
+    while (!joined.empty() && joined.back() == '\\' && n + 1 < lines.size()) {
+      joined.pop_back();
+      joined += TrimLeft(lines[++n]);
+    }
+    std::string_view rest(joined);
+    std::string name;
+    bool named = true;
+    if (rest.front() == '@') {
+      rest.remove_prefix(1);
+    } else {
+      rest.remove_prefix(1);
+      named = ReadQuoted(rest, '"', name);
+    }
+    TValue value;
+    if (!current || !named || !Consume(rest, "=") || !ReadData(rest, value)) {
+      ++registry.FSkippedLines;
+      continue;
+    }
+    current->Values[AnsiLowerCase(name)] = std::move(value);
+  }
+  return registry;
+}
+
+TWineRegistry TWineRegistry::Load(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw EFOpenError(path);
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) throw EFOpenError(path);
+  return Parse(text);
+}
+
+TWineRegistry::TKey& TWineRegistry::Key(const std::vector<std::string>& path) {
+  TKey* key = &FKeys[""];
+  for (size_t i = 0; i < path.size(); ++i) {
+    std::string lower = LowerPath(path, i + 1);
+    auto [it, added] = FKeys.try_emplace(lower);
+    if (added) {
+      it->second.Name = path[i];
+      key->Children[AnsiLowerCase(path[i])] = lower;
+    }
+    key = &it->second;
+  }
+  return *key;
+}
+
+const TWineRegistry::TKey* TWineRegistry::FindKey(const std::string& path) const {
+  std::vector<std::string> parts = SplitKeyPath(path);
+  auto found = FKeys.find(LowerPath(parts, parts.size()));
+  return found == FKeys.end() ? nullptr : &found->second;
+}
+
+const TWineRegistry::TValue* TWineRegistry::Value(const std::string& key,
+                                                  const std::string& name) const {
+  const TKey* found = FindKey(key);
+  if (!found) return nullptr;
+  auto value = found->Values.find(AnsiLowerCase(name));
+  return value == found->Values.end() ? nullptr : &value->second;
+}
+
+std::optional<std::string> TWineRegistry::StringValue(const std::string& key,
+                                                      const std::string& name) const {
+  const TValue* value = Value(key, name);
+  if (!value || (value->Type != rvString && value->Type != rvExpandString)) return std::nullopt;
+  return value->Data.substr(0, value->Data.find('\0'));
+}
+
+std::vector<std::string> TWineRegistry::SubKeys(const std::string& key) const {
+  std::vector<std::string> names;
+  if (const TKey* found = FindKey(key))
+    for (const auto& [lower, path] : found->Children) names.push_back(FKeys.at(path).Name);
+  return names;
+}
+
+}  // namespace grendix
