@@ -36,13 +36,15 @@ void ReplaceAll(std::string& text, std::string_view token, const std::string& va
 
 }  // namespace
 
+// Anything but a std::exception passes out, as from ExpandPathTemplate, and the next expansion
+// asks again.
 void TTemplateExpander::LookUpValues() {
-  FLookedUp = true;
   for (size_t step = 0; step < PathTemplateTokenCount; ++step) {
     try {
       FValues[step] = PathTemplateValue(step, FFolders);
     } catch (const std::exception&) {
       FFailedStep = step;
+      FLookedUp = true;
       return;
     }
     // Every step lower-cases the whole text before it searches, so a value is lower case by the
@@ -50,6 +52,7 @@ void TTemplateExpander::LookUpValues() {
     if (step + 1 < PathTemplateTokenCount)
       for (char& c : FValues[step]) c = AnsiLowerChar(c);
   }
+  FLookedUp = true;
 }
 
 // A token is "[name]" or "%%name%%" with no "]", "[" or "%" in its name, so an occurrence ends

@@ -53,7 +53,8 @@ TFolderSnapshot::TNode* TFolderSnapshot::Base(bool rooted) const {
   if (!base) {
     base = std::make_unique<TNode>();
     base->Path = rooted ? FDriveRoot : std::string("/");
-    if (!IsDirectory(base->Path)) base->State = TNode::nsUnlistable, base->Path.clear();
+    // A missing base is remembered by its empty path.
+    if (!IsDirectory(base->Path)) base->Path.clear();
   }
   return base->Path.empty() ? nullptr : base.get();
 }
