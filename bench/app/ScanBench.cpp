@@ -1,18 +1,28 @@
 // The scan with the window shown (offscreen) against the same scan without a window, on one
-// database of 100,000 lines and one folder tree, in one run.
+// database of 100,000 lines and one folder tree, in one run. First, in interleaved runs, the
+// headless scan and its expansion and folder test alone against their floor: one bare stat()
+// per expanded path.
 //
 //   QT_QPA_PLATFORM=offscreen build/dev/bin/scan_bench
+//   build/dev/bin/scan_bench --benchmark_filter=none   # the ratios only
 
 #include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/ScanCommands.h"
 #include "app/window/Form1.h"
+#include "database/PathTemplate.h"
+#include "database/TemplateExpander.h"
+#include "platform/FolderSnapshot.h"
+
+#include "../common/Interleaved.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +58,64 @@ void MakeTree() {
   ::setenv("HOME", gHome.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+}
+
+// The floor's paths: each line's expansion with "\\" read as "/", as the scan's own folder test
+// would take the drive root "/".
+std::vector<std::string> ExpandedPaths(const TTextList& lines) {
+  THostSystemFolders folders;
+  std::vector<std::string> paths;
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::string path = ExpandPathTemplate(lines.Name(i), folders);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+void CompareWithStatLoop() {
+  constexpr int kRounds = 9;
+  THost host;
+  TProcessState state;
+  FillDatabase(state.DatabaseLines);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  TConsoleScanView view(sink);
+  TNeverAsk boxes;
+  TScanServices services = host.ScanServices(boxes);
+  services.OpenLog = [] {};
+  TScanCommands commands(state, view, services);
+
+  std::vector<std::string> templates;
+  for (int i = 0; i < state.DatabaseLines.Count(); ++i)
+    templates.push_back(state.DatabaseLines.Name(i));
+  const std::vector<std::string> paths = ExpandedPaths(state.DatabaseLines);
+  int testFound = 0, statFound = 0;
+
+  std::vector<bench::TRival> rivals = {
+      {"headless scan (rows, log saved)", [&] { commands.Button1Click(); }, {}},
+      {"expand + folder test only",
+       [&] {
+         TTemplateExpander expander(host.Folders);
+         TFolderSnapshot folders;
+         testFound = 0;
+         for (const std::string& t : templates) testFound += folders.IsFolder(expander.Expand(t));
+       },
+       {}},
+      {"bare stat() loop",
+       [&] {
+         struct stat info {};
+         statFound = 0;
+         for (const std::string& path : paths) statFound += ::stat(path.c_str(), &info) == 0;
+       },
+       {}},
+  };
+  bench::RunInterleaved(rivals, kRounds);
+  std::fclose(sink);
+  std::printf(
+      "%d lines; found: scan %d, folder test %d, stat() %d (its paths keep the\n"
+      "lower-cased names, as expanded)\n",
+      kLines, state.FoundCount, testFound, statFound);
+  bench::PrintRatios(rivals, rivals.back(), kLines);
 }
 
 void BM_ScanWithoutWindow(benchmark::State& bench) {
@@ -98,6 +166,7 @@ BENCHMARK(BM_ScanWithWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   grendix::MakeTree();
+  grendix::CompareWithStatLoop();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -5,10 +5,21 @@
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
 #include "app/WindowsVersionText.h"
+#include "database/TemplateExpander.h"
 #include "platform/FixedSystemFolders.h"
-#include "database/PathTemplate.h"
+#include "platform/FolderSnapshot.h"
 
 namespace grendix {
+namespace {
+
+// What one scan looks at: the special folders' values and the folders' listings, taken when a
+// line first needs them and dropped when the next scan begins.
+struct TScanSnapshot {
+  std::unique_ptr<TTemplateExpander> Expander;
+  std::unique_ptr<TFolderSnapshot> Folders;
+};
+
+}  // namespace
 
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
@@ -25,11 +36,22 @@ std::string THost::SettingsFolder() {
 
 TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   TScanServices s;
-  s.ExpandPathTemplate = [this](const std::string& t) {
-    return ExpandPathTemplate(t, TemplateFolders());
+  auto snapshot = std::make_shared<TScanSnapshot>();
+  s.ExpandPathTemplate = [this, snapshot](const std::string& t) {
+    if (!snapshot->Expander)
+      snapshot->Expander = std::make_unique<TTemplateExpander>(TemplateFolders());
+    return snapshot->Expander->Expand(t);
   };
-  s.IsFolder = [this](const std::string& path) { return FolderTest.IsFolder(path); };
-  s.WriteScanDate = [this](const std::string& text) { WriteScanDate(Registry, text); };
+  s.IsFolder = [this, snapshot](const std::string& path) {
+    if (!snapshot->Folders)
+      snapshot->Folders = std::make_unique<TFolderSnapshot>(FolderTest.DriveRoot());
+    return snapshot->Folders->IsFolder(path);
+  };
+  // Every scan stores its date before it examines a line, so the last scan's snapshot ends here.
+  s.WriteScanDate = [this, snapshot](const std::string& text) {
+    *snapshot = TScanSnapshot();
+    WriteScanDate(Registry, text);
+  };
   s.DateText = [this] { return DateText(Clock); };
   s.TimeText = [this] { return TimeText(Clock); };
   s.WindowsVersionText = [] { return WindowsVersionText(); };

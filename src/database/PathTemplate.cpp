@@ -129,6 +129,10 @@ const std::array<std::string_view, PathTemplateTokenCount>& PathTemplateTokens()
   return tokens;
 }
 
+std::string PathTemplateValue(size_t step, SystemFolders& folders) {
+  return LookUp(Steps[step], folders);
+}
+
 std::string ExpandPathTemplate(const std::string& pathTemplate, SystemFolders& folders) {
   if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos)
     return pathTemplate;

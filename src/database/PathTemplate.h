@@ -12,6 +12,10 @@ namespace grendix {
 inline constexpr size_t PathTemplateTokenCount = 47;
 const std::array<std::string_view, PathTemplateTokenCount>& PathTemplateTokens();
 
+// The value that replaces token STEP (an index into PathTemplateTokens) on FOLDERS, as the
+// platform gives it; raises when FOLDERS does.
+std::string PathTemplateValue(size_t step, SystemFolders& folders);
+
 // The folder PATHTEMPLATE stands for. A template without "%%" and "[" comes back as it is,
 // with no look-up; any other is lower-cased and has its tokens replaced step by step. A look-up
 // that raises ends the expansion with the text as it stands; nothing is thrown.

@@ -36,8 +36,8 @@ std::string WorkingFolder() {
 }
 
 // Appends the components of TEXT to PARTS, taking "." and ".." by the text as Windows does, so
-// ".." at the root stays there.
-void AppendComponents(std::string_view text, std::vector<std::string>& parts) {
+// ".." at the start stays there.
+void AppendComponents(std::string_view text, std::vector<std::string_view>& parts) {
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t end = pos;
@@ -46,13 +46,31 @@ void AppendComponents(std::string_view text, std::vector<std::string>& parts) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
+      parts.push_back(part);
     }
     pos = end + 1;
   }
 }
 
 }  // namespace
+
+bool SplitFolderPath(std::string_view path, TFolderPath& out) {
+  out.Parts.clear();
+  out.WorkingFolder.clear();
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  bool drive = path.size() >= 2 && path[1] == ':' &&
+               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) path.remove_prefix(2);
+  out.Rooted = drive || IsSeparator(path[0]);
+  if (!out.Rooted) {
+    // The working folder's own components are real names already; ".." may climb out of it.
+    out.WorkingFolder = WorkingFolder();
+    if (out.WorkingFolder.empty()) return false;
+    AppendComponents(out.WorkingFolder, out.Parts);
+  }
+  AppendComponents(path, out.Parts);
+  return true;
+}
 
 TFolderTest::TFolderTest(std::string driveRoot) {
   // Trailing separators go; a root of nothing but separators, or none at all, is "/".
@@ -65,27 +83,12 @@ bool TFolderTest::IsFolder(const std::string& path) const {
 }
 
 std::optional<std::string> TFolderTest::Resolve(const std::string& path) const {
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-  std::string_view rest(path);
-  std::string base;
-  std::vector<std::string> parts;
-  bool drive = rest.size() >= 2 && rest[1] == ':' &&
-               ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
-  if (drive) rest.remove_prefix(2);
-  if (drive || IsSeparator(rest[0])) {
-    base = FDriveRoot;
-  } else {
-    // The working folder's own components are real names already; ".." may climb out of it.
-    std::string cwd = WorkingFolder();
-    if (cwd.empty()) return std::nullopt;
-    base = "/";
-    AppendComponents(cwd, parts);
-  }
-  AppendComponents(rest, parts);
-  if (!IsDirectory(base)) return std::nullopt;
-  std::string current = base;
-  for (const std::string& part : parts) {
-    std::optional<std::string> name = MatchComponent(current, part);
+  TFolderPath split;
+  if (!SplitFolderPath(path, split)) return std::nullopt;
+  std::string current = split.Rooted ? FDriveRoot : std::string("/");
+  if (!IsDirectory(current)) return std::nullopt;
+  for (std::string_view part : split.Parts) {
+    std::optional<std::string> name = MatchComponent(current, std::string(part));
     if (!name) return std::nullopt;
     current = Join(current, *name);
   }

@@ -5,9 +5,24 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grendix {
+
+// How a Windows-style path reads on Linux: "\\" and "/" both separate; an "X:" drive prefix and
+// a leading separator make it rooted (at the drive root); a relative path counts from the working
+// folder, whose own components come first and start at "/". "." and ".." are taken by the text,
+// as Windows takes them, never above the start.
+struct TFolderPath {
+  bool Rooted = false;
+  std::string WorkingFolder;            // holds the components of a relative path's start
+  std::vector<std::string_view> Parts;  // views into the path or WorkingFolder
+};
+
+// Fills OUT from PATH, which must outlive OUT's use. False for empty text, text holding a NUL,
+// and a relative path when the working folder is unknown.
+bool SplitFolderPath(std::string_view path, TFolderPath& out);
 
 // Whether a Windows-style path names an existing folder on this Linux machine. "\" and "/" both
 // separate; an "X:" drive prefix and a leading separator stand for the drive root; a relative
@@ -16,7 +31,7 @@ namespace grendix {
 // case. Symbolic links are followed for the test only.
 // Not thread-safe: it keeps a cache of folder listings for the case-insensitive matching.
 class TFolderTest {
-public:
+ public:
   explicit TFolderTest(std::string driveRoot = "/");
 
   // True when PATH resolves to a folder (through links); empty text, a file, a dangling link
@@ -31,7 +46,7 @@ public:
   // The folder "X:" and a leading separator stand for, without a trailing "/" (except "/").
   const std::string& DriveRoot() const { return FDriveRoot; }
 
-private:
+ private:
   struct TListing {
     dev_t Device = 0;
     ino_t Inode = 0;

@@ -1,4 +1,5 @@
 #include "platform/FolderTest.h"
+#include "platform/FolderSnapshot.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using testing::TTempFolder;
 // A small drive: mixed case, a file, links to a folder, a file and nothing, and two names that
 // differ only in case.
 class FolderTestTree : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (const char* dir : {"Program Files/Ask.com", "Users/Ann/AppData/Roaming/Babylon",
                             "Mixed/FOO", "Mixed/Foo", "CaseFile/THING"})
@@ -67,15 +68,21 @@ TEST_F(FolderTestTree, ResolvesWindowsPathsBelowTheDriveRoot) {
       {"", std::nullopt},
       {std::string("c:\\users\0\\ann", 13), std::nullopt},
   };
-  for (const char* root : {"", "/", "//"}) {
-    TFolderTest test(FRoot.Path() + root);
+  // The scan's snapshot keeps the same rules; it answers the whole table from one set of
+  // listings.
+  auto check = [&](const auto& test, const std::string& kind) {
     for (const TResolveCase& c : cases) {
-      SCOPED_TRACE(c.Path + " with root suffix \"" + root + "\"");
+      SCOPED_TRACE(c.Path + " with " + kind);
       std::optional<std::string> expected;
       if (c.Folder) expected = At(*c.Folder);
       EXPECT_EQ(test.Resolve(c.Path), expected);
       EXPECT_EQ(test.IsFolder(c.Path), expected.has_value());
     }
+  };
+  for (const char* root : {"", "/", "//"}) {
+    check(TFolderTest(FRoot.Path() + root), std::string("root suffix \"") + root + "\"");
+    check(TFolderSnapshot(FRoot.Path() + root),
+          std::string("a snapshot, root suffix \"") + root + "\"");
   }
 }
 
@@ -83,11 +90,14 @@ TEST_F(FolderTestTree, RelativePathsCountFromTheWorkingFolder) {
   std::string saved = fs::current_path();
   fs::current_path(At("Users"));
   std::string cwd = fs::current_path();
-  TFolderTest test("/nonexistent-root");
-  EXPECT_EQ(test.Resolve("ann\\appdata"), cwd + "/Ann/AppData");
-  EXPECT_EQ(test.Resolve("..\\users\\ann"), fs::path(cwd).parent_path().string() + "/Users/Ann");
-  EXPECT_FALSE(test.IsFolder("ann\\file.txt"));
-  EXPECT_FALSE(test.IsFolder("\\users"));  // rooted: the missing drive root
+  auto check = [&](const auto& test) {
+    EXPECT_EQ(test.Resolve("ann\\appdata"), cwd + "/Ann/AppData");
+    EXPECT_EQ(test.Resolve("..\\users\\ann"), fs::path(cwd).parent_path().string() + "/Users/Ann");
+    EXPECT_FALSE(test.IsFolder("ann\\file.txt"));
+    EXPECT_FALSE(test.IsFolder("\\users"));  // rooted: the missing drive root
+  };
+  check(TFolderTest("/nonexistent-root"));
+  check(TFolderSnapshot("/nonexistent-root"));
   fs::current_path(saved);
 }
 
@@ -98,6 +108,23 @@ TEST_F(FolderTestTree, SeesFoldersMadeAndRemovedAfterALookUp) {
   EXPECT_EQ(test.Resolve("c:\\users\\ann\\newdir"), At("Users/Ann/NewDir"));
   fs::remove(At("Users/Ann/NewDir"));
   EXPECT_FALSE(test.IsFolder("c:\\users\\ann\\newdir"));
+}
+
+// A snapshot reads a folder's listing the first time a path passes through it and keeps it: a
+// folder made there later is missed until the next snapshot, while a folder found is tested
+// again, so one removed since is not reported.
+TEST_F(FolderTestTree, ASnapshotKeepsTheListingsItRead) {
+  TFolderSnapshot snapshot(FRoot.Path());
+  ASSERT_TRUE(snapshot.IsFolder("c:\\users\\ann\\appdata\\roaming\\babylon"));
+  fs::create_directory(At("Users/Ann/NewDir"));
+  fs::create_directory(At("Program Files/Later"));  // a folder not listed yet
+  fs::remove(At("Users/Ann/AppData/Roaming/Babylon"));
+  EXPECT_FALSE(snapshot.IsFolder("c:\\users\\ann\\newdir"));
+  EXPECT_EQ(snapshot.Resolve("c:\\program files\\later"), At("Program Files/Later"));
+  EXPECT_FALSE(snapshot.IsFolder("c:\\users\\ann\\appdata\\roaming\\babylon"));
+
+  TFolderSnapshot next(FRoot.Path());
+  EXPECT_EQ(next.Resolve("c:\\users\\ann\\newdir"), At("Users/Ann/NewDir"));
 }
 
 }  // namespace

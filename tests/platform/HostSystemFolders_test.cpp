@@ -2,8 +2,9 @@
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
 #include "database/ScanFolderList.h"
-#include "support/TempFolder.h"
 #include "platform/TemplateValues.h"
+#include "support/Environment.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +17,11 @@
 namespace grendix {
 namespace {
 
+using testing::TEnvironment;
 using testing::TTempFolder;
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class TEnvironment {
-public:
-  ~TEnvironment() {
-    for (const auto& [name, value] : FSaved)
-      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-  }
-  void Set(const std::string& name, const char* value) {
-    if (!FSaved.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      FSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
-  }
-
-private:
-  std::map<std::string, std::optional<std::string>> FSaved;
-};
-
 class HostFolders : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FHome = FTemp / "home";
     std::filesystem::create_directories(FTemp / "config");

@@ -1,0 +1,161 @@
+#include "platform/FolderSnapshot.h"
+
+#include "core/AnsiText.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <algorithm>
+
+namespace grendix {
+namespace {
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+struct TFolderSnapshot::TEntry {
+  std::string Name;
+  unsigned char Type = DT_UNKNOWN;
+  mutable signed char Folder = -1;  // -1 until known
+  mutable std::unique_ptr<TNode> Child;
+};
+
+struct TFolderSnapshot::TNode {
+  enum TState : unsigned char { nsUnread, nsListed, nsUnlistable };
+  std::string Path;
+  TState State = nsUnread;
+  // Entries by their ANSI lower-case name, each list sorted by name. In a folder that cannot be
+  // listed, the names tested so far.
+  std::unordered_map<std::string, std::vector<TEntry>> ByLower;
+};
+
+TFolderSnapshot::TFolderSnapshot(std::string driveRoot) {
+  size_t last = driveRoot.find_last_not_of('/');
+  FDriveRoot = last == std::string::npos ? std::string("/") : driveRoot.substr(0, last + 1);
+}
+
+TFolderSnapshot::~TFolderSnapshot() = default;
+
+TFolderSnapshot::TNode* TFolderSnapshot::Base(bool rooted) const {
+  std::unique_ptr<TNode>& base = rooted ? FDrive : FSlash;
+  if (!base) {
+    base = std::make_unique<TNode>();
+    base->Path = rooted ? FDriveRoot : std::string("/");
+    // A missing base is remembered by its empty path.
+    if (!IsDirectory(base->Path)) base->Path.clear();
+  }
+  return base->Path.empty() ? nullptr : base.get();
+}
+
+void TFolderSnapshot::List(TNode& node) const {
+  struct TCloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, TCloseDir> handle(::opendir(node.Path.c_str()));
+  if (!handle) {
+    node.State = TNode::nsUnlistable;
+    return;
+  }
+  while (const dirent* found = ::readdir(handle.get())) {
+    std::string_view name(found->d_name);
+    if (name == "." || name == "..") continue;
+    TEntry entry;
+    entry.Name = name;
+    entry.Type = found->d_type;
+    node.ByLower[AnsiLowerCase(name)].push_back(std::move(entry));
+  }
+  for (auto& [lower, entries] : node.ByLower)
+    std::sort(entries.begin(), entries.end(),
+              [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
+  node.State = TNode::nsListed;
+}
+
+bool TFolderSnapshot::IsFolderEntry(const TNode& node, const TEntry& entry) const {
+  if (entry.Folder < 0) {
+    if (entry.Type == DT_DIR)
+      entry.Folder = 1;
+    else if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
+      entry.Folder = IsDirectory(Join(node.Path, entry.Name)) ? 1 : 0;
+    else
+      entry.Folder = 0;
+  }
+  return entry.Folder == 1;
+}
+
+const TFolderSnapshot::TEntry* TFolderSnapshot::Match(TNode& node, std::string_view part) const {
+  if (node.State == TNode::nsUnread) List(node);
+  FLower.assign(part);
+  for (char& c : FLower) c = AnsiLowerChar(c);
+  auto found = node.ByLower.find(FLower);
+  if (node.State == TNode::nsUnlistable) {
+    // Only the exact name can be tried, once.
+    if (found == node.ByLower.end()) found = node.ByLower.try_emplace(FLower).first;
+    std::vector<TEntry>& tried = found->second;
+    auto it =
+        std::find_if(tried.begin(), tried.end(), [&](const TEntry& e) { return e.Name == part; });
+    if (it == tried.end()) {
+      TEntry entry;
+      entry.Name = part;
+      tried.push_back(std::move(entry));
+      it = tried.end() - 1;
+    }
+    return IsFolderEntry(node, *it) ? &*it : nullptr;
+  }
+  if (found == node.ByLower.end()) return nullptr;
+  for (const TEntry& entry : found->second)
+    if (entry.Name == part && IsFolderEntry(node, entry)) return &entry;
+  for (const TEntry& entry : found->second)
+    if (entry.Name != part && IsFolderEntry(node, entry)) return &entry;
+  return nullptr;
+}
+
+bool TFolderSnapshot::Walk(const std::string& path, const TNode*& parent,
+                           const TEntry*& entry) const {
+  if (!SplitFolderPath(path, FSplit)) return false;
+  TNode* node = Base(FSplit.Rooted);
+  if (!node) return false;
+  entry = nullptr;
+  for (std::string_view part : FSplit.Parts) {
+    if (entry) {
+      if (!entry->Child) {
+        entry->Child = std::make_unique<TNode>();
+        entry->Child->Path = Join(node->Path, entry->Name);
+      }
+      node = entry->Child.get();
+    }
+    entry = Match(*node, part);
+    if (!entry) return false;
+  }
+  parent = node;
+  return true;
+}
+
+std::optional<std::string> TFolderSnapshot::Resolve(const std::string& path) const {
+  const TNode* parent = nullptr;
+  const TEntry* entry = nullptr;
+  if (!Walk(path, parent, entry)) return std::nullopt;
+  if (!entry) return parent->Path;
+  // A folder found is tested once more, so one removed since its parent was listed is not
+  // reported.
+  std::string found = Join(parent->Path, entry->Name);
+  if (!IsDirectory(found)) return std::nullopt;
+  return found;
+}
+
+bool TFolderSnapshot::IsFolder(const std::string& path) const {
+  return Resolve(path).has_value();
+}
+
+}  // namespace grendix

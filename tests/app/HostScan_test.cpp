@@ -1,0 +1,71 @@
+#include "app/ConsoleScanView.h"
+#include "app/Host.h"
+#include "app/ScanCommands.h"
+#include "core/AnsiText.h"
+#include "support/Environment.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace grendix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TEnvironment;
+using testing::TTempFolder;
+
+// The machine's own services under a scratch home: what a scan sees is taken once per scan, so
+// a folder made or removed between two scans shows in the second, and a changed special folder
+// too.
+TEST(HostScan, EachScanSeesTheMachineAfresh) {
+  TTempFolder temp;
+  TEnvironment environment;
+  const std::string config = temp / "config", other = temp / "other";
+  environment.Set("HOME", temp.Path().c_str());
+  environment.Set("XDG_CONFIG_HOME", config.c_str());
+  environment.Set("XDG_DATA_HOME", (temp / "data").c_str());
+  fs::create_directories(config);
+  fs::create_directories(other + "/Toolbar");
+
+  THost host;
+  TProcessState state;
+  state.DatabaseLines.Add("%%AppDataFolder%%\\Toolbar=;Toolbar;");
+  state.DatabaseLines.Add("%%af%%\\Bar=;Bar;");
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  ASSERT_NE(sink, nullptr);
+  TConsoleScanView view(sink);
+  TNeverAsk boxes;
+  TScanServices services = host.ScanServices(boxes);
+  services.OpenLog = [] {};
+  TScanCommands commands(state, view, services);
+
+  struct TStep {
+    const char* Change;
+    std::function<void()> Make;
+    int Found;
+  };
+  const TStep steps[] = {
+      {"nothing there", [] {}, 0},
+      {"both made",
+       [&] { fs::create_directories(config + "/TOOLBAR"), fs::create_directory(config + "/bar"); },
+       2},
+      {"one removed", [&] { fs::remove(config + "/bar"); }, 1},
+      {"another config folder", [&] { environment.Set("XDG_CONFIG_HOME", other.c_str()); }, 1},
+  };
+  for (const TStep& step : steps) {
+    step.Make();
+    commands.Button1Click();
+    EXPECT_EQ(state.FoundCount, step.Found) << step.Change;
+  }
+  // The last scan found the other config folder's Toolbar, not the first one's.
+  ASSERT_EQ(state.FoundObjects.Count(), 1);
+  EXPECT_EQ(state.FoundObjects[0], AnsiLowerCase(other) + "\\toolbar;Toolbar;");
+  std::fclose(sink);
+}
+
+}  // namespace
+}  // namespace grendix
