@@ -6,6 +6,7 @@
 #include "app/window/FontSubstitutes.h"
 #include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
+#include "core/Branding.h"
 #include "database/Database.h"
 #include "options/optscan.h"
 #include "platform/ExecutableFolder.h"
