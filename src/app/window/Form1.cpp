@@ -43,9 +43,7 @@ class TList1CustomDrawItem : public QStyledItemDelegate {
   }
 };
 
-// What the program writes into a label may come from a server or a file: never markup.
 void SetLabelText(QLabel* label, const std::string& text) {
-  label->setTextFormat(Qt::PlainText);
   label->setText(Q(text));
   label->adjustSize();
 }
@@ -89,6 +87,8 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FUpdate(*this, *services.Update) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   ui->setupUi(this);
+  // Labels show texts from the database, the registry and the update server: never markup.
+  for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   ui->Panel1->setText(QString::fromUtf8(ApplicationTitle));
   setFixedSize(743, 539);

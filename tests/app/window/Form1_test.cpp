@@ -98,8 +98,10 @@ TEST_F(Form1Test, ShowsTextFromTheServerAsItStands) {
   Ui::TForm1& ui = form->Controls();
   const std::string markup = "<i>9.9.2015</i><img src=\"/usr/share/pixmaps/x.png\">";
   form->SetDatabaseVersion(markup);
-  EXPECT_EQ(ui.Label15->textFormat(), Qt::PlainText);
   EXPECT_EQ(ui.Label15->text().toStdString(), markup);
+  // Every label, whatever it is given, shows it as plain text.
+  for (QLabel* label : form->findChildren<QLabel*>())
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
   form->SetTopAdware("<b>Top</b>\r\n1. <a href=\"x\">A</a>\r\n");
   EXPECT_EQ(ui.Memo2->toPlainText().toStdString(), "<b>Top</b>\n1. <a href=\"x\">A</a>\n");
 }
