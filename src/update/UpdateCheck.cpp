@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <filesystem>
+#include <string_view>
 
 namespace grendix {
 namespace {
@@ -39,8 +41,28 @@ bool ReadFromStart(int fd, uint64_t limit, std::string& bytes) {
   }
 }
 
+constexpr std::string_view kSetupPrefix = "GrendixSetup-";
+
+// Whether NAME is a setup an earlier check saved ("GrendixSetup-XXXXXX.exe"), or what a killed
+// download of one left behind (the same + ".part-XXXXXX").
+bool IsEarlierSetup(std::string_view name) {
+  if (!name.starts_with(kSetupPrefix) || name.size() < kSetupPrefix.size() + 6) return false;
+  std::string_view rest = name.substr(kSetupPrefix.size() + 6);
+  return rest == ".exe" || (rest.starts_with(".exe.part-") && rest.size() == 16);
+}
+
+// Earlier setups have done their work once a new check offers another; nothing else is touched.
+void RemoveEarlierSetups(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (IsEarlierSetup(entry.path().filename().string()))
+      std::filesystem::remove(entry.path(), error);
+  }
+}
+
 // A new, empty file in FOLDER that no other download uses: the setup's name with a unique part.
 std::string NewSetupFile(const std::string& folder) {
+  RemoveEarlierSetups(folder);
   std::string path = folder + "GrendixSetup-XXXXXX.exe";
   int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
   if (fd < 0) throw EFCreateError(folder + "GrendixSetup.exe");

@@ -443,9 +443,14 @@ TEST_F(UpdateCheckTest, TheSetupIsCheckedAsReceivedNotAsFoundAtItsPathLater) {
   EXPECT_EQ(FBoxes.Shown[1].Flags, MB_OK | MB_ICONINFORMATION);
 }
 
-TEST_F(UpdateCheckTest, EachSetupDownloadGetsANameOfItsOwn) {
+TEST_F(UpdateCheckTest, EachSetupDownloadGetsANameOfItsOwnAndClearsEarlierOnes) {
   const std::string setup = "#!/bin/sh\n";
   Publish("1.9.2015\r\nsig\r\nNews\r\n", &setup);
+  // Files of the settings folder that are no setups of ours stay.
+  const std::set<std::string> others = {"log.txt", "GrendixSetup.exe", "GrendixSetup-notes.txt",
+                                        "GrendixSetup-abcdef.exe.old"};
+  for (const std::string& name : others) FSettings.Write(name, "keep");
+  FSettings.Write("GrendixSetup-Ab12Cd.exe.part-Xy34Zw", "left by a killed download");
   std::vector<std::string> paths;
   FCheck.get2.OnDoneFile = [&](THTTPFetch&, const std::string& name, int32_t) {
     paths.push_back(name);
@@ -456,7 +461,9 @@ TEST_F(UpdateCheckTest, EachSetupDownloadGetsANameOfItsOwn) {
   }
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_NE(paths[0], paths[1]);
-  EXPECT_EQ(SettingsFiles().size(), 2u);
+  std::set<std::string> expected = others;
+  expected.insert(std::filesystem::path(paths[1]).filename().string());
+  EXPECT_EQ(SettingsFiles(), expected);
 }
 
 // Pressing Update while a question or notice of the check is open, when the component that
