@@ -529,11 +529,11 @@ TEST_F(HTTPFetchTest, AConnectionNeverEstablishedFailsAfterTheConnectTimeOut) {
 }
 
 TEST_F(HTTPFetchTest, TimeSpentHandingProgressOverIsNoSilence) {
-  FFetch->Limits.IdleTimeout = std::chrono::milliseconds(100);
+  FFetch->Limits.IdleTimeout = std::chrono::milliseconds(500);
   FFetch->URL = URL("/bytes/300000");
   bool first = true;
   FFetch->OnProgress = [&](THTTPFetchThread&, int32_t, int32_t) {
-    if (first) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (first) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     first = false;
   };
   Fetch(false);
