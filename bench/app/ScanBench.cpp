@@ -15,6 +15,7 @@
 #include "platform/FolderSnapshot.h"
 
 #include "../common/Interleaved.h"
+#include "update/QueueHandOver.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -144,8 +145,14 @@ void BM_ScanWithWindow(benchmark::State& bench) {
   TForm1Services formServices;
   formServices.Scan = &services;
   formServices.ReadScanDate = [] { return std::string("None"); };
-  formServices.Shell = &host.Shell;
-  formServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
+  TQueueHandOver handOver;  // Timer2 is stopped: no update check runs
+  TUpdateServices updateServices;
+  updateServices.HandOver = &handOver;
+  updateServices.Transports = NewCurlTransport;
+  updateServices.Boxes = &boxes;
+  updateServices.Shell = &host.Shell;
+  updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
+  formServices.Update = &updateServices;
   TForm1 form(state, formServices);
   FillDatabase(state.DatabaseLines);
   form.Timer2().stop();

@@ -46,19 +46,20 @@ struct TResult {
 
 TResult RunOnce(const char* connectTo, const char* url, const char* target, bool toFile,
                 bool withProgress) {
-  THTTPFetch fetch(HandOver());
+  THTTPFetch fetch(HandOver(), grendix::NewCurlTransport);
   fetch.ConnectTo = connectTo;
   fetch.URL = url;
   fetch.FileName = target;
   fetch.BinaryData = true;
   TResult result;
   int reports = 0;
-  if (withProgress) fetch.OnProgress = [&](void*, int32_t, int32_t) { ++reports; };
-  fetch.OnDoneFile = [&](void*, const std::string&, int32_t size) {
+  if (withProgress)
+    fetch.OnProgress = [&](grendix::THTTPFetchThread&, int32_t, int32_t) { ++reports; };
+  fetch.OnDoneFile = [&](THTTPFetch&, const std::string&, int32_t size) {
     result.Ok = true;
     result.Bytes = size;
   };
-  fetch.OnDoneString = [&](void*, const std::string& text) {
+  fetch.OnDoneString = [&](THTTPFetch&, const std::string& text) {
     result.Ok = true;
     result.Bytes = static_cast<long long>(text.size());
   };

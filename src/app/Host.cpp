@@ -9,6 +9,8 @@
 #include "platform/FixedSystemFolders.h"
 #include "platform/FolderSnapshot.h"
 
+#include <cstdlib>
+
 namespace grendix {
 namespace {
 
@@ -19,12 +21,24 @@ struct TScanSnapshot {
   std::unique_ptr<TFolderSnapshot> Folders;
 };
 
+std::string FromEnvironment(const char* name, const char* builtIn) {
+  const char* value = std::getenv(name);
+  return (value && *value) ? std::string(value) : std::string(builtIn);
+}
+
+TUpdateOrigin ReadUpdateOrigin() {
+  return {FromEnvironment("GRENDIX_UPDATE_HOST", GRENDIX_DEFAULT_UPDATE_HOST),
+          FromEnvironment("GRENDIX_PUBLISHER_KEY", GRENDIX_DEFAULT_PUBLISHER_KEY),
+          FromEnvironment("GRENDIX_CONNECT_TO", "")};
+}
+
 }  // namespace
 
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      Remover(FolderTest, Folders, [this] { return SettingsFolder(); }) {
+      Remover(FolderTest, Folders, [this] { return SettingsFolder(); }),
+      UpdateOrigin(ReadUpdateOrigin()) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));

@@ -14,6 +14,20 @@
 
 namespace grendix {
 
+// Where the update check looks: the build's settings, each open to an override from the
+// environment for tests and deployments.
+struct TUpdateOrigin {
+  // GRENDIX_UPDATE_HOST when set and not empty, else the build's value (by default a name under
+  // ".invalid", which never resolves).
+  std::string Host;
+  // The publisher's Ed25519 public key, base64: GRENDIX_PUBLISHER_KEY when set and not empty,
+  // else the build's value.
+  std::string PublisherKey;
+  // GRENDIX_CONNECT_TO: "HOST:80:ADDRESS:PORT", where to connect instead of the host without
+  // changing the request; empty: the host itself.
+  std::string ConnectTo;
+};
+
 struct THostOptions {
   std::string DriveRoot = "/";  // where "X:" and a leading separator of expanded paths point
   std::string ValuesFile;       // fixed template values instead of the machine's; empty: none
@@ -35,6 +49,7 @@ class THost {
   TSystemClock Clock;
   TXdgShellOpen Shell;
   TQuarantineRemover Remover;
+  const TUpdateOrigin UpdateOrigin;  // read once, here
 
  private:
   std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none

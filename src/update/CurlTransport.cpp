@@ -31,6 +31,18 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+// The status code of a status line "HTTP/x y text"; 0 when it has none.
+int StatusCode(std::string_view line) {
+  size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return 0;
+  int code = 0;
+  for (char c : line.substr(space + 1, 3)) {
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
 }  // namespace
 
 std::unique_ptr<THTTPTransport> NewCurlTransport() {
@@ -51,16 +63,25 @@ TCurlTransport::~TCurlTransport() {
   curl_slist_free_all(FConnectTo);
 }
 
-void TCurlTransport::Send(const THTTPRequest& request) {
+void TCurlTransport::Send(const THTTPRequest& request, const TFetchLimits& limits) {
   if (!FEasy || !FMulti || !PlainHost(request.Host)) return;
   std::string url = "http://" + request.Host + request.Path;
   curl_easy_setopt(FEasy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(FEasy, CURLOPT_PORT, 80L);
-  curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(FEasy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(FEasy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(FEasy, CURLOPT_BUFFERSIZE, 131072L);
+  curl_easy_setopt(FEasy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::max<int64_t>(1, limits.ConnectTimeout.count())));
+  FIdleTimeout = limits.IdleTimeout;
+  FRedirectsLeft = std::max(0, limits.MaxRedirects);
+  if (FRedirectsLeft > 0) {
+    curl_easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(FEasy, CURLOPT_MAXREDIRS, static_cast<long>(FRedirectsLeft));
+    curl_easy_setopt(FEasy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
   if (!request.Agent.empty()) curl_easy_setopt(FEasy, CURLOPT_USERAGENT, request.Agent.c_str());
   if (!request.Referer.empty()) curl_easy_setopt(FEasy, CURLOPT_REFERER, request.Referer.c_str());
   if (!request.UserName.empty() || !request.Password.empty()) {
@@ -89,23 +110,32 @@ void TCurlTransport::Send(const THTTPRequest& request) {
   if (curl_multi_add_handle(FMulti, FEasy) != CURLM_OK) return;
   FAdded = true;
   FFinished = false;
+  StartWaiting();
   Drive();
 }
 
 size_t TCurlTransport::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto& transport = *static_cast<TCurlTransport*>(self);
   std::string_view line(data, size * count);
+  transport.FReceived += line.size();
   if (line.substr(0, 5) == "HTTP/") {
-    // A new response (after a 1xx one) starts with its own headers.
-    size_t space = line.find(' ');
-    transport.FInformational = space != std::string_view::npos && line.substr(space + 1, 1) == "1";
+    // A new response (after a 1xx one or a redirect) starts with its own headers.
+    transport.FStatus = StatusCode(line);
+    transport.FHasLocation = false;
     transport.FHasLength = false;
     transport.FLength.clear();
   } else if (line == "\r\n" || line == "\n") {
-    if (!transport.FInformational) transport.FHeadersDone = true;
+    const int status = transport.FStatus;
+    const bool informational = status >= 100 && status < 200;
+    // curl follows a redirect that names its target, and another answer comes after it.
+    const bool followed = status >= 300 && status < 400 && status != 304 &&
+                          transport.FHasLocation && transport.FRedirectsLeft-- > 0;
+    if (!informational && !followed) transport.FHeadersDone = true;
   } else if (AnsiLowerCase(line.substr(0, 15)) == "content-length:") {
     transport.FHasLength = true;
     transport.FLength = Trimmed(line.substr(15));
+  } else if (AnsiLowerCase(line.substr(0, 9)) == "location:") {
+    transport.FHasLocation = !Trimmed(line.substr(9)).empty();
   }
   return size * count;
 }
@@ -117,9 +147,15 @@ size_t TCurlTransport::OnBody(char* data, size_t size, size_t count, void* self)
     transport.FPaused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  transport.FReceived += size * count;
   transport.FPending.assign(data, size * count);
   transport.FPendingPos = 0;
   return size * count;
+}
+
+void TCurlTransport::StartWaiting() {
+  FQuietSince = TClock::now();
+  FReceivedAtCheck = FReceived;
 }
 
 void TCurlTransport::Drive() {
@@ -138,12 +174,49 @@ void TCurlTransport::Drive() {
     return;
   }
   if (Unread() || FPaused) return;
-  curl_multi_poll(FMulti, nullptr, 0, 1000, nullptr);
+
+  // Connecting is bounded by curl's own connect time-out; silence only counts afterwards.
+  const TClock::time_point now = TClock::now();
+  if (!FConnected) {
+    curl_off_t connected = 0;
+    if (curl_easy_getinfo(FEasy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
+        connected > 0) {
+      FConnected = true;
+      FQuietSince = now;
+    }
+  }
+  if (FReceived != FReceivedAtCheck) {
+    FReceivedAtCheck = FReceived;
+    FConnected = true;
+    FQuietSince = now;
+  }
+  auto wait = std::chrono::milliseconds(1000);
+  if (FConnected) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(FQuietSince + FIdleTimeout - now);
+    if (left.count() <= 0) {
+      FFinished = true;
+      FResult = CURLE_OPERATION_TIMEDOUT;
+      return;
+    }
+    wait = std::min(wait, left);
+  } else {
+    // Look again soon whether the connection is up, so silence is measured from there.
+    wait = std::min(wait, std::chrono::milliseconds(10));
+  }
+  curl_multi_poll(FMulti, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+}
+
+int TCurlTransport::Status() {
+  StartWaiting();
+  while (!FHeadersDone && !FFinished) Drive();
+  if (!FHeadersDone) return 0;
+  // The last status line seen is the final answer's.
+  return FStatus;
 }
 
 bool TCurlTransport::QueryContentLength(std::string& value) {
-  while (!FHeadersDone && !FFinished) Drive();
-  if (!FHeadersDone || !FHasLength || FLength.size() >= 64) return false;
+  if (Status() == 0 || !FHasLength || FLength.size() >= 64) return false;
   value = FLength;
   return true;
 }
@@ -160,6 +233,7 @@ bool TCurlTransport::Seek(uint32_t offset) {
 
 bool TCurlTransport::Read(char* buffer, uint32_t size, uint32_t& bytesRead) {
   bytesRead = 0;
+  StartWaiting();
   while (!Unread()) {
     if (FPaused) {
       FPaused = false;

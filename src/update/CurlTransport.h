@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <string>
 
 namespace grendix {
@@ -18,15 +19,19 @@ class TCurlTransport : public THTTPTransport {
   TCurlTransport(const TCurlTransport&) = delete;
   TCurlTransport& operator=(const TCurlTransport&) = delete;
 
-  void Send(const THTTPRequest& request) override;
+  void Send(const THTTPRequest& request, const TFetchLimits& limits) override;
+  int Status() override;
   bool QueryContentLength(std::string& value) override;
   bool Seek(uint32_t offset) override;
   bool Read(char* buffer, uint32_t size, uint32_t& bytesRead) override;
 
  private:
+  using TClock = std::chrono::steady_clock;
+
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   void Drive();
+  void StartWaiting();
   bool Unread() const { return FPendingPos < FPending.size(); }
 
   CURL* FEasy = nullptr;
@@ -37,12 +42,21 @@ class TCurlTransport : public THTTPTransport {
   bool FFinished = true;
   CURLcode FResult = CURLE_OK;
   bool FHeadersDone = false;
-  bool FInformational = false;  // the response being received is a 1xx one
+  int FStatus = 0;            // of the response being received
+  bool FHasLocation = false;  // the response being received names a redirect target
+  int FRedirectsLeft = 0;
   bool FHasLength = false;
   std::string FLength;
   bool FPaused = false;
   std::string FPending;
   size_t FPendingPos = 0;
+  // The idle time-out: silence is measured from the later of the connection's start, the last
+  // bytes received and the moment the worker came back to wait.
+  std::chrono::milliseconds FIdleTimeout{0};
+  bool FConnected = false;
+  uint64_t FReceived = 0;  // header and body bytes so far
+  uint64_t FReceivedAtCheck = 0;
+  TClock::time_point FQuietSince;
 };
 
 }  // namespace grendix

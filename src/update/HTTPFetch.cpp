@@ -2,15 +2,14 @@
 
 #include "update/HTTPFetchThread.h"
 #include "update/HandOver.h"
-
-#include <cstdlib>
+#include "update/URLParts.h"
 
 namespace grendix {
 
-THTTPFetch::THTTPFetch(THandOver& handOver)
-    : FHandOver(handOver), FLink(std::make_shared<TFetchLink>(TFetchLink{this})) {
-  if (const char* connectTo = std::getenv("GRENDIX_CONNECT_TO")) ConnectTo = connectTo;
-}
+THTTPFetch::THTTPFetch(THandOver& handOver, TTransportFactory transports)
+    : FHandOver(handOver),
+      FTransports(std::move(transports)),
+      FLink(std::make_shared<TFetchLink>(TFetchLink{this})) {}
 
 THTTPFetch::~THTTPFetch() {
   CancelTransfer();
@@ -32,23 +31,28 @@ void THTTPFetch::FetchString() {
 }
 
 void THTTPFetch::CancelTransfer() {
-  if (!FActiveThread) return;
-  FActiveThread->Terminate();
-  FActiveThread->Succeeded = false;
+  if (FActiveThread) FActiveThread->Terminate();
 }
 
 void THTTPFetch::Start(bool toFile) {
-  auto* thread =
-      new THTTPFetchThread(AcceptTypes, Agent, URL, FileName, UserName, Password, PostQuery,
-                           Referer, BinaryData, UseCache, OnProgress, toFile, PosIndex);
+  TURLParts parts = SplitURL(URL);
+  THTTPRequest request{std::move(parts.Host),
+                       std::move(parts.Path),
+                       Agent,
+                       AcceptTypes,
+                       UserName,
+                       Password,
+                       PostQuery,
+                       Referer,
+                       UseCache,
+                       ConnectTo};
+  TFetchOptions options{toFile, FileName, BinaryData, PosIndex, OnProgress, Limits};
+  auto* thread = new THTTPFetchThread(std::move(request), std::move(options));
   FActiveThread = thread;
   std::shared_ptr<TFetchLink> link = FLink;
-  thread->Start(
-      FHandOver, FLink,
-      [link](THTTPFetchThread& done) {
-        if (link->Owner) link->Owner->TransferDone(done);
-      },
-      ConnectTo);
+  thread->Start(FHandOver, FTransports, FLink, [link](THTTPFetchThread& done) {
+    if (link->Owner) link->Owner->TransferDone(done);
+  });
 }
 
 void THTTPFetch::TransferDone(THTTPFetchThread& thread) {
@@ -60,17 +64,17 @@ void THTTPFetch::TransferDone(THTTPFetchThread& thread) {
       if (Link->Owner) Link->Owner->FActiveThread = nullptr;
     }
   } clear{FLink};
-  if (thread.Succeeded) {
-    if (thread.ToFile) {
+  if (thread.FSucceeded) {
+    if (thread.FOptions.ToFile) {
       TOnDoneFileEvent event = OnDoneFile;
-      if (event) event(this, thread.FileName, thread.TotalSize);
+      if (event) event(*this, thread.FOptions.FileName, thread.FTotalSize);
     } else {
       TOnDoneStringEvent event = OnDoneString;
-      if (event) event(this, thread.StringResult);
+      if (event) event(*this, thread.FStringResult);
     }
   } else {
     TNotifyEvent event = OnError;
-    if (event) event(this);
+    if (event) event(*this);
   }
 }
 

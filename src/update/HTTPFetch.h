@@ -1,6 +1,8 @@
 #pragma once
 
+#include "update/FetchOptions.h"
 #include "update/HTTPFetchEvents.h"
+#include "update/HTTPTransport.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +20,8 @@ struct TFetchLink;
 // completion events, which are read when it ends. All members are for the main thread.
 class THTTPFetch {
  public:
-  explicit THTTPFetch(THandOver& handOver);
+  // Each transfer gets its HTTP client from TRANSPORTS.
+  THTTPFetch(THandOver& handOver, TTransportFactory transports);
   // Requests the stop and returns without waiting; a late completion is dropped.
   ~THTTPFetch();
   THTTPFetch(const THTTPFetch&) = delete;
@@ -43,9 +46,9 @@ class THTTPFetch {
 
   // Where to connect instead of URL's host, port 80, without changing the request:
   // "HOST:80:ADDRESS:PORT" as curl's connect-to option takes it. Empty: connect to the host.
-  // Starts as the environment variable GRENDIX_CONNECT_TO (tests and deployments map the
-  // vendor's host onto a local server with it).
   std::string ConnectTo;
+  // Size, time-out and redirect bounds of each transfer.
+  TFetchLimits Limits;
 
   // Body into the file FileName, reported by OnDoneFile. Nothing happens while busy. With
   // WaitThread it returns only after the completion event has returned.
@@ -60,11 +63,11 @@ class THTTPFetch {
   THTTPFetchThread* ActiveThread() const { return FActiveThread; }
 
  private:
-  friend class THTTPFetchThread;
   void Start(bool toFile);
   void TransferDone(THTTPFetchThread& thread);
 
   THandOver& FHandOver;
+  TTransportFactory FTransports;
   std::shared_ptr<TFetchLink> FLink;
   THTTPFetchThread* FActiveThread = nullptr;
 };

@@ -7,10 +7,14 @@
 
 namespace grendix {
 
-using TOnProgressEvent = std::function<void(void* Sender, int32_t TotalSize, int32_t Readed)>;
+class THTTPFetch;
+class THTTPFetchThread;
+
+using TOnProgressEvent =
+    std::function<void(THTTPFetchThread& Sender, int32_t TotalSize, int32_t Readed)>;
 using TOnDoneFileEvent =
-    std::function<void(void* Sender, const std::string& FileName, int32_t FileSize)>;
-using TOnDoneStringEvent = std::function<void(void* Sender, const std::string& Result)>;
-using TNotifyEvent = std::function<void(void* Sender)>;
+    std::function<void(THTTPFetch& Sender, const std::string& FileName, int32_t FileSize)>;
+using TOnDoneStringEvent = std::function<void(THTTPFetch& Sender, const std::string& Result)>;
+using TNotifyEvent = std::function<void(THTTPFetch& Sender)>;
 
 }  // namespace grendix

@@ -1,9 +1,6 @@
 #include "update/HTTPFetchThread.h"
 
-#include "core/AtomicFile.h"
-#include "update/HTTPTransport.h"
 #include "update/HandOver.h"
-#include "update/URLParts.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -31,45 +28,41 @@ int32_t LengthValue(const std::string& text) {
 
 }  // namespace
 
-THTTPFetchThread::THTTPFetchThread(std::string AcceptTypes, std::string Agent, std::string URL,
-                                   std::string FileName, std::string UserName, std::string Password,
-                                   std::string PostQuery, std::string Referer, bool BinaryData,
-                                   bool UseCache, TOnProgressEvent progress, bool ToFile,
-                                   int32_t PosIndex)
-    : AcceptTypes(std::move(AcceptTypes)),
-      Agent(std::move(Agent)),
-      URL(std::move(URL)),
-      FileName(std::move(FileName)),
-      UserName(std::move(UserName)),
-      Password(std::move(Password)),
-      PostQuery(std::move(PostQuery)),
-      Referer(std::move(Referer)),
-      PosIndex(PosIndex),
-      BinaryData(BinaryData),
-      UseCache(UseCache),
-      ToFile(ToFile),
-      FProgress(std::move(progress)) {}
+THTTPFetchThread::THTTPFetchThread(THTTPRequest request, TFetchOptions options)
+    : FRequest(std::move(request)), FOptions(std::move(options)) {}
 
 THTTPFetchThread::~THTTPFetchThread() = default;
 
-void THTTPFetchThread::Start(THandOver& handOver, std::shared_ptr<TFetchLink> link,
-                             std::function<void(THTTPFetchThread&)> done, std::string connectTo) {
+void THTTPFetchThread::Start(THandOver& handOver, TTransportFactory transports,
+                             std::shared_ptr<TFetchLink> link,
+                             std::function<void(THTTPFetchThread&)> done) {
   FHandOver = &handOver;
+  FTransports = std::move(transports);
   FLink = std::move(link);
   FDone = std::move(done);
-  FConnectTo = std::move(connectTo);
   std::thread([this] { Run(); }).detach();
+}
+
+void THTTPFetchThread::Terminate() {
+  FTerminated = true;
+  FSucceeded = false;
+}
+
+void THTTPFetchThread::StopCheck() const {
+  if (FTerminated) throw TStopped();
 }
 
 void THTTPFetchThread::Run() {
   try {
-    std::unique_ptr<THTTPTransport> transport = NewCurlTransport();
+    std::unique_ptr<THTTPTransport> transport = FTransports();
     Execute(*transport);
   } catch (...) {
     // A stop, a file that cannot be written, a length header that is no number or an error
     // handed back from a progress handler: the transfer has failed.
-    Succeeded = false;
+    FSucceeded = false;
   }
+  // A failed transfer leaves no file; a complete one keeps its descriptor for the completion.
+  if (!FSucceeded) FFile.reset();
   try {
     FHandOver->Run([this] { FDone(*this); });
   } catch (...) {
@@ -79,84 +72,107 @@ void THTTPFetchThread::Run() {
 }
 
 void THTTPFetchThread::Execute(THTTPTransport& transport) {
-  TURLParts parts = SplitURL(URL);
-  if (Stopped()) throw TStopped();
+  StopCheck();
+  transport.Send(FRequest, FOptions.Limits);
+  StopCheck();
 
-  THTTPRequest request{parts.Host, parts.Path, Agent,   AcceptTypes, UserName,
-                       Password,   PostQuery,  Referer, UseCache,    FConnectTo};
-  transport.Send(request);
-  if (Stopped()) throw TStopped();
+  // An error page, a redirect not followed or no answer at all is not the resource.
+  const int status = transport.Status();
+  StopCheck();
+  if (status < 200 || status > 299) return;
 
   std::string length;
-  Succeeded = transport.QueryContentLength(length);
-  if (Stopped()) throw TStopped();
-  if (!Succeeded && BinaryData) return;
+  FSucceeded = transport.QueryContentLength(length);
+  StopCheck();
+  if (!FSucceeded && FOptions.BinaryData) return;
 
-  if (Succeeded) TotalSize = LengthValue(length);
-  Readed = 0;
-  StartPos = 0;
-  PartSize = 0;
-  if (PosIndex != 0 && PosIndex <= 3) {
-    StartPos = TotalSize / 3;
-    switch (PosIndex) {
-      case 1:
-        StartPos = 0;
-        PartSize = static_cast<uint32_t>(TotalSize / 3);
-        break;
-      case 2:
-        PartSize = static_cast<uint32_t>(StartPos);
-        if (StartPos > 0) transport.Seek(static_cast<uint32_t>(StartPos));
-        break;
-      case 3:
-        StartPos = 2 * (TotalSize / 3);
-        PartSize = static_cast<uint32_t>(TotalSize - StartPos);
-        if (StartPos > 0) transport.Seek(static_cast<uint32_t>(StartPos));
-        break;
-      default:
-        break;
+  if (FSucceeded) {
+    FTotalSize = LengthValue(length);
+    if (FTotalSize < 0 || static_cast<uint64_t>(FTotalSize) > FOptions.Limits.MaxBodySize) {
+      FSucceeded = false;
+      return;
     }
   }
+  FReaded = 0;
+  SelectPart(transport);
 
-  std::string fileBytes;
-  StringResult.clear();
-  ReadBody(transport, fileBytes);
-
-  if (ToFile) {
-    Succeeded = static_cast<int64_t>(TotalSize) == static_cast<int64_t>(Readed);
-    // Written only when complete, and atomically: a failed or cancelled transfer leaves no
-    // partial file and the old file, if any, untouched.
-    if (Succeeded) WriteFileAtomically(FileName, fileBytes, 0666);
+  if (FOptions.ToFile) {
+    FFile.emplace(FOptions.FileName);
   } else {
-    Succeeded = Readed != 0;
+    FStringResult.clear();
+  }
+  ReadBody(transport);
+  StopCheck();
+
+  if (FOptions.ToFile) {
+    FSucceeded = static_cast<int64_t>(FTotalSize) == static_cast<int64_t>(FReaded);
+    if (FSucceeded) FFile->Commit();
+  } else {
+    FSucceeded = FReaded != 0;
   }
 }
 
-void THTTPFetchThread::ReadBody(THTTPTransport& transport, std::string& fileBytes) {
-  std::string& target = ToFile ? fileBytes : StringResult;
+void THTTPFetchThread::SelectPart(THTTPTransport& transport) {
+  FStartPos = 0;
+  FPartSize = 0;
+  const int32_t index = FOptions.PosIndex;
+  if (index == 0 || index > 3) return;
+  FStartPos = FTotalSize / 3;
+  switch (index) {
+    case 1:
+      FStartPos = 0;
+      FPartSize = static_cast<uint32_t>(FTotalSize / 3);
+      break;
+    case 2:
+      FPartSize = static_cast<uint32_t>(FStartPos);
+      if (FStartPos > 0) transport.Seek(static_cast<uint32_t>(FStartPos));
+      break;
+    case 3:
+      FStartPos = 2 * (FTotalSize / 3);
+      FPartSize = static_cast<uint32_t>(FTotalSize - FStartPos);
+      if (FStartPos > 0) transport.Seek(static_cast<uint32_t>(FStartPos));
+      break;
+    default:
+      break;
+  }
+}
+
+void THTTPFetchThread::ReadBody(THTTPTransport& transport) {
+  const int32_t index = FOptions.PosIndex;
   char block[kBlockSize];
   for (;;) {
-    if (Stopped()) throw TStopped();
-    if (PosIndex != 0 && Readed == PartSize) break;
-    ChunkSize = kBlockSize;
-    if (PosIndex != 0 && static_cast<uint64_t>(Readed) + kBlockSize > PartSize) {
-      ChunkSize = PartSize - Readed;
+    StopCheck();
+    if (index != 0 && FReaded == FPartSize) break;
+    FChunkSize = kBlockSize;
+    if (index != 0 && static_cast<uint64_t>(FReaded) + kBlockSize > FPartSize) {
+      FChunkSize = FPartSize - FReaded;
     }
-    if (!transport.Read(block, ChunkSize, BytesRead) || BytesRead == 0) break;
-    target.append(block, BytesRead);
-    Readed += BytesRead;
-    if (FProgress) ReportProgress();
-    if (PosIndex != 0 && Readed == PartSize) {
-      TotalSize = static_cast<int32_t>(Readed);
-      if (FProgress) ReportProgress();
+    if (!transport.Read(block, FChunkSize, FBytesRead) || FBytesRead == 0) break;
+    Deliver(block, FBytesRead);
+    FReaded += FBytesRead;
+    if (FOptions.OnProgress) ReportProgress();
+    if (index != 0 && FReaded == FPartSize) {
+      FTotalSize = static_cast<int32_t>(FReaded);
+      if (FOptions.OnProgress) ReportProgress();
       break;
     }
+  }
+}
+
+void THTTPFetchThread::Deliver(const char* block, uint32_t size) {
+  // More than the bound fails the transfer before the bytes are kept anywhere.
+  if (static_cast<uint64_t>(FReaded) + size > FOptions.Limits.MaxBodySize) throw TStopped();
+  if (FFile) {
+    FFile->Write(std::string_view(block, size));
+  } else {
+    FStringResult.append(block, size);
   }
 }
 
 void THTTPFetchThread::ReportProgress() {
   FHandOver->Run([this] {
     // The progress handler belongs to the component's owner: quiet once the component is gone.
-    if (FLink->Owner) FProgress(this, TotalSize, static_cast<int32_t>(Readed));
+    if (FLink->Owner) FOptions.OnProgress(*this, FTotalSize, static_cast<int32_t>(FReaded));
   });
 }
 

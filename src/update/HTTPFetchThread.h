@@ -1,18 +1,21 @@
 #pragma once
 
-#include "update/HTTPFetchEvents.h"
+#include "update/DownloadFile.h"
+#include "update/FetchOptions.h"
+#include "update/HTTPRequest.h"
+#include "update/HTTPTransport.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace grendix {
 
 class THandOver;
 class THTTPFetch;
-class THTTPTransport;
 
 // Lets a worker find out on the main thread whether its component still exists.
 struct TFetchLink {
@@ -21,51 +24,55 @@ struct TFetchLink {
 
 // The download worker: runs one transfer on a thread of its own, hands its progress and its
 // completion to the main thread and deletes itself after the completion step has returned.
-// Counters are read by the main thread only while the worker waits in a hand-over.
+// Its counters are read by the main thread only while the worker waits in a hand-over.
 class THTTPFetchThread {
  public:
-  THTTPFetchThread(std::string AcceptTypes, std::string Agent, std::string URL,
-                   std::string FileName, std::string UserName, std::string Password,
-                   std::string PostQuery, std::string Referer, bool BinaryData, bool UseCache,
-                   TOnProgressEvent progress, bool ToFile, int32_t PosIndex);
+  THTTPFetchThread(THTTPRequest request, TFetchOptions options);
   THTTPFetchThread(const THTTPFetchThread&) = delete;
   THTTPFetchThread& operator=(const THTTPFetchThread&) = delete;
 
-  // Starts the thread. DONE runs on the main thread after the body; the worker then deletes
-  // itself. LINK tells progress reports whether anyone still listens.
-  void Start(THandOver& handOver, std::shared_ptr<TFetchLink> link,
-             std::function<void(THTTPFetchThread&)> done, std::string connectTo);
+  // Starts the thread with a client from TRANSPORTS. DONE runs on the main thread after the
+  // body; the worker then deletes itself. LINK tells progress reports whether anyone listens.
+  void Start(THandOver& handOver, TTransportFactory transports, std::shared_ptr<TFetchLink> link,
+             std::function<void(THTTPFetchThread&)> done);
 
-  // Stop request, honoured at the next check point.
-  void Terminate() { FTerminated = true; }
+  // Stop request, honoured at the next check point; the transfer then fails.
+  void Terminate();
 
-  const std::string AcceptTypes, Agent, URL, FileName;
-  std::string StringResult;
-  const std::string UserName, Password, PostQuery, Referer;
-  const int32_t PosIndex;
-  const bool BinaryData, UseCache;
-  std::atomic<bool> Succeeded{false};
-  int32_t TotalSize = 0;
-  const bool ToFile;
-  uint32_t BytesRead = 0;
-  uint32_t Readed = 0;
-  uint32_t ChunkSize = 0;
-  int32_t StartPos = 0;
-  uint32_t PartSize = 0;
+  const TFetchOptions& Options() const { return FOptions; }
+  // In file mode, the descriptor the body was written through: open, and naming the target's
+  // new contents once the transfer succeeded, until the completion event has returned. -1
+  // before the file was made and in text mode.
+  int FileDescriptor() const { return FFile ? FFile->Descriptor() : -1; }
 
  private:
+  friend class THTTPFetch;
+
   ~THTTPFetchThread();
   void Run();
   void Execute(THTTPTransport& transport);
-  void ReadBody(THTTPTransport& transport, std::string& fileBytes);
+  void SelectPart(THTTPTransport& transport);
+  void ReadBody(THTTPTransport& transport);
+  void Deliver(const char* block, uint32_t size);
   void ReportProgress();
-  bool Stopped() const { return FTerminated; }
+  void StopCheck() const;
 
-  TOnProgressEvent FProgress;
+  const THTTPRequest FRequest;
+  const TFetchOptions FOptions;
+  std::string FStringResult;
+  std::optional<TDownloadFile> FFile;
+  std::atomic<bool> FSucceeded{false};
+  int32_t FTotalSize = 0;
+  uint32_t FBytesRead = 0;
+  uint32_t FReaded = 0;
+  uint32_t FChunkSize = 0;
+  int32_t FStartPos = 0;
+  uint32_t FPartSize = 0;
+
   THandOver* FHandOver = nullptr;
+  TTransportFactory FTransports;
   std::shared_ptr<TFetchLink> FLink;
   std::function<void(THTTPFetchThread&)> FDone;
-  std::string FConnectTo;
   std::atomic<bool> FTerminated{false};
 };
 

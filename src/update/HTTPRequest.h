@@ -15,8 +15,8 @@ struct THTTPRequest {
   std::string PostQuery;  // a form-encoded POST when not empty, else GET
   std::string Referer;    // no Referer header when empty
   bool UseCache = false;  // false: the answer must come from the server ("Pragma: no-cache")
-  std::string
-      ConnectTo;  // "HOST:80:ADDRESS:PORT": where to connect instead; the request is unchanged
+  // "HOST:80:ADDRESS:PORT": where to connect instead; the request is unchanged.
+  std::string ConnectTo;
 };
 
 }  // namespace grendix

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "update/FetchOptions.h"
 #include "update/HTTPRequest.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace grendix {
 
 // The HTTP client under the download worker, in the worker's own order of calls. Results of
-// Send are not examined: a failure shows as a failed length query and a failed or empty read.
+// Send are not examined: a failure shows as a status of 0.
 class THTTPTransport {
  public:
   virtual ~THTTPTransport() = default;
-  virtual void Send(const THTTPRequest& request) = 0;
+  virtual void Send(const THTTPRequest& request, const TFetchLimits& limits) = 0;
+  // Waits for the final answer's headers (after redirects) and gives its status code; 0 when no
+  // answer came (no connection, a time-out, a redirect too many or to another scheme).
+  virtual int Status() = 0;
   // The length header's text; false when there is none or it has 64 characters or more.
   virtual bool QueryContentLength(std::string& value) = 0;
   // Moves the next read OFFSET bytes into the body.
@@ -21,6 +26,9 @@ class THTTPTransport {
   // Up to SIZE body bytes; BYTESREAD 0 only at the end of the body.
   virtual bool Read(char* buffer, uint32_t size, uint32_t& bytesRead) = 0;
 };
+
+// Makes the client for one transfer; called on the worker thread.
+using TTransportFactory = std::function<std::unique_ptr<THTTPTransport>()>;
 
 // The real client, on libcurl.
 std::unique_ptr<THTTPTransport> NewCurlTransport();

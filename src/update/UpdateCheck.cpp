@@ -1,16 +1,19 @@
 #include "update/UpdateCheck.h"
 
 #include "core/Branding.h"
+#include "core/Errors.h"
 #include "core/MessageBoxes.h"
 #include "core/TextList.h"
 #include "platform/ShellOpen.h"
+#include "update/HTTPFetchThread.h"
 #include "update/SetupSignature.h"
-#include "update/UpdateSettings.h"
 #include "update/UpdateView.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
 
 namespace grendix {
 namespace {
@@ -20,52 +23,92 @@ constexpr const char* kUpdateQuestion =
 constexpr const char* kRefusedSetup =
     "The downloaded update could not be verified and was not started.";
 
-// The file's bytes, or nothing when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+// The whole content behind FD, read from its start; false when it cannot be read or holds more
+// than LIMIT bytes.
+bool ReadFromStart(int fd, uint64_t limit, std::string& bytes) {
+  bytes.clear();
+  char block[65536];
+  for (off_t offset = 0;;) {
+    ssize_t got = ::pread(fd, block, sizeof block, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (bytes.size() + static_cast<size_t>(got) > limit) return false;
+    bytes.append(block, static_cast<size_t>(got));
+    offset += got;
+  }
+}
+
+constexpr std::string_view kSetupPrefix = "GrendixSetup-";
+
+// Whether NAME is a setup an earlier check saved ("GrendixSetup-XXXXXX.exe"), or what a killed
+// download of one left behind (the same + ".part-XXXXXX").
+bool IsEarlierSetup(std::string_view name) {
+  if (!name.starts_with(kSetupPrefix) || name.size() < kSetupPrefix.size() + 6) return false;
+  std::string_view rest = name.substr(kSetupPrefix.size() + 6);
+  return rest == ".exe" || (rest.starts_with(".exe.part-") && rest.size() == 16);
+}
+
+// Earlier setups have done their work once a new check offers another; nothing else is touched.
+void RemoveEarlierSetups(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (IsEarlierSetup(entry.path().filename().string()))
+      std::filesystem::remove(entry.path(), error);
+  }
+}
+
+// A new, empty file in FOLDER that no other download uses: the setup's name with a unique part.
+std::string NewSetupFile(const std::string& folder) {
+  RemoveEarlierSetups(folder);
+  std::string path = folder + "GrendixSetup-XXXXXX.exe";
+  int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+  if (fd < 0) throw EFCreateError(folder + "GrendixSetup.exe");
+  ::close(fd);
+  return path;
 }
 
 }  // namespace
 
-TUpdateCheck::TUpdateCheck(TUpdateView& view, THandOver& handOver, TMessageBoxes& boxes,
-                           TShellOpen& shell, std::function<std::string()> settingsFolder)
-    : get1(handOver),
-      get2(handOver),
-      PublisherKey(ConfiguredPublisherKey()),
+TUpdateCheck::TUpdateCheck(TUpdateView& view, const TUpdateServices& services)
+    : get1(*services.HandOver, services.Transports),
+      get2(*services.HandOver, services.Transports),
       FView(view),
-      FBoxes(boxes),
-      FShell(shell),
-      FSettingsFolder(std::move(settingsFolder)) {
-  const std::string host = ConfiguredUpdateHost();
-
-  get1.URL = "http://" + host + "/updr2/infoT.txt";
+      FBoxes(*services.Boxes),
+      FShell(*services.Shell),
+      FSettingsFolder(services.SettingsFolder),
+      FPublisherKey(services.PublisherKey) {
+  get1.URL = "http://" + services.Host + "/updr2/infoT.txt";
   get1.BinaryData = false;
   get1.UseCache = false;
   get1.PosIndex = 0;
   get1.WaitThread = true;
-  get1.OnProgress = [this](void* sender, int32_t total, int32_t readed) {
+  get1.ConnectTo = services.ConnectTo;
+  get1.Limits.MaxBodySize = kMaxInfoTextSize;
+  get1.OnProgress = [this](THTTPFetchThread& sender, int32_t total, int32_t readed) {
     Run([&] { get1Progress(sender, total, readed); });
   };
-  get1.OnDoneString = [this](void* sender, const std::string& result) {
+  get1.OnDoneString = [this](THTTPFetch& sender, const std::string& result) {
     Run([&] { get1DoneString(sender, result); });
   };
-  get1.OnError = [this](void* sender) { Run([&] { get1Error(sender); }); };
+  get1.OnError = [this](THTTPFetch& sender) { Run([&] { get1Error(sender); }); };
 
-  get2.URL = "http://" + host + "/downloads/GrendixSetup.exe";
+  get2.URL = "http://" + services.Host + "/downloads/GrendixSetup.exe";
   get2.BinaryData = true;
   get2.UseCache = false;
   get2.PosIndex = 0;
   get2.WaitThread = false;
-  get2.OnProgress = [this](void* sender, int32_t total, int32_t readed) {
+  get2.ConnectTo = services.ConnectTo;
+  get2.Limits.MaxBodySize = kMaxSetupSize;
+  get2.OnProgress = [this](THTTPFetchThread& sender, int32_t total, int32_t readed) {
     Run([&] { get2Progress(sender, total, readed); });
   };
-  get2.OnDoneFile = [this](void* sender, const std::string& fileName, int32_t fileSize) {
+  get2.OnDoneFile = [this](THTTPFetch& sender, const std::string& fileName, int32_t fileSize) {
     Run([&] { get2DoneFile(sender, fileName, fileSize); });
   };
-  get2.OnError = [this](void* sender) { Run([&] { get2Error(sender); }); };
+  get2.OnError = [this](THTTPFetch& sender) { Run([&] { get2Error(sender); }); };
 }
 
 void TUpdateCheck::Run(const std::function<void()>& handler) {
@@ -77,34 +120,37 @@ void TUpdateCheck::Run(const std::function<void()>& handler) {
 }
 
 void TUpdateCheck::Timer2Timer() {
-  FView.SetTimer2Enabled(false);
+  FView.SetUpdateTimerEnabled(false);
   Button3Click();
 }
 
 void TUpdateCheck::Button3Click() {
-  FView.SetButton3Enabled(false);
-  FView.SetButton4Enabled(false);
-  FView.SetUb2Marquee(true);
-  FView.SetUb2Visible(true);
-  FView.SetLabel15Visible(false);
+  // While the question or the notice of the last check is open its component is still busy and
+  // could start nothing; the area keeps its look.
+  if (get1.ActiveThread() || get2.ActiveThread()) return;
+  FView.SetUpdateEnabled(false);
+  FView.SetScanNowEnabled(false);
+  FView.SetUpdateProgressMarquee(true);
+  FView.SetUpdateProgressVisible(true);
+  FView.SetDatabaseVersionVisible(false);
   get1.FetchString();
 }
 
 void TUpdateCheck::ShowProgress(int32_t totalSize, int32_t readed) {
-  FView.SetUb2Marquee(false);
-  FView.SetUb2Max(totalSize);
-  FView.SetUb2Position(readed);
+  FView.SetUpdateProgressMarquee(false);
+  FView.SetUpdateProgressMax(totalSize);
+  FView.SetUpdateProgressPosition(readed);
 }
 
-void TUpdateCheck::get1Progress(void*, int32_t TotalSize, int32_t Readed) {
+void TUpdateCheck::get1Progress(THTTPFetchThread&, int32_t TotalSize, int32_t Readed) {
   ShowProgress(TotalSize, Readed);
 }
 
-void TUpdateCheck::get2Progress(void*, int32_t TotalSize, int32_t Readed) {
+void TUpdateCheck::get2Progress(THTTPFetchThread&, int32_t TotalSize, int32_t Readed) {
   ShowProgress(TotalSize, Readed);
 }
 
-void TUpdateCheck::get1DoneString(void* Sender, const std::string& Result) {
+void TUpdateCheck::get1DoneString(THTTPFetch& Sender, const std::string& Result) {
   TTextList lines;
   lines.SetText(Result);
   // Version and signature lines are both needed; a shorter text counts as a failed download.
@@ -117,49 +163,67 @@ void TUpdateCheck::get1DoneString(void* Sender, const std::string& Result) {
   lines.Delete(0);
   lines.Delete(0);
 
-  FView.SetLabel15(version);
-  FView.SetUb2Marquee(false);
-  FView.SetUb2Visible(false);
-  FView.SetLabel15Visible(true);
-  FView.SetMemo2(lines.Text());
-  FView.SetButton3Enabled(true);
-  FView.SetButton4Enabled(true);
-
+  FView.SetDatabaseVersion(version);
+  FView.SetTopAdware(lines.Text());
+  // Update stays unavailable while the question is open.
+  ShowIdle(version == BuildDate);
   if (version == BuildDate) return;
-  if (FBoxes.Show(kUpdateQuestion, ApplicationTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  FView.SetButton3Enabled(false);
-  FView.SetUb2Visible(true);
-  get2.FileName = SetupPath();
+  if (FBoxes.Show(kUpdateQuestion, ApplicationTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    FView.SetUpdateEnabled(true);
+    return;
+  }
+  FView.SetUpdateProgressVisible(true);
+  StartSetupDownload();
+}
+
+void TUpdateCheck::StartSetupDownload() {
+  try {
+    FSetupPath = NewSetupFile(FSettingsFolder());
+  } catch (...) {
+    // Reported by the general error report; the area must not keep its downloading look.
+    BackToIdle();
+    throw;
+  }
+  get2.FileName = FSetupPath;
   get2.FetchFile();
 }
 
-void TUpdateCheck::BackToIdle() {
-  FView.SetUb2Marquee(false);
-  FView.SetUb2Visible(false);
-  FView.SetLabel15Visible(true);
-  FView.SetButton3Enabled(true);
-  FView.SetButton4Enabled(true);
+void TUpdateCheck::RemoveSetup() {
+  if (!FSetupPath.empty()) ::unlink(FSetupPath.c_str());
 }
 
-void TUpdateCheck::get1Error(void*) {
+void TUpdateCheck::ShowIdle(bool updateEnabled) {
+  FView.SetUpdateProgressMarquee(false);
+  FView.SetUpdateProgressVisible(false);
+  FView.SetDatabaseVersionVisible(true);
+  FView.SetUpdateEnabled(updateEnabled);
+  FView.SetScanNowEnabled(true);
+}
+
+void TUpdateCheck::get1Error(THTTPFetch&) {
   BackToIdle();
 }
 
-void TUpdateCheck::get2Error(void*) {
+void TUpdateCheck::get2Error(THTTPFetch&) {
+  RemoveSetup();
   BackToIdle();
 }
 
-void TUpdateCheck::get2DoneFile(void*, const std::string&, int32_t) {
-  const std::string path = SetupPath();
+void TUpdateCheck::get2DoneFile(THTTPFetch& Sender, const std::string&, int32_t) {
+  // Checked through the descriptor the worker wrote, so the bytes checked are the bytes saved.
+  const THTTPFetchThread* worker = Sender.ActiveThread();
   std::string bytes;
-  if (ReadWholeFile(path, bytes) && VerifySetup(bytes, FSetupSignature, PublisherKey)) {
-    FShell.Open(path);
+  if (worker && ReadFromStart(worker->FileDescriptor(), kMaxSetupSize, bytes) &&
+      VerifySetup(bytes, FSetupSignature, FPublisherKey)) {
+    FShell.Open(FSetupPath);
     FView.CloseMainWindow();
     return;
   }
-  std::remove(path.c_str());
-  BackToIdle();
+  RemoveSetup();
+  // Update stays unavailable while the notice is open.
+  ShowIdle(false);
   FBoxes.Show(kRefusedSetup, ApplicationTitle, MB_OK | MB_ICONINFORMATION);
+  FView.SetUpdateEnabled(true);
 }
 
 }  // namespace grendix

@@ -10,16 +10,20 @@ class TUpdateView {
  public:
   virtual ~TUpdateView() = default;
 
-  virtual void SetTimer2Enabled(bool enabled) = 0;
-  virtual void SetButton3Enabled(bool enabled) = 0;  // "Update"
-  virtual void SetButton4Enabled(bool enabled) = 0;  // "Scan Now!"
-  virtual void SetUb2Marquee(bool marquee) = 0;      // ub2.Mode: pmMarquee / pmNormal
-  virtual void SetUb2Visible(bool visible) = 0;
-  virtual void SetUb2Max(int max) = 0;
-  virtual void SetUb2Position(int position) = 0;
-  virtual void SetLabel15(const std::string& text) = 0;  // database version
-  virtual void SetLabel15Visible(bool visible) = 0;
-  virtual void SetMemo2(const std::string& text) = 0;  // "Top Adware", CR LF after every line
+  // The one-shot timer that starts the first check.
+  virtual void SetUpdateTimerEnabled(bool enabled) = 0;
+  virtual void SetUpdateEnabled(bool enabled) = 0;
+  virtual void SetScanNowEnabled(bool enabled) = 0;
+  // The update area's progress bar: a marquee, or a bar showing POSITION out of MAX.
+  virtual void SetUpdateProgressMarquee(bool marquee) = 0;
+  virtual void SetUpdateProgressVisible(bool visible) = 0;
+  virtual void SetUpdateProgressMax(int max) = 0;
+  virtual void SetUpdateProgressPosition(int position) = 0;
+  // Text from the server, shown as it stands.
+  virtual void SetDatabaseVersion(const std::string& text) = 0;
+  virtual void SetDatabaseVersionVisible(bool visible) = 0;
+  // The "Top Adware" box, CR LF after every line; text from the server, shown as it stands.
+  virtual void SetTopAdware(const std::string& text) = 0;
   // Closes the main window, which ends the program.
   virtual void CloseMainWindow() = 0;
 };

@@ -11,7 +11,8 @@
 namespace grendix::test {
 
 struct TProgressReport {
-  void* Sender;
+  const THTTPFetchThread* Sender;
+  bool SenderIsTheRunningWorker;
   int32_t TotalSize;
   int32_t Readed;
 };
@@ -22,25 +23,25 @@ struct TFetchRecord {
   std::optional<std::string> DoneFileName;
   int32_t DoneFileSize = -1;
   int Errors = 0;
-  std::vector<void*> EventSenders;  // of the completion events
+  std::vector<const THTTPFetch*> EventSenders;  // of the completion events
 
   int Completions() const { return Errors + (DoneString ? 1 : 0) + (DoneFileName ? 1 : 0); }
 
   void Attach(THTTPFetch& fetch) {
-    fetch.OnProgress = [this](void* sender, int32_t total, int32_t readed) {
-      Progress.push_back({sender, total, readed});
+    fetch.OnProgress = [this, &fetch](THTTPFetchThread& sender, int32_t total, int32_t readed) {
+      Progress.push_back({&sender, fetch.ActiveThread() == &sender, total, readed});
     };
-    fetch.OnDoneString = [this](void* sender, const std::string& result) {
-      EventSenders.push_back(sender);
+    fetch.OnDoneString = [this](THTTPFetch& sender, const std::string& result) {
+      EventSenders.push_back(&sender);
       DoneString = result;
     };
-    fetch.OnDoneFile = [this](void* sender, const std::string& name, int32_t size) {
-      EventSenders.push_back(sender);
+    fetch.OnDoneFile = [this](THTTPFetch& sender, const std::string& name, int32_t size) {
+      EventSenders.push_back(&sender);
       DoneFileName = name;
       DoneFileSize = size;
     };
-    fetch.OnError = [this](void* sender) {
-      EventSenders.push_back(sender);
+    fetch.OnError = [this](THTTPFetch& sender) {
+      EventSenders.push_back(&sender);
       ++Errors;
     };
   }

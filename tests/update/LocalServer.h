@@ -2,6 +2,9 @@
 // Starts a server program on loopback for one test and stops it again. The program must bind
 // 127.0.0.1 on a free port and say which on its standard output.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -70,6 +73,52 @@ class TLocalServer {
   pid_t FPid = -1;
   FILE* FOutput = nullptr;
   int FPort = 0;
+};
+
+// A loopback listener that takes connections and never answers them. With QUEUEFULL its queue
+// of waiting connections is filled first, so a new connection is never established at all.
+// Close() resets the waiting connections.
+class TSilentServer {
+ public:
+  explicit TSilentServer(bool queueFull = false) {
+    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(FSocket, queueFull ? 0 : 4) != 0 ||
+        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("the silent server did not start");
+    }
+    FPort = ntohs(address.sin_port);
+    // A queue of length 0 holds one connection; a second one makes sure.
+    for (int i = 0; queueFull && i < 2; ++i) {
+      int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
+      FFillers.push_back(client);
+    }
+    if (queueFull) ::usleep(50000);  // lets the handshakes complete
+  }
+  ~TSilentServer() {
+    Close();
+    for (int client : FFillers) ::close(client);
+  }
+  TSilentServer(const TSilentServer&) = delete;
+  TSilentServer& operator=(const TSilentServer&) = delete;
+
+  void Close() {
+    if (FSocket >= 0) ::close(FSocket);
+    FSocket = -1;
+  }
+  std::string ConnectTo(const std::string& host) const {
+    return host + ":80:127.0.0.1:" + std::to_string(FPort);
+  }
+
+ private:
+  int FSocket = -1;
+  int FPort = 0;
+  std::vector<int> FFillers;
 };
 
 // The fixture server for unusual answers.

@@ -1,9 +1,8 @@
 #include "grendix-release/ReleaseTool.h"
 
 #include "core/TextList.h"
+#include "support/TempFolder.h"
 #include "update/SetupSignature.h"
-
-#include "update/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +13,8 @@
 namespace grendix {
 namespace {
 
-using test::ReadFile;
-using test::TTempFolder;
-using test::WriteFile;
+using ::grendix::testing::ReadFile;
+using ::grendix::testing::TTempFolder;
 
 struct TToolRun {
   int ExitCode;
@@ -42,7 +40,7 @@ class ReleaseToolTest : public ::testing::Test {
     FPublicKey = Chomp(keygen.Out);
     FSecret = FFolder / "keys/publisher.key";
     FSetup = FFolder / "GrendixSetup.exe";
-    WriteFile(FSetup, std::string("MZ\0\x90setup bytes\r\n", 17));
+    FFolder.Write("GrendixSetup.exe", std::string("MZ\0\x90setup bytes\r\n", 17));
   }
 
   TTempFolder FFolder;
@@ -65,7 +63,7 @@ TEST_F(ReleaseToolTest, SignPrintsASignatureTheProgramAccepts) {
 }
 
 TEST_F(ReleaseToolTest, InfoWritesVersionSignatureAndNews) {
-  WriteFile(FFolder / "news.txt", "Top Adware\n1. Foo Toolbar\r\n2. Bar\n");
+  FFolder.Write("news.txt", "Top Adware\n1. Foo Toolbar\r\n2. Bar\n");
   TToolRun info = RunTool({"info", "1.9.2015", FFolder / "news.txt", FSetup, "--key", FSecret});
   ASSERT_EQ(info.ExitCode, 0) << info.Err;
 
@@ -93,8 +91,8 @@ class ReleaseToolFailureTest : public ReleaseToolTest,
                                public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(ReleaseToolFailureTest, StopsWithoutWritingAnything) {
-  WriteFile(FFolder / "news.txt", "News\n");
-  WriteFile(FFolder / "notakey", "not a key\n");
+  FFolder.Write("news.txt", "News\n");
+  FFolder.Write("notakey", "not a key\n");
   const std::string secretBefore = ReadFile(FSecret);
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().Args) {

@@ -8,23 +8,23 @@
 #include "update/SetupSignature.h"
 #include "update/UpdateView.h"
 
+#include "support/TempFolder.h"
 #include "update/LocalServer.h"
-#include "update/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 namespace grendix {
 namespace {
 
+using ::grendix::testing::ReadFile;
+using ::grendix::testing::TTempFolder;
 using test::TLocalServer;
-using test::TTempFolder;
+using test::TSilentServer;
 
 constexpr const char* kHost = "update.test";
 const std::string kDesignMemo = "Top Adware\r\n1.\r\n2.\r\n3.\r\n4.\r\n5.\r\n";
@@ -32,24 +32,26 @@ const std::string kDesignMemo = "Top Adware\r\n1.\r\n2.\r\n3.\r\n4.\r\n5.\r\n";
 // The welcome page's update area as the window would show it, starting at its design.
 class TScriptedView : public TUpdateView {
  public:
-  void SetTimer2Enabled(bool enabled) override { Timer2 = enabled; }
-  void SetButton3Enabled(bool enabled) override { Button3 = enabled; }
-  void SetButton4Enabled(bool enabled) override { Button4 = enabled; }
-  void SetUb2Marquee(bool marquee) override { Ub2Marquee = marquee; }
-  void SetUb2Visible(bool visible) override { Ub2Visible = visible; }
-  void SetUb2Max(int max) override { Ub2Max = max; }
-  void SetUb2Position(int position) override {
+  void SetUpdateTimerEnabled(bool enabled) override { Timer2 = enabled; }
+  void SetUpdateEnabled(bool enabled) override { Button3 = enabled; }
+  void SetScanNowEnabled(bool enabled) override { Button4 = enabled; }
+  void SetUpdateProgressMarquee(bool marquee) override { Ub2Marquee = marquee; }
+  void SetUpdateProgressVisible(bool visible) override { Ub2Visible = visible; }
+  void SetUpdateProgressMax(int max) override { Ub2Max = max; }
+  void SetUpdateProgressPosition(int position) override {
     Ub2Position = position;
     Bars.emplace_back(Ub2Max, position);
   }
-  void SetLabel15(const std::string& text) override { Label15 = text; }
-  void SetLabel15Visible(bool visible) override { Label15Visible = visible; }
-  void SetMemo2(const std::string& text) override { Memo2 = text; }
+  void SetDatabaseVersion(const std::string& text) override { Label15 = text; }
+  void SetDatabaseVersionVisible(bool visible) override { Label15Visible = visible; }
+  void SetTopAdware(const std::string& text) override { Memo2 = text; }
   void CloseMainWindow() override { Closed = true; }
 
-  // The state of the update area's table, or "mixed" for a look that is in none.
+  // The state of the update area's table, or "mixed" for a look that is in none. "asking" is
+  // idle with Update unavailable, while a question or notice of the check is open.
   std::string State() const {
     if (Button3 && Button4 && Label15Visible && !Ub2Visible) return "idle";
+    if (!Button3 && Button4 && Label15Visible && !Ub2Visible) return "asking";
     if (!Button3 && !Button4 && !Label15Visible && Ub2Visible) {
       return Ub2Marquee ? "checking" : "checking-bar";
     }
@@ -76,6 +78,7 @@ class TAnsweringBoxes : public TMessageBoxes {
   explicit TAnsweringBoxes(const TScriptedView& view) : FView(view) {}
   int Show(const std::string& text, const std::string& caption, unsigned flags) override {
     Shown.push_back({text, caption, flags, FView.State()});
+    if (WhileOpen) WhileOpen();
     if (Answers.empty()) return IDNO;
     int answer = Answers.front();
     Answers.pop_front();
@@ -83,6 +86,7 @@ class TAnsweringBoxes : public TMessageBoxes {
   }
   std::deque<int> Answers;
   std::vector<TShownBox> Shown;
+  std::function<void()> WhileOpen;  // what the user does while a box is on screen
 
  private:
   const TScriptedView& FView;
@@ -93,7 +97,7 @@ class TRecordingShell : public TShellOpen {
   explicit TRecordingShell(const TScriptedView& view) : FView(view) {}
   void Open(const std::string& path) override {
     Opened.push_back(path);
-    BytesThen = test::ReadFile(path);
+    BytesThen = ReadFile(path);
     StateThen = FView.State();
   }
   std::vector<std::string> Opened;
@@ -123,16 +127,33 @@ class UpdateCheckTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::remove(*FWeb / "updr2/infoT.txt");
     std::filesystem::remove(*FWeb / "downloads/GrendixSetup.exe");
-    FCheck.get1.ConnectTo = FServer->ConnectTo(kHost);
-    FCheck.get2.ConnectTo = FServer->ConnectTo(kHost);
-    FCheck.get1.URL = std::string("http://") + kHost + "/updr2/infoT.txt";
-    FCheck.get2.URL = std::string("http://") + kHost + "/downloads/GrendixSetup.exe";
-    FCheck.PublisherKey = ToBase64(FKeys.PublicKey);
   }
 
   static void Publish(const std::string& info, const std::string* setup = nullptr) {
-    test::WriteFile(*FWeb / "updr2/infoT.txt", info);
-    if (setup) test::WriteFile(*FWeb / "downloads/GrendixSetup.exe", *setup);
+    FWeb->Write("updr2/infoT.txt", info);
+    if (setup) FWeb->Write("downloads/GrendixSetup.exe", *setup);
+  }
+
+  // The services of a check against the fixture's server, with SETTINGSFOLDER.
+  TUpdateServices Services(std::function<std::string()> settingsFolder) {
+    TUpdateServices services;
+    services.HandOver = &FHandOver;
+    services.Transports = NewCurlTransport;
+    services.Boxes = &FBoxes;
+    services.Shell = &FShell;
+    services.SettingsFolder = std::move(settingsFolder);
+    services.Host = kHost;
+    services.PublisherKey = ToBase64(FKeys.PublicKey);
+    services.ConnectTo = FServer->ConnectTo(kHost);
+    return services;
+  }
+
+  // The files in the settings folder.
+  std::set<std::string> SettingsFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FSettings.Path()))
+      names.insert(entry.path().filename().string());
+    return names;
   }
 
   // Runs a check from the Update button until both downloads have ended.
@@ -142,8 +163,6 @@ class UpdateCheckTest : public ::testing::Test {
         [&] { return !FCheck.get1.ActiveThread() && !FCheck.get2.ActiveThread(); }));
   }
 
-  std::string SetupPath() const { return FSettings / "GrendixSetup.exe"; }
-
   static TTempFolder* FWeb;
   static TLocalServer* FServer;
   static TKeyPair FKeys;
@@ -152,43 +171,44 @@ class UpdateCheckTest : public ::testing::Test {
   TScriptedView FView;
   TAnsweringBoxes FBoxes{FView};
   TRecordingShell FShell{FView};
-  TUpdateCheck FCheck{FView, FHandOver, FBoxes, FShell, [this] { return FSettings.Path() + "/"; }};
+  TUpdateCheck FCheck{FView, Services([this] { return FSettings.Path() + "/"; })};
 };
 
 TTempFolder* UpdateCheckTest::FWeb = nullptr;
 TLocalServer* UpdateCheckTest::FServer = nullptr;
 TKeyPair UpdateCheckTest::FKeys;
 
-TEST(UpdateCheckSetupTest, ComponentsCarryTheirDesignValuesAndTheConfiguredHost) {
+TEST(UpdateCheckSetupTest, ComponentsCarryTheirDesignValuesAndTheHandedInHost) {
   TQueueHandOver handOver;
   TScriptedView view;
   TAnsweringBoxes boxes(view);
   TRecordingShell shell(view);
-  auto folder = [] { return std::string("/nowhere/"); };
+  TUpdateServices services;
+  services.HandOver = &handOver;
+  services.Transports = NewCurlTransport;
+  services.Boxes = &boxes;
+  services.Shell = &shell;
+  services.SettingsFolder = [] { return std::string("/nowhere/"); };
+  services.Host = "updates.example.org";
+  services.ConnectTo = "updates.example.org:80:127.0.0.1:8080";
 
-  unsetenv("GRENDIX_UPDATE_HOST");
-  {
-    TUpdateCheck check(view, handOver, boxes, shell, folder);
-    EXPECT_TRUE(check.get1.URL.starts_with("http://"));
-    EXPECT_TRUE(check.get1.URL.ends_with(".invalid/updr2/infoT.txt")) << check.get1.URL;
-    EXPECT_TRUE(check.get1.WaitThread);
-    EXPECT_FALSE(check.get1.BinaryData);
-    EXPECT_TRUE(check.get1.OnDoneString && check.get1.OnError && check.get1.OnProgress);
-    EXPECT_FALSE(check.get1.OnDoneFile);
-    EXPECT_FALSE(check.get2.WaitThread);
-    EXPECT_TRUE(check.get2.BinaryData);
-    EXPECT_TRUE(check.get2.OnDoneFile && check.get2.OnError && check.get2.OnProgress);
-    EXPECT_FALSE(check.get2.OnDoneString);
-    EXPECT_EQ(check.get1.Agent, "Morvath HTTPFetch");
-    EXPECT_FALSE(check.get1.UseCache || check.get2.UseCache);
-  }
-  setenv("GRENDIX_UPDATE_HOST", "updates.example.org", 1);
-  {
-    TUpdateCheck check(view, handOver, boxes, shell, folder);
-    EXPECT_EQ(check.get1.URL, "http://updates.example.org/updr2/infoT.txt");
-    EXPECT_EQ(check.get2.URL, "http://updates.example.org/downloads/GrendixSetup.exe");
-  }
-  unsetenv("GRENDIX_UPDATE_HOST");
+  TUpdateCheck check(view, services);
+  EXPECT_EQ(check.get1.URL, "http://updates.example.org/updr2/infoT.txt");
+  EXPECT_EQ(check.get2.URL, "http://updates.example.org/downloads/GrendixSetup.exe");
+  EXPECT_EQ(check.get1.ConnectTo, services.ConnectTo);
+  EXPECT_EQ(check.get2.ConnectTo, services.ConnectTo);
+  EXPECT_TRUE(check.get1.WaitThread);
+  EXPECT_FALSE(check.get1.BinaryData);
+  EXPECT_TRUE(check.get1.OnDoneString && check.get1.OnError && check.get1.OnProgress);
+  EXPECT_FALSE(check.get1.OnDoneFile);
+  EXPECT_FALSE(check.get2.WaitThread);
+  EXPECT_TRUE(check.get2.BinaryData);
+  EXPECT_TRUE(check.get2.OnDoneFile && check.get2.OnError && check.get2.OnProgress);
+  EXPECT_FALSE(check.get2.OnDoneString);
+  EXPECT_EQ(check.get1.Agent, "Morvath HTTPFetch");
+  EXPECT_FALSE(check.get1.UseCache || check.get2.UseCache);
+  EXPECT_EQ(check.get1.Limits.MaxBodySize, 1024u * 1024u);
+  EXPECT_EQ(check.get2.Limits.MaxBodySize, kMaxSetupSize);
 }
 
 // What the info text does to the welcome page when no setup download follows.
@@ -222,8 +242,8 @@ TEST_P(InfoTextTest, FillsTheWelcomePage) {
   EXPECT_EQ(FBoxes.Shown[0].Text, kQuestion);
   EXPECT_EQ(FBoxes.Shown[0].Caption, ApplicationTitle);
   EXPECT_EQ(FBoxes.Shown[0].Flags, MB_YESNO | MB_ICONQUESTION);
-  // While the question is on screen the area already looks idle.
-  EXPECT_EQ(FBoxes.Shown[0].StateThen, "idle");
+  // While the question is on screen the area looks idle, but Update is not available.
+  EXPECT_EQ(FBoxes.Shown[0].StateThen, "asking");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,7 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                   false, "27.8.2014", "A\r\n"},
         // Too short for a version and a signature: handled as a failed download.
         TInfoCase{"OneLine", "2.2.2020\r\n", IDYES, false, "1.0.2014", kDesignMemo},
-        TInfoCase{"EmptyBody", "", IDYES, false, "1.0.2014", kDesignMemo}),
+        TInfoCase{"EmptyBody", "", IDYES, false, "1.0.2014", kDesignMemo},
+        // An info text of up to 1 MiB is taken; a longer one is a failed download.
+        TInfoCase{"OneMebibyte", "27.8.2014\r\nsig\r\n" + std::string(1048576 - 16, 'x'), IDNO,
+                  false, "27.8.2014", std::string(1048576 - 16, 'x') + "\r\n"},
+        TInfoCase{"OverOneMebibyte", "2.2.2020\r\nsig\r\n" + std::string(1048576 - 15 + 1, 'x'),
+                  IDYES, false, "1.0.2014", kDesignMemo}),
     [](const ::testing::TestParamInfo<TInfoCase>& info) { return info.param.Name; });
 
 TEST_F(UpdateCheckTest, ProgressTurnsTheMarqueeIntoABar) {
@@ -270,38 +295,10 @@ TEST_F(UpdateCheckTest, AnsweringNoAndCheckingAgainAsksAgain) {
 }
 
 // A server that takes the connection and never answers keeps a check running until the test
-// closes it, which resets the waiting connection. (A stop request is not honoured while the
-// worker waits for the answer, so closing is how a test ends such a transfer.)
-class TSilentServer {
- public:
-  TSilentServer() {
-    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(FSocket, 4);
-    ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-    FPort = ntohs(address.sin_port);
-  }
-  ~TSilentServer() { Close(); }
-  void Close() {
-    if (FSocket >= 0) ::close(FSocket);
-    FSocket = -1;
-  }
-  std::string ConnectTo() const {
-    return std::string(kHost) + ":80:127.0.0.1:" + std::to_string(FPort);
-  }
-
- private:
-  int FSocket;
-  int FPort = 0;
-};
-
+// closes it, which resets the waiting connection, or until the idle time-out.
 TEST_F(UpdateCheckTest, TheTimerStartsOneCheckAndAFailedOneShowsNothing) {
   TSilentServer silent;
-  FCheck.get1.ConnectTo = silent.ConnectTo();
+  FCheck.get1.ConnectTo = silent.ConnectTo(kHost);
   FCheck.Timer2Timer();
   EXPECT_FALSE(FView.Timer2);
   EXPECT_EQ(FView.State(), "checking");
@@ -325,8 +322,16 @@ TEST_F(UpdateCheckTest, ASignedSetupIsStartedAndTheWindowCloses) {
   FBoxes.Answers = {IDYES};
   RunCheck();
 
-  ASSERT_EQ(FShell.Opened, std::vector<std::string>{SetupPath()});
+  ASSERT_EQ(FShell.Opened, std::vector<std::string>{FCheck.SetupPath()});
   EXPECT_EQ(FShell.BytesThen, setup);
+  // A name of its own in the settings folder, readable by this user only.
+  const std::string prefix = FSettings.Path() + "/GrendixSetup-";
+  EXPECT_TRUE(FCheck.SetupPath().starts_with(prefix) && FCheck.SetupPath().ends_with(".exe"))
+      << FCheck.SetupPath();
+  EXPECT_EQ(SettingsFiles().size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(::stat(FCheck.SetupPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   // Scan Now stays usable during the setup download; Update does not.
   EXPECT_EQ(FShell.StateThen, "downloading");
   EXPECT_TRUE(FView.Closed);
@@ -354,12 +359,13 @@ TEST_P(RefusedSetupTest, IsDeletedAndNotStarted) {
 
   EXPECT_TRUE(FShell.Opened.empty());
   EXPECT_FALSE(FView.Closed);
-  EXPECT_FALSE(std::filesystem::exists(SetupPath()));
+  EXPECT_TRUE(SettingsFiles().empty());
   EXPECT_EQ(FView.State(), "idle");
   ASSERT_EQ(FBoxes.Shown.size(), 2u);
   EXPECT_EQ(FBoxes.Shown[1].Caption, ApplicationTitle);
   EXPECT_EQ(FBoxes.Shown[1].Flags, MB_OK | MB_ICONINFORMATION);
-  EXPECT_EQ(FBoxes.Shown[1].StateThen, "idle");
+  // Update is not available while the notice is open.
+  EXPECT_EQ(FBoxes.Shown[1].StateThen, "asking");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,15 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedCase{"SignedWithAnotherKey", true,
                      [](auto& setup, auto&, auto& other) { return SignSetup(setup, other); }},
         TRefusedCase{"NotBase64", true, [](auto&, auto&, auto&) { return "sig!"; }},
-        TRefusedCase{"NoSignature", true, [](auto&, auto&, auto&) { return ""; }},
-        // The server's error page arrives as the file and carries no valid signature.
-        TRefusedCase{"ErrorPageInstead", false,
-                     [](auto& setup, auto& secret, auto&) { return SignSetup(setup, secret); }}),
+        TRefusedCase{"NoSignature", true, [](auto&, auto&, auto&) { return ""; }}),
     [](const ::testing::TestParamInfo<TRefusedCase>& info) { return info.param.Name; });
 
 TEST_F(UpdateCheckTest, AFailedSetupDownloadGoesBackToIdleQuietly) {
   TSilentServer silent;
-  FCheck.get2.ConnectTo = silent.ConnectTo();
+  FCheck.get2.ConnectTo = silent.ConnectTo(kHost);
   Publish("1.9.2015\r\nsig\r\nNews\r\n");
   FBoxes.Answers = {IDYES};
   FCheck.Button3Click();
@@ -389,7 +392,127 @@ TEST_F(UpdateCheckTest, AFailedSetupDownloadGoesBackToIdleQuietly) {
   EXPECT_EQ(FView.State(), "idle");
   EXPECT_EQ(FBoxes.Shown.size(), 1u);
   EXPECT_EQ(FView.Label15, "1.9.2015");
+  EXPECT_TRUE(SettingsFiles().empty());
 }
+
+TEST_F(UpdateCheckTest, AMissingSetupIsAFailedDownload) {
+  // The server's error page is not taken for the setup program.
+  Publish("1.9.2015\r\nsig\r\nNews\r\n");
+  FBoxes.Answers = {IDYES};
+  RunCheck();
+  EXPECT_TRUE(FShell.Opened.empty());
+  EXPECT_EQ(FView.State(), "idle");
+  EXPECT_EQ(FBoxes.Shown.size(), 1u);
+  EXPECT_TRUE(SettingsFiles().empty());
+}
+
+TEST_F(UpdateCheckTest, AMissingInfoTextIsAFailedCheck) {
+  RunCheck();
+  EXPECT_EQ(FView.State(), "idle");
+  EXPECT_EQ(FView.Label15, "1.0.2014");
+  EXPECT_EQ(FView.Memo2, kDesignMemo);
+  EXPECT_TRUE(FBoxes.Shown.empty());
+}
+
+TEST_F(UpdateCheckTest, AServerThatNeverAnswersEndsTheCheckAfterTheIdleTimeOut) {
+  TSilentServer silent;
+  FCheck.get1.ConnectTo = silent.ConnectTo(kHost);
+  FCheck.get1.Limits.IdleTimeout = std::chrono::milliseconds(200);
+  RunCheck();
+  EXPECT_EQ(FView.State(), "idle");
+  EXPECT_EQ(FView.Label15, "1.0.2014");
+  EXPECT_TRUE(FBoxes.Shown.empty());
+}
+
+TEST_F(UpdateCheckTest, TheSetupIsCheckedAsReceivedNotAsFoundAtItsPathLater) {
+  const std::string signedSetup = "#!/bin/sh\necho signed\n";
+  const std::string received = "#!/bin/sh\necho something else\n";
+  Publish("1.9.2015\r\n" + SignSetup(signedSetup, FKeys.SecretKey) + "\r\nNews\r\n", &received);
+  FBoxes.Answers = {IDYES};
+  TOnDoneFileEvent check = FCheck.get2.OnDoneFile;
+  FCheck.get2.OnDoneFile = [&](THTTPFetch& sender, const std::string& name, int32_t size) {
+    // Someone puts the signed setup where the received one was saved.
+    const std::string other = FSettings.Write("signed.exe", signedSetup);
+    std::filesystem::rename(other, name);
+    check(sender, name, size);
+  };
+  RunCheck();
+  EXPECT_TRUE(FShell.Opened.empty());
+  EXPECT_FALSE(FView.Closed);
+  ASSERT_EQ(FBoxes.Shown.size(), 2u);
+  EXPECT_EQ(FBoxes.Shown[1].Flags, MB_OK | MB_ICONINFORMATION);
+}
+
+TEST_F(UpdateCheckTest, EachSetupDownloadGetsANameOfItsOwnAndClearsEarlierOnes) {
+  const std::string setup = "#!/bin/sh\n";
+  Publish("1.9.2015\r\nsig\r\nNews\r\n", &setup);
+  // Files of the settings folder that are no setups of ours stay.
+  const std::set<std::string> others = {"log.txt", "GrendixSetup.exe", "GrendixSetup-notes.txt",
+                                        "GrendixSetup-abcdef.exe.old"};
+  for (const std::string& name : others) FSettings.Write(name, "keep");
+  FSettings.Write("GrendixSetup-Ab12Cd.exe.part-Xy34Zw", "left by a killed download");
+  std::vector<std::string> paths;
+  FCheck.get2.OnDoneFile = [&](THTTPFetch&, const std::string& name, int32_t) {
+    paths.push_back(name);
+  };
+  for (int i = 0; i < 2; ++i) {
+    FBoxes.Answers = {IDYES};
+    RunCheck();
+  }
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_NE(paths[0], paths[1]);
+  std::set<std::string> expected = others;
+  expected.insert(std::filesystem::path(paths[1]).filename().string());
+  EXPECT_EQ(SettingsFiles(), expected);
+}
+
+// Pressing Update while a question or notice of the check is open, when the component that
+// raised it still counts as busy, starts nothing and never leaves the area locked.
+struct TBusyCase {
+  const char* Name;
+  size_t PressInBox;  // 1: the update question, 2: the notice about the refused setup
+  std::deque<int> Answers;
+  size_t Boxes;  // shown in all
+};
+
+class PressUpdateWhileABoxIsOpenTest : public UpdateCheckTest,
+                                       public ::testing::WithParamInterface<TBusyCase> {};
+
+TEST_P(PressUpdateWhileABoxIsOpenTest, LeavesTheAreaIdle) {
+  const TBusyCase& c = GetParam();
+  const std::string setup = "#!/bin/sh\n";
+  Publish("1.9.2015\r\nnot-a-signature\r\nNews\r\n", &setup);
+  FBoxes.Answers = c.Answers;
+  FBoxes.WhileOpen = [&] {
+    if (FBoxes.Shown.size() != c.PressInBox) return;
+    FCheck.Button3Click();
+    // The box stays open while events go on; a check started now would end in here.
+    const size_t shown = FBoxes.Shown.size();
+    FHandOver.PumpUntil([&] { return FBoxes.Shown.size() > shown; }, std::chrono::seconds(1));
+  };
+  RunCheck();
+
+  EXPECT_EQ(FBoxes.Shown.size(), c.Boxes);
+  EXPECT_EQ(FBoxes.Shown[c.PressInBox - 1].StateThen, "asking");
+  EXPECT_EQ(FView.State(), "idle");
+  EXPECT_TRUE(FShell.Opened.empty());
+
+  // And the next check runs as ever.
+  FBoxes.WhileOpen = nullptr;
+  FBoxes.Answers = {IDNO};
+  RunCheck();
+  EXPECT_EQ(FBoxes.Shown.size(), c.Boxes + 1);
+  EXPECT_EQ(FBoxes.Shown.back().Text, kQuestion);
+  EXPECT_EQ(FView.State(), "idle");
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PressUpdateWhileABoxIsOpenTest,
+                         ::testing::Values(TBusyCase{"QuestionAnsweredNo", 1, {IDNO}, 1},
+                                           TBusyCase{"QuestionAnsweredYes", 1, {IDYES}, 2},
+                                           TBusyCase{"Notice", 2, {IDYES, IDYES, IDYES}, 2}),
+                         [](const ::testing::TestParamInfo<TBusyCase>& info) {
+                           return info.param.Name;
+                         });
 
 TEST_F(UpdateCheckTest, AHandlerErrorGoesToTheGuard) {
   std::vector<std::string> reported;
@@ -402,14 +525,15 @@ TEST_F(UpdateCheckTest, AHandlerErrorGoesToTheGuard) {
   };
   Publish("1.9.2015\r\nsig\r\nNews\r\n");
   FBoxes.Answers = {IDYES};
-  TUpdateCheck failing(FView, FHandOver, FBoxes, FShell,
-                       []() -> std::string { throw EFCreateError("/root/settings/"); });
+  TUpdateCheck failing(FView,
+                       Services([]() -> std::string { throw EFCreateError("/root/settings/"); }));
   failing.Guarded = FCheck.Guarded;
-  failing.get1.ConnectTo = FServer->ConnectTo(kHost);
-  failing.get1.URL = FCheck.get1.URL;
   failing.Button3Click();
   ASSERT_TRUE(FHandOver.PumpUntil([&] { return !failing.get1.ActiveThread(); }));
   EXPECT_EQ(reported, std::vector<std::string>{"Cannot create file /root/settings/"});
+  // The error is reported and the area is back to idle, not left in its downloading look.
+  EXPECT_EQ(FView.State(), "idle");
+  EXPECT_FALSE(failing.get2.ActiveThread());
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ until it is killed. Every answer closes the connection (HTTP/1.0).
   /error         status 404 with a body and its length
   /length/TEXT   the length header TEXT with a 10-byte body
   /echo          the request's bytes as the body, with a length header
+  /status/N      status N with a 10-byte body and its length
+  /redirect/N    status 302 to /redirect/N-1; /redirect/0 answers "arrived"
+  /redirect-to/U status 302 to U, the rest of the path as it stands
 """
 import socket
 import socketserver
@@ -55,7 +58,19 @@ class Handler(socketserver.BaseRequestHandler):
             return
         parts = path.strip("/").split("/")
         kind = parts[0]
-        if kind == "bytes":
+        if path.startswith("/redirect-to/"):
+            location = path[len("/redirect-to/"):].encode()
+            self.answer(b"302 Found", [b"Location: " + location, b"Content-Length: 0"], b"")
+        elif kind == "redirect":
+            left = int(parts[1])
+            if left == 0:
+                self.answer(b"200 OK", [b"Content-Length: 7"], b"arrived")
+            else:
+                self.answer(b"302 Found", [b"Location: /redirect/%d" % (left - 1),
+                                           b"Content-Length: 5"], b"moved")
+        elif kind == "status":
+            self.answer(parts[1].encode() + b" Status", [b"Content-Length: 10"], pattern(10))
+        elif kind == "bytes":
             body = pattern(int(parts[1]))
             self.answer(b"200 OK", [b"Content-Length: %d" % len(body)], body)
         elif kind == "nolength":

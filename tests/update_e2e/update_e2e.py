@@ -191,8 +191,9 @@ def good_signature(case, keys):
     expect("/downloads/GrendixSetup.exe" in case.server.requests(), "the setup was not fetched")
     expect(wait_for(lambda: os.path.exists(case.ran), 10), "the setup did not run")
     with open(case.opened) as f:
-        expect(f.read().strip() == os.path.join(case.settings, "GrendixSetup.exe"),
-               "the opener was given another path")
+        opened = f.read().strip()
+    expect(re.fullmatch(re.escape(os.path.join(case.settings, "GrendixSetup-")) + r"\w{6}\.exe",
+                        opened), "the opener was given another path: %r" % opened)
 
 
 def bad_signature(case, keys):
@@ -213,7 +214,7 @@ def bad_signature(case, keys):
     expect("/downloads/GrendixSetup.exe" in case.server.requests(), "the setup was not fetched")
     expect(case.program.poll() is None, "the program ended")
     expect(not os.path.exists(case.opened) and not os.path.exists(case.ran), "the setup started")
-    expect(not os.path.exists(os.path.join(case.settings, "GrendixSetup.exe")),
+    expect(not [name for name in os.listdir(case.settings) if name.startswith("GrendixSetup")],
            "the refused setup was left on disk")
 
 

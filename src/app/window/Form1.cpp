@@ -84,8 +84,7 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FState(state),
       FServices(services),
       FCommands(state, *this, *services.Scan),
-      FUpdate(*this, TQtHandOver::Instance(), *services.Scan->Boxes, *services.Shell,
-              services.SettingsFolder) {
+      FUpdate(*this, *services.Update) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   ui->setupUi(this);
   SetUpLook();
@@ -99,6 +98,8 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
 }
 
 void TForm1::SetUpLook() {
+  // Labels show texts from the database, the registry and the update server: never markup.
+  for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   ui->Panel1->setText(QString::fromUtf8(ApplicationTitle));
   setFixedSize(743, 539);
@@ -373,38 +374,38 @@ bool TForm1::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void TForm1::SetTimer2Enabled(bool enabled) {
+void TForm1::SetUpdateTimerEnabled(bool enabled) {
   if (enabled)
     FTimer2->start();
   else
     FTimer2->stop();
 }
-void TForm1::SetButton3Enabled(bool enabled) {
+void TForm1::SetUpdateEnabled(bool enabled) {
   ui->Button3->setEnabled(enabled);
 }
-void TForm1::SetButton4Enabled(bool enabled) {
+void TForm1::SetScanNowEnabled(bool enabled) {
   ui->Button4->setEnabled(enabled);
 }
-void TForm1::SetUb2Marquee(bool marquee) {
+void TForm1::SetUpdateProgressMarquee(bool marquee) {
   Fub2->SetMode(marquee ? pmMarquee : pmNormal);
 }
-void TForm1::SetUb2Visible(bool visible) {
+void TForm1::SetUpdateProgressVisible(bool visible) {
   Fub2->SetVisible(visible);
 }
-void TForm1::SetUb2Max(int max) {
+void TForm1::SetUpdateProgressMax(int max) {
   Fub2->SetMax(max);
 }
-void TForm1::SetUb2Position(int position) {
+void TForm1::SetUpdateProgressPosition(int position) {
   Fub2->SetPosition(position);
 }
-void TForm1::SetLabel15(const std::string& text) {
+void TForm1::SetDatabaseVersion(const std::string& text) {
   SetLabelText(ui->Label15, text);
 }
-void TForm1::SetLabel15Visible(bool visible) {
+void TForm1::SetDatabaseVersionVisible(bool visible) {
   ui->Label15->setVisible(visible);
 }
 
-void TForm1::SetMemo2(const std::string& text) {
+void TForm1::SetTopAdware(const std::string& text) {
   ui->Memo2->setPlainText(Q(text).replace("\r\n", "\n"));
 }
 

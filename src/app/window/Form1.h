@@ -3,10 +3,8 @@
 #include "app/ProcessState.h"
 #include "app/ScanCommands.h"
 #include "app/ScanView.h"
-#include "platform/ShellOpen.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateView.h"
-#include "update/qt/QtHandOver.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -31,9 +29,8 @@ struct TForm1Services {
   TScanServices* Scan = nullptr;
   std::function<std::string()> ReadScanDate;  // may raise a registry error
   std::function<void(const std::string& path, TTextList& lines)> LoadDatabase;
-  std::string DatabasePath;     // the executable's folder + "tbdb.dat"
-  TShellOpen* Shell = nullptr;  // starts the downloaded setup program
-  std::function<std::string()> SettingsFolder;
+  std::string DatabasePath;  // the executable's folder + "tbdb.dat"
+  TUpdateServices* Update = nullptr;
 };
 
 // The main window: banner, the Welcome, Scan and About pages, and the status bar. Its handlers
@@ -87,16 +84,16 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void ProcessMessages() override;
 
   // TUpdateView
-  void SetTimer2Enabled(bool enabled) override;
-  void SetButton3Enabled(bool enabled) override;
-  void SetButton4Enabled(bool enabled) override;
-  void SetUb2Marquee(bool marquee) override;
-  void SetUb2Visible(bool visible) override;
-  void SetUb2Max(int max) override;
-  void SetUb2Position(int position) override;
-  void SetLabel15(const std::string& text) override;
-  void SetLabel15Visible(bool visible) override;
-  void SetMemo2(const std::string& text) override;
+  void SetUpdateTimerEnabled(bool enabled) override;
+  void SetUpdateEnabled(bool enabled) override;
+  void SetScanNowEnabled(bool enabled) override;
+  void SetUpdateProgressMarquee(bool marquee) override;
+  void SetUpdateProgressVisible(bool visible) override;
+  void SetUpdateProgressMax(int max) override;
+  void SetUpdateProgressPosition(int position) override;
+  void SetDatabaseVersion(const std::string& text) override;
+  void SetDatabaseVersionVisible(bool visible) override;
+  void SetTopAdware(const std::string& text) override;
   void CloseMainWindow() override;
 
  protected:

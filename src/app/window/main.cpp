@@ -10,6 +10,7 @@
 #include "database/Database.h"
 #include "options/optscan.h"
 #include "platform/ExecutableFolder.h"
+#include "update/qt/QtHandOver.h"
 
 #include <QApplication>
 
@@ -70,8 +71,17 @@ int main(int argc, char** argv) {
     LoadDatabase(path, lines);
   };
   services.DatabasePath = ExecutableFolder() + "tbdb.dat";
-  services.Shell = &host.Shell;
-  services.SettingsFolder = [&host] { return host.SettingsFolder(); };
+  TUpdateServices updateServices;
+  // Never destroyed: workers may still hand over after every window is gone.
+  updateServices.HandOver = &TQtHandOver::Instance();
+  updateServices.Transports = NewCurlTransport;
+  updateServices.Boxes = &boxes;
+  updateServices.Shell = &host.Shell;
+  updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
+  updateServices.Host = host.UpdateOrigin.Host;
+  updateServices.PublisherKey = host.UpdateOrigin.PublisherKey;
+  updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
+  services.Update = &updateServices;
 
   TForm1 form(state, services);                     // FormCreate loads the database
   Toptscan optscan(host.Folders, host.FolderTest);  // created hidden; nothing shows it

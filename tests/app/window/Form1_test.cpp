@@ -6,7 +6,9 @@
 #include "core/Errors.h"
 #include "support/TempFolder.h"
 #include "support/TestApplication.h"
+#include "platform/ShellOpen.h"
 #include "ui_Form1.h"
+#include "update/qt/QtHandOver.h"
 
 #include <QApplication>
 #include <QTest>
@@ -26,8 +28,12 @@ class Form1Test : public ::testing::Test {
   void SetUp() override {
     services.Scan = &fake.services;
     services.ReadScanDate = [this] { return scanDate; };
-    services.Shell = &shell;
-    services.SettingsFolder = [this] { return temp.Path() + "/"; };
+    update.HandOver = &TQtHandOver::Instance();
+    update.Transports = NewCurlTransport;
+    update.Boxes = fake.services.Boxes;
+    update.Shell = &shell;
+    update.SettingsFolder = [this] { return temp.Path() + "/"; };
+    services.Update = &update;
     services.LoadDatabase = [this](const std::string& path, TTextList& lines) {
       loadedFrom = path;
       lines.SetText(databaseText);
@@ -43,6 +49,7 @@ class Form1Test : public ::testing::Test {
   TProcessState state;
   TFakeServices fake;
   TForm1Services services;
+  TUpdateServices update;
   struct TNoShell : TShellOpen {
     void Open(const std::string&) override {}
   } shell;
@@ -80,6 +87,19 @@ TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
   EXPECT_EQ(form->ub2().Position(), 50);
   EXPECT_FALSE(form->ub2().IsVisible());
   EXPECT_EQ(form->Timer2().interval(), 1000);
+}
+
+TEST_F(Form1Test, ShowsTextFromTheServerAsItStands) {
+  auto form = Create();
+  Ui::TForm1& ui = form->Controls();
+  const std::string markup = "<i>9.9.2015</i><img src=\"/usr/share/pixmaps/x.png\">";
+  form->SetDatabaseVersion(markup);
+  EXPECT_EQ(ui.Label15->text().toStdString(), markup);
+  // Every label, whatever it is given, shows it as plain text.
+  for (QLabel* label : form->findChildren<QLabel*>())
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+  form->SetTopAdware("<b>Top</b>\r\n1. <a href=\"x\">A</a>\r\n");
+  EXPECT_EQ(ui.Memo2->toPlainText().toStdString(), "<b>Top</b>\n1. <a href=\"x\">A</a>\n");
 }
 
 TEST_F(Form1Test, LoadsTheDatabaseOnlyWhenItIsAFile) {

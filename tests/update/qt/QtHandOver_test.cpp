@@ -66,7 +66,7 @@ TEST_F(QtHandOverTest, RunsTheStepOnTheMainThreadAndHandsItsErrorBack) {
 TEST_F(QtHandOverTest, AFileFetchWithWaitThreadReturnsAfterItsEvent) {
   test::TLocalServer server({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
                             R"(^(\d+))");
-  THTTPFetch fetch(TQtHandOver::Instance());
+  THTTPFetch fetch(TQtHandOver::Instance(), NewCurlTransport);
   test::TFetchRecord record;
   record.Attach(fetch);
   fetch.ConnectTo = server.ConnectTo("update.test");
