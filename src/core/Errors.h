@@ -12,10 +12,13 @@ class EGrendixError : public std::runtime_error {
   explicit EGrendixError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// "Cannot open file %s": a file that exists could not be opened or read.
+// "Cannot open file %s": a file could not be opened, or is no regular file. ErrorCode holds the
+// errno value when there is one (ENOENT: the file is missing), else 0.
 class EFOpenError : public EGrendixError {
  public:
-  explicit EFOpenError(const std::string& path) : EGrendixError("Cannot open file " + path) {}
+  explicit EFOpenError(const std::string& path, int code = 0)
+      : EGrendixError("Cannot open file " + path), ErrorCode(code) {}
+  int ErrorCode;
 };
 
 // "Cannot create file %s": a file could not be created or written.

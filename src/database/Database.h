@@ -32,8 +32,15 @@ bool EncryptBuffer(const void* src, uint32_t count, void* dst, uint32_t expected
 // on a second stream; STREAM then keeps its bytes, its position where decompression stopped.
 void DecompressInPlace(TMemoryStream& stream);
 
+// The largest database file the program reads. A real database is a few kilobytes; this leaves
+// room for several million lines.
+inline constexpr size_t MaxDatabaseFileBytes = size_t{64} << 20;
+// The largest text a database may decompress to (a million-line database is about 50 MB).
+inline constexpr size_t MaxDatabaseTextBytes = size_t{256} << 20;
+
 // Replaces DatabaseLines by the lines of the database file PATH. Throws EFOpenError when the
-// file cannot be opened and EInOutError when it cannot be read; a decompression failure is
+// file cannot be opened or is no regular file, and EInOutError when it cannot be read or is
+// larger than MaxDatabaseFileBytes; a decompression failure is
 // swallowed and the lines then come from where decompression stopped.
 void LoadDatabase(const std::string& path, TTextList& DatabaseLines);
 

@@ -11,6 +11,9 @@
 namespace grendix {
 namespace {
 
+// A values file names a few dozen folders.
+constexpr size_t MaxValuesFileBytes = size_t{1} << 20;
+
 // Registry keys and value names are found without regard to case, as on Windows.
 std::tuple<TRegistryRoot, std::string, std::string> RegistryName(TRegistryRoot root,
                                                                  const std::string& key,
@@ -127,7 +130,7 @@ TFixedSystemFolders ParseSystemFolderValues(const std::string& text, const std::
 }
 
 TFixedSystemFolders LoadSystemFolderValues(const std::string& path) {
-  return ParseSystemFolderValues(ReadFileBytes(path), path);
+  return ParseSystemFolderValues(ReadFile(path, MaxValuesFileBytes), path);
 }
 
 }  // namespace grendix

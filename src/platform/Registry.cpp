@@ -3,15 +3,17 @@
 #include "core/AnsiText.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
+#include "core/ReadFile.h"
 #include "platform/HostSystemFolders.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 
 namespace grendix {
 namespace {
+
+// The store holds the program's few settings; this is far more than it ever needs.
+constexpr size_t MaxStoreBytes = size_t{16} << 20;
 
 const char MachineKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char UserShellFoldersKey[] =
@@ -62,25 +64,6 @@ bool KeyExists(const TRegistryKeys& keys, const std::string& lowerPath) {
   return it != keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    return false;
-  }
-  char buffer[65536];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ::close(fd);
-      return got == 0;
-    }
-    text.append(buffer, static_cast<size_t>(got));
-  }
-}
-
 }  // namespace
 
 TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
@@ -91,9 +74,13 @@ std::string TRegistry::DefaultStorePath() {
 
 std::optional<TRegistryKeys> TRegistry::Load() const {
   std::string text;
-  bool missing = false;
-  if (!ReadWholeFile(FStorePath, text, missing)) {
-    if (missing) return TRegistryKeys{};
+  try {
+    text = ReadFile(FStorePath, MaxStoreBytes);
+  } catch (const EFOpenError& error) {
+    // No store yet holds no keys; anything else in its place (a folder, a FIFO) is damage.
+    if (error.ErrorCode == ENOENT) return TRegistryKeys{};
+    return std::nullopt;
+  } catch (const EInOutError&) {
     return std::nullopt;
   }
   return ParseRegistryFile(text);

@@ -1,7 +1,9 @@
 #include "update/UpdateCheck.h"
 
 #include "core/Branding.h"
+#include "core/Errors.h"
 #include "core/MessageBoxes.h"
+#include "core/ReadFile.h"
 #include "core/TextList.h"
 #include "platform/ShellOpen.h"
 #include "update/SetupSignature.h"
@@ -9,8 +11,6 @@
 #include "update/UpdateView.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace grendix {
 namespace {
@@ -20,12 +20,14 @@ constexpr const char* kUpdateQuestion =
 constexpr const char* kRefusedSetup =
     "The downloaded update could not be verified and was not started.";
 
-// The file's bytes, or nothing when it cannot be read.
+// The file's bytes, or nothing when it cannot be read or is larger than any setup we ship.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  try {
+    bytes = ReadFile(path, size_t{256} << 20);
+    return true;
+  } catch (const EGrendixError&) {
+    return false;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +138,17 @@ TEST_F(RegistryTest, AnUnreadableStoreOpensNoKey) {
   std::filesystem::create_directories(FStore);  // a folder where the file should be
   EXPECT_FALSE(FRegistry.OpenKey(rrCurrentUser, UserKey, true));
   EXPECT_TRUE(std::filesystem::is_directory(FStore));
+}
+
+TEST_F(RegistryTest, AFifoInPlaceOfTheStoreIsDamageAndNeverBlocks) {
+  std::filesystem::create_directories(FTemp / "config/Morvath");
+  ASSERT_EQ(::mkfifo(FStore.c_str(), 0600), 0);
+  ::alarm(20);  // a blocking open ends the test process instead of hanging the run
+  EXPECT_FALSE(FRegistry.OpenKey(rrCurrentUser, UserKey, true));
+  EXPECT_EQ(FRegistry.QueryValue(rrCurrentUser, UserKey, "ScanDate"), std::nullopt);
+  EXPECT_THROW(FRegistry.WriteString(rrCurrentUser, UserKey, "ScanDate", "x"), ERegistryException);
+  ::alarm(0);
+  EXPECT_EQ(std::filesystem::status(FStore).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(RegistryTest, WritingKeepsEveryOtherKeyAndValue) {
