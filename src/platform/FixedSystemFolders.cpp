@@ -35,15 +35,18 @@ void TFixedSystemFolders::SetRegistryString(TRegistryRoot root, const std::strin
 }
 
 void TFixedSystemFolders::SetProgramFilesFolder(std::string value) {
-  SetRegistryString(rrLocalMachine, MachineVersionKey, "ProgramFilesDir", std::move(value));
+  const TWellKnownValue& known = WellKnownValue(wkProgramFiles);
+  SetRegistryString(known.Root, known.Key, known.Name, std::move(value));
 }
 
 void TFixedSystemFolders::SetLocalAppDataFolder(std::string value) {
-  SetRegistryString(rrCurrentUser, ShellFoldersKey, "Local AppData", std::move(value));
+  const TWellKnownValue& known = WellKnownValue(wkLocalAppData);
+  SetRegistryString(known.Root, known.Key, known.Name, std::move(value));
 }
 
 void TFixedSystemFolders::SetCommonFilesFolder(std::string value) {
-  SetRegistryString(rrLocalMachine, MachineVersionKey, "CommonFilesDir", std::move(value));
+  const TWellKnownValue& known = WellKnownValue(wkCommonFiles);
+  SetRegistryString(known.Root, known.Key, known.Name, std::move(value));
 }
 
 void TFixedSystemFolders::SetRegistryFailure(TRegistryRoot root, const std::string& key,

@@ -53,6 +53,15 @@ std::string HomeFolder() {
   return user && user->pw_dir ? std::string(user->pw_dir) : std::string();
 }
 
+std::vector<std::string> HomeFolders() {
+  std::vector<std::string> homes;
+  if (std::string home = Environment("HOME"); !home.empty()) homes.push_back(home);
+  std::vector<char> buffer;
+  if (auto user = EffectiveUser(buffer); user && user->pw_dir && *user->pw_dir)
+    homes.push_back(user->pw_dir);
+  return homes;
+}
+
 std::string XdgConfigHome() {
   return XdgBase("XDG_CONFIG_HOME", ".config");
 }
