@@ -78,7 +78,8 @@ std::string PackDatabase(const TTextList& lines, CipherKey key) {
 std::string UnpackDatabase(std::string bytes, CipherKey key) {
   TMemoryStream stream(std::move(bytes));
   Descramble(stream, key);
-  DecompressInPlace(stream);
+  if (!DecompressInPlace(stream))
+    throw EDecompressError(BZ_UNEXPECTED_EOF, "bzip2 stream ends before its end marker");
   return stream.Release();
 }
 

@@ -8,7 +8,7 @@ namespace grendix {
 
 // A byte buffer with a read position: the whole database file while it is loaded.
 class TMemoryStream {
-public:
+ public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::string bytes) : FBytes(std::move(bytes)) {}
 
@@ -33,7 +33,7 @@ public:
   // Hands the content over; the stream is left empty at position 0.
   std::string Release();
 
-private:
+ private:
   std::string FBytes;
   size_t FPosition = 0;
 };

@@ -15,7 +15,7 @@ using testing::TTempFolder;
 // A small drive: mixed case, a file, links to a folder, a file and nothing, and two names that
 // differ only in case.
 class FolderTestTree : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (const char* dir : {"Program Files/Ask.com", "Users/Ann/AppData/Roaming/Babylon",
                             "Mixed/FOO", "Mixed/Foo", "CaseFile/THING"})

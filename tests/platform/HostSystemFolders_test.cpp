@@ -2,8 +2,8 @@
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
 #include "database/ScanFolderList.h"
-#include "support/TempFolder.h"
 #include "platform/TemplateValues.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using testing::TTempFolder;
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class TEnvironment {
-public:
+ public:
   ~TEnvironment() {
     for (const auto& [name, value] : FSaved)
       value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
@@ -33,12 +33,12 @@ public:
     value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
   }
 
-private:
+ private:
   std::map<std::string, std::optional<std::string>> FSaved;
 };
 
 class HostFolders : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FHome = FTemp / "home";
     std::filesystem::create_directories(FTemp / "config");

@@ -111,7 +111,7 @@ int RunDbTool(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return deOk;
     }
   } catch (const std::exception& error) {
-    err << "grendix-db: " << error.what() << '\n';
+    err << "grendix-db: " << ErrorMessage(error) << '\n';
     return deFailure;
   }
   return UsageError(err, "unknown command \"" + command + "\"");

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   try {
     return grendix::Run(argc, argv);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "grendix-scan: %s\n", e.what());
+    std::fprintf(stderr, "grendix-scan: %s\n", grendix::ErrorMessage(e).c_str());
     return 2;
   }
 }
