@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libbz2-dev bzip2 libjpeg-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth x11-apps x11-utils xdotool python3-xlib imagemagick fonts-dejavu-core fonts-open-sans
   python3 locales xdg-utils curl
 )

@@ -20,8 +20,6 @@ class TMemoryStream {
   // Copies up to COUNT bytes from the read position into BUFFER and advances past them;
   // returns how many were copied (0 at the end).
   size_t Read(void* buffer, size_t count);
-  // Appends BYTES at the end; the read position stays where it is.
-  void Append(std::string_view bytes) { FBytes.append(bytes); }
   // Replaces the whole content and sets the read position to 0.
   void Assign(std::string bytes);
 

@@ -16,7 +16,7 @@ namespace grendix {
 // case. Symbolic links are followed for the test only.
 // Not thread-safe: it keeps a cache of folder listings for the case-insensitive matching.
 class TFolderTest {
-public:
+ public:
   explicit TFolderTest(std::string driveRoot = "/");
 
   // True when PATH resolves to a folder (through links); empty text, a file, a dangling link
@@ -31,7 +31,7 @@ public:
   // The folder "X:" and a leading separator stand for, without a trailing "/" (except "/").
   const std::string& DriveRoot() const { return FDriveRoot; }
 
-private:
+ private:
   struct TListing {
     dev_t Device = 0;
     ino_t Inode = 0;
