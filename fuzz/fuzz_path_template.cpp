@@ -4,8 +4,8 @@
 #include "core/TextList.h"
 #include "database/DatabaseCheck.h"
 #include "database/ExtractField.h"
-#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
+#include "platform/FixedSystemFolders.h"
 #include "platform/TemplateValues.h"
 
 #include <cstdint>

@@ -22,14 +22,14 @@ bool Exists(const std::string& path) {
 void CreateFolder(const std::string& path, mode_t mode) {
   if (::mkdir(path.c_str(), mode) != 0) {
     int code = errno;
-    throw EInOutError(InOutErrorText(code), code);
+    throw EInOutError(InOutErrorText(code), code, path);
   }
 }
 
 // Windows always has its application-data folder; a new Linux account may not have
 // $XDG_CONFIG_HOME yet, and the XDG rules say to create it, private to the user.
 void CreateApplicationDataFolder(const std::string& appData) {
-  for (size_t slash = appData.find('/', 1); ; slash = appData.find('/', slash + 1)) {
+  for (size_t slash = appData.find('/', 1);; slash = appData.find('/', slash + 1)) {
     std::string prefix = appData.substr(0, slash);
     if (!prefix.empty() && !Exists(prefix)) CreateFolder(prefix, 0700);
     if (slash == std::string::npos) return;

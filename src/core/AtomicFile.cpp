@@ -2,11 +2,16 @@
 
 #include "core/Errors.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace grendix {
 namespace {
@@ -23,6 +28,15 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+const char TempSuffix[] = ".tmp-";
+
+// The six characters mkstemp puts in place of its XXXXXX.
+bool IsTempTail(std::string_view tail) {
+  return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -32,15 +46,40 @@ mode_t CurrentUmask() {
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-  std::string temp = path + ".tmp-XXXXXX";
+  std::string temp = path + TempSuffix + "XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EFCreateError(path);
+  if (fd < 0) throw EFCreateError(path, errno);
   bool ok = ::fchmod(fd, mode & ~CurrentUmask()) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    throw EFCreateError(path);
+  int code = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    code = errno;
   }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw EFCreateError(path, code);
+  }
+}
+
+void RemoveLeftoverTemporaries(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + TempSuffix;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        IsTempTail(name.substr(prefix.size())))
+      leftovers.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : leftovers) ::unlink((folder + "/" + name).c_str());
 }
 
 }  // namespace grendix

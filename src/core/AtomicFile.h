@@ -13,4 +13,8 @@ namespace grendix {
 // file is left behind.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0666);
 
+// Removes the temporary files that writes of PATH left behind when the program was killed
+// midway. Only for files one process writes at a time: another's write in progress would fail.
+void RemoveLeftoverTemporaries(const std::string& path);
+
 }  // namespace grendix

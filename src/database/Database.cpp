@@ -5,11 +5,7 @@
 
 #include <bzlib.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace grendix {
@@ -67,7 +63,7 @@ void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines) {
 }
 
 void LoadDatabase(const std::string& path, TTextList& DatabaseLines) {
-  LoadDatabaseBytes(ReadFileBytes(path), DatabaseLines);
+  LoadDatabaseBytes(ReadFile(path, MaxDatabaseFileBytes), DatabaseLines);
 }
 
 std::string PackDatabase(const TTextList& lines, CipherKey key) {
@@ -82,7 +78,8 @@ std::string PackDatabase(const TTextList& lines, CipherKey key) {
 std::string UnpackDatabase(std::string bytes, CipherKey key) {
   TMemoryStream stream(std::move(bytes));
   Descramble(stream, key);
-  DecompressInPlace(stream);
+  if (!DecompressInPlace(stream))
+    throw EDecompressError(BZ_UNEXPECTED_EOF, "bzip2 stream ends before its end marker");
   return stream.Release();
 }
 

@@ -26,14 +26,24 @@ bool DecryptBuffer(const void* src, uint32_t count, void* dst, uint32_t expected
 // The inverse of DecryptBuffer, for whatever produces database files.
 bool EncryptBuffer(const void* src, uint32_t count, void* dst, uint32_t expected, CipherKey key);
 
+// The largest database file the program reads. A real database is a few kilobytes; this leaves
+// room for several million lines.
+inline constexpr size_t MaxDatabaseFileBytes = size_t{64} << 20;
+// The largest text a database may decompress to (a million-line database is about 50 MB). A
+// few hundred bytes of bzip2 can expand to gigabytes; past this bound it is a failed
+// decompression like any other.
+inline constexpr size_t MaxDatabaseTextBytes = size_t{256} << 20;
+
 // Replaces STREAM's content, a bzip2 stream from its first byte, by the decompressed bytes and
 // sets the read position to 0. A stream cut before its end marker gives what its complete
-// blocks hold. Throws EDecompressError on a corrupt stream, on bytes after the end marker and
-// on a second stream; STREAM then keeps its bytes, its position where decompression stopped.
-void DecompressInPlace(TMemoryStream& stream);
+// blocks hold; the result says whether the end marker was there. Throws EDecompressError on a
+// corrupt stream, on bytes after the end marker, on a second stream and on more than MAXBYTES
+// of output; STREAM then keeps its bytes, its position where decompression stopped.
+bool DecompressInPlace(TMemoryStream& stream, size_t maxBytes = MaxDatabaseTextBytes);
 
 // Replaces DatabaseLines by the lines of the database file PATH. Throws EFOpenError when the
-// file cannot be opened and EInOutError when it cannot be read; a decompression failure is
+// file cannot be opened or is no regular file, and EInOutError when it cannot be read or is
+// larger than MaxDatabaseFileBytes; a decompression failure is
 // swallowed and the lines then come from where decompression stopped.
 void LoadDatabase(const std::string& path, TTextList& DatabaseLines);
 
@@ -44,7 +54,7 @@ void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines);
 std::string PackDatabase(const TTextList& lines, CipherKey key = GrendixCipherKey);
 
 // The text of a database file, strictly: throws EDecompressError where LoadDatabase would
-// swallow the failure.
+// swallow the failure, and on a stream cut before its end marker.
 std::string UnpackDatabase(std::string bytes, CipherKey key = GrendixCipherKey);
 
 }  // namespace grendix

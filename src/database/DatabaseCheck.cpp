@@ -2,8 +2,8 @@
 
 #include "core/AnsiText.h"
 #include "database/ExtractField.h"
-#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
+#include "platform/FixedSystemFolders.h"
 
 #include <algorithm>
 #include <map>

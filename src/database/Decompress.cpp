@@ -3,7 +3,9 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace grendix {
 namespace {
@@ -36,35 +38,45 @@ class TBzip2Reader {
       }
       int result = BZ2_bzDecompress(&FBz);
       if (result < 0) throw EDecompressError(result);
+      FEnded = result == BZ_STREAM_END;
     }
     return count - FBz.avail_out;
   }
+  // Whether the stream's end marker has been read.
+  bool Ended() const { return FEnded; }
 
  private:
   TMemoryStream& FSource;
   std::unique_ptr<char[]> FInput;
   bz_stream FBz{};
+  bool FEnded = false;
 };
 
 }  // namespace
 
-void DecompressInPlace(TMemoryStream& stream) {
+bool DecompressInPlace(TMemoryStream& stream, size_t maxBytes) {
   stream.Seek(0);
   std::string output;
   // Database text shrinks to about an eighth; room for that saves copying the text as it grows.
   // Pages of the room that the text does not fill are never touched.
   constexpr size_t MaxRoom = size_t{64} << 20;
-  output.reserve(stream.Size() < MaxRoom / 8 ? stream.Size() * 8 : MaxRoom);
+  output.reserve(std::min({stream.Size() < MaxRoom / 8 ? stream.Size() * 8 : MaxRoom, maxBytes}));
+  bool ended = false;
   {
     TBzip2Reader reader(stream);
     std::unique_ptr<char[]> transfer(new char[ChunkSize]);
     for (;;) {
       size_t got = reader.Read(transfer.get(), ChunkSize);
       if (got == 0) break;
+      if (got > maxBytes - output.size())
+        throw EDecompressError(BZ_OUTBUFF_FULL, "bzip2 stream decompresses to more than " +
+                                                    std::to_string(maxBytes) + " bytes");
       output.append(transfer.get(), got);
     }
+    ended = reader.Ended();
   }
   stream.Assign(std::move(output));
+  return ended;
 }
 
 }  // namespace grendix

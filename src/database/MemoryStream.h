@@ -8,7 +8,7 @@ namespace grendix {
 
 // A byte buffer with a read position: the whole database file while it is loaded.
 class TMemoryStream {
-public:
+ public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::string bytes) : FBytes(std::move(bytes)) {}
 
@@ -20,8 +20,6 @@ public:
   // Copies up to COUNT bytes from the read position into BUFFER and advances past them;
   // returns how many were copied (0 at the end).
   size_t Read(void* buffer, size_t count);
-  // Appends BYTES at the end; the read position stays where it is.
-  void Append(std::string_view bytes) { FBytes.append(bytes); }
   // Replaces the whole content and sets the read position to 0.
   void Assign(std::string bytes);
 
@@ -33,7 +31,7 @@ public:
   // Hands the content over; the stream is left empty at position 0.
   std::string Release();
 
-private:
+ private:
   std::string FBytes;
   size_t FPosition = 0;
 };

@@ -1,8 +1,8 @@
 #include "fs/TreeCopy.h"
 
+#include "core/Errors.h"
 #include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
-#include "core/Errors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "fs/TreeRemoval.h"
 
-#include "fs/TreeWalk.h"
 #include "core/Errors.h"
+#include "fs/TreeWalk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

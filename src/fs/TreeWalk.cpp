@@ -38,21 +38,6 @@ std::uint64_t SizeBelow(int dirFd, dev_t device) {
 
 }  // namespace
 
-std::string SystemErrorText(const std::string& what, int code) {
-  return what + ": " + std::strerror(code);
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 TUniqueFd OpenDirectory(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw EInOutError(SystemErrorText("cannot open " + path, errno), errno);

@@ -4,7 +4,8 @@
 // links, so a symbolic link is only ever looked at, never gone through.
 // Failures throw EInOutError with a short text and the errno value.
 
-#include "fs/UniqueFd.h"
+#include "core/Path.h"
+#include "core/UniqueFd.h"
 
 #include <sys/stat.h>
 
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace grendix {
-
-// WHAT + ": " + the system's text for CODE.
-std::string SystemErrorText(const std::string& what, int code);
-
-// PATH without trailing slashes; "/" stays "/".
-std::string WithoutTrailingSlashes(std::string path);
-
-// The folder part and the last name of an absolute PATH ("/a/b" gives "/a" and "b"; "/a" gives
-// "/" and "a"). PATH must not end in a slash.
-std::pair<std::string, std::string> SplitPath(const std::string& path);
 
 // Opens the folder PATH itself (following links on the way, as any path look-up does).
 TUniqueFd OpenDirectory(const std::string& path);

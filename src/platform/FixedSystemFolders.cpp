@@ -11,6 +11,9 @@
 namespace grendix {
 namespace {
 
+// A values file names a few dozen folders.
+constexpr size_t MaxValuesFileBytes = size_t{1} << 20;
+
 // Registry keys and value names are found without regard to case, as on Windows.
 std::tuple<TRegistryRoot, std::string, std::string> RegistryName(TRegistryRoot root,
                                                                  const std::string& key,
@@ -32,15 +35,18 @@ void TFixedSystemFolders::SetRegistryString(TRegistryRoot root, const std::strin
 }
 
 void TFixedSystemFolders::SetProgramFilesFolder(std::string value) {
-  SetRegistryString(rrLocalMachine, MachineVersionKey, "ProgramFilesDir", std::move(value));
+  const TWellKnownValue& known = WellKnownValue(wkProgramFiles);
+  SetRegistryString(known.Root, known.Key, known.Name, std::move(value));
 }
 
 void TFixedSystemFolders::SetLocalAppDataFolder(std::string value) {
-  SetRegistryString(rrCurrentUser, ShellFoldersKey, "Local AppData", std::move(value));
+  const TWellKnownValue& known = WellKnownValue(wkLocalAppData);
+  SetRegistryString(known.Root, known.Key, known.Name, std::move(value));
 }
 
 void TFixedSystemFolders::SetCommonFilesFolder(std::string value) {
-  SetRegistryString(rrLocalMachine, MachineVersionKey, "CommonFilesDir", std::move(value));
+  const TWellKnownValue& known = WellKnownValue(wkCommonFiles);
+  SetRegistryString(known.Root, known.Key, known.Name, std::move(value));
 }
 
 void TFixedSystemFolders::SetRegistryFailure(TRegistryRoot root, const std::string& key,
@@ -127,7 +133,7 @@ TFixedSystemFolders ParseSystemFolderValues(const std::string& text, const std::
 }
 
 TFixedSystemFolders LoadSystemFolderValues(const std::string& path) {
-  return ParseSystemFolderValues(ReadFileBytes(path), path);
+  return ParseSystemFolderValues(ReadFile(path, MaxValuesFileBytes), path);
 }
 
 }  // namespace grendix

@@ -12,7 +12,7 @@ namespace grendix {
 // SystemFolders with values set in advance, for tests and for expanding templates as another
 // machine would. A value never set is a failed look-up: empty text.
 class TFixedSystemFolders : public SystemFolders {
-public:
+ public:
   void SetWindowsFolder(std::string value) { FWindowsFolder = std::move(value); }
   void SetSystemFolder(std::string value) { FSystemFolder = std::move(value); }
   void SetTempFolder(std::string value) { FTempFolder = std::move(value); }
@@ -38,7 +38,7 @@ public:
   std::string RegistryString(TRegistryRoot root, const std::string& key,
                              const std::string& valueName) override;
 
-private:
+ private:
   using TRegistryName = std::tuple<TRegistryRoot, std::string, std::string>;
   std::string FWindowsFolder, FSystemFolder, FTempFolder, FUserName;
   std::map<int, std::string> FSpecialFolders;

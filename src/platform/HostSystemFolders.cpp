@@ -1,17 +1,20 @@
 #include "platform/HostSystemFolders.h"
 
+#include "core/Errors.h"
+#include "core/ReadFile.h"
 #include "platform/XdgUserDirs.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace grendix {
 namespace {
+
+// user-dirs.dirs names a handful of folders.
+constexpr size_t MaxUserDirsBytes = size_t{1} << 20;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -48,6 +51,15 @@ std::string HomeFolder() {
   std::vector<char> buffer;
   auto user = EffectiveUser(buffer);
   return user && user->pw_dir ? std::string(user->pw_dir) : std::string();
+}
+
+std::vector<std::string> HomeFolders() {
+  std::vector<std::string> homes;
+  if (std::string home = Environment("HOME"); !home.empty()) homes.push_back(home);
+  std::vector<char> buffer;
+  if (auto user = EffectiveUser(buffer); user && user->pw_dir && *user->pw_dir)
+    homes.push_back(user->pw_dir);
+  return homes;
 }
 
 std::string XdgConfigHome() {
@@ -102,10 +114,11 @@ std::string THostSystemFolders::UserDir(const std::string& name, const std::stri
   } else if (!FUserDirsSettled || path != FUserDirsPath || info.st_ino != FUserDirsInode ||
              info.st_size != FUserDirsSize || info.st_mtim.tv_sec != FUserDirsTime.tv_sec ||
              info.st_mtim.tv_nsec != FUserDirsTime.tv_nsec) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    FUserDirsText = text.str();
+    try {
+      FUserDirsText = ReadFile(path, MaxUserDirsBytes);
+    } catch (const EGrendixError&) {
+      FUserDirsText.clear();  // unreadable: every folder takes its fallback
+    }
     FUserDirsPath = path;
     FUserDirsInode = info.st_ino;
     FUserDirsSize = info.st_size;

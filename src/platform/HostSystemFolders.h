@@ -3,18 +3,19 @@
 // system folders, favourites, recent, send-to, cookies, history, common desktop) give empty
 // text, as a failed look-up does on Windows.
 
-#include "platform/SystemFolders.h"
 #include "platform/Registry.h"
+#include "platform/SystemFolders.h"
 
 #include <sys/types.h>
 #include <time.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace grendix {
 
 class THostSystemFolders : public SystemFolders {
-public:
+ public:
   // READER answers RegistryString; it may raise, as the registry does on a value of the wrong type.
   // READER defaults to the per-user registry stand-in, which answers "ProgramFilesDir" (/opt),
   // "CommonFilesDir" (/usr/share) and "Local AppData" ($XDG_DATA_HOME) itself.
@@ -28,7 +29,7 @@ public:
   std::string RegistryString(TRegistryRoot root, const std::string& key,
                              const std::string& valueName) override;
 
-private:
+ private:
   // The XDG user directory NAME (e.g. "DESKTOP"), else HOME/FALLBACK.
   std::string UserDir(const std::string& name, const std::string& fallback);
 
@@ -48,6 +49,9 @@ private:
 // The environment-derived base folders of the XDG base directory rules (unset, empty or relative
 // values fall back to the defaults below $HOME).
 std::string HomeFolder();
+// Every folder that may be the user's home: $HOME and the account's home folder from the user
+// database, each when set (both when they differ).
+std::vector<std::string> HomeFolders();
 std::string XdgConfigHome();
 std::string XdgDataHome();
 std::string XdgCacheHome();

@@ -3,19 +3,18 @@
 #include "core/AnsiText.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
+#include "core/ReadFile.h"
 #include "platform/HostSystemFolders.h"
+#include "platform/TemplateValues.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 
 namespace grendix {
 namespace {
 
-const char MachineKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char UserShellFoldersKey[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+// The store holds the program's few settings; this is far more than it ever needs.
+constexpr size_t MaxStoreBytes = size_t{16} << 20;
 
 const char* RootName(TRegistryRoot root) {
   return root == rrLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
@@ -29,27 +28,30 @@ bool SameText(std::string_view a, std::string_view b) {
   return AnsiLowerCase(a) == AnsiLowerCase(b);
 }
 
-// The key below the root that holds the well-known values of ROOT.
-const char* WellKnownKey(TRegistryRoot root) {
-  return root == rrLocalMachine ? MachineKey : UserShellFoldersKey;
-}
-
-// The well-known keys and every level above them exist whatever the store holds.
+// The keys of the well-known values and every level above them exist whatever the store holds.
 bool IsWellKnownKey(TRegistryRoot root, const std::string& key) {
-  std::string_view known = WellKnownKey(root);
-  if (key.size() > known.size() || !SameText(key, known.substr(0, key.size()))) return false;
-  return key.empty() || key.size() == known.size() || known[key.size()] == '\\';
+  for (const TWellKnownValue& value : WellKnownValues) {
+    std::string_view known = value.Key;
+    if (value.Root != root || key.size() > known.size() ||
+        !SameText(key, known.substr(0, key.size())))
+      continue;
+    if (key.empty() || key.size() == known.size() || known[key.size()] == '\\') return true;
+  }
+  return false;
 }
 
-std::optional<TRegistryValue> WellKnownValue(TRegistryRoot root, const std::string& key,
-                                             const std::string& name) {
-  if (!SameText(key, WellKnownKey(root))) return std::nullopt;
-  if (root == rrLocalMachine) {
-    if (SameText(name, "ProgramFilesDir")) return TRegistryValue{"ProgramFilesDir", REG_SZ, "/opt"};
-    if (SameText(name, "CommonFilesDir"))
-      return TRegistryValue{"CommonFilesDir", REG_SZ, "/usr/share"};
-  } else if (SameText(name, "Local AppData")) {
-    return TRegistryValue{"Local AppData", REG_SZ, XdgDataHome()};
+// The registry answers the well-known values itself, with this machine's folders.
+std::optional<TRegistryValue> HostWellKnownValue(TRegistryRoot root, const std::string& key,
+                                                 const std::string& name) {
+  const TWellKnownValue* known = FindWellKnownValue(root, key, name);
+  if (known == nullptr) return std::nullopt;
+  switch (known->Folder) {
+    case wkProgramFiles:
+      return TRegistryValue{known->Name, REG_SZ, "/opt"};
+    case wkCommonFiles:
+      return TRegistryValue{known->Name, REG_SZ, "/usr/share"};
+    case wkLocalAppData:
+      return TRegistryValue{known->Name, REG_SZ, XdgDataHome()};
   }
   return std::nullopt;
 }
@@ -62,25 +64,6 @@ bool KeyExists(const TRegistryKeys& keys, const std::string& lowerPath) {
   return it != keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    return false;
-  }
-  char buffer[65536];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ::close(fd);
-      return got == 0;
-    }
-    text.append(buffer, static_cast<size_t>(got));
-  }
-}
-
 }  // namespace
 
 TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
@@ -91,9 +74,13 @@ std::string TRegistry::DefaultStorePath() {
 
 std::optional<TRegistryKeys> TRegistry::Load() const {
   std::string text;
-  bool missing = false;
-  if (!ReadWholeFile(FStorePath, text, missing)) {
-    if (missing) return TRegistryKeys{};
+  try {
+    text = ReadFile(FStorePath, MaxStoreBytes);
+  } catch (const EFOpenError& error) {
+    // No store yet holds no keys; anything else in its place (a folder, a FIFO) is damage.
+    if (error.ErrorCode == ENOENT) return TRegistryKeys{};
+    return std::nullopt;
+  } catch (const EInOutError&) {
     return std::nullopt;
   }
   return ParseRegistryFile(text);
@@ -105,6 +92,7 @@ bool TRegistry::Save(const TRegistryKeys& keys) const {
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
   try {
     WriteFileAtomically(FStorePath, FormatRegistryFile(keys));
+    RemoveLeftoverTemporaries(FStorePath);
     return true;
   } catch (const EFCreateError&) {
     return false;
@@ -128,7 +116,7 @@ bool TRegistry::OpenKey(TRegistryRoot root, const std::string& key, bool create)
 std::optional<TRegistryValue> TRegistry::QueryValue(TRegistryRoot root, const std::string& key,
                                                     const std::string& name) {
   if (!IsValidKeyPath(key)) return std::nullopt;
-  if (auto known = WellKnownValue(root, key, name)) return known;
+  if (auto known = HostWellKnownValue(root, key, name)) return known;
   if (root == rrLocalMachine) return std::nullopt;
   auto keys = Load();
   if (!keys) return std::nullopt;
@@ -141,7 +129,7 @@ std::optional<TRegistryValue> TRegistry::QueryValue(TRegistryRoot root, const st
 
 bool TRegistry::SetValue(TRegistryRoot root, const std::string& key, const TRegistryValue& value) {
   if (!IsValidKeyPath(key) || root == rrLocalMachine) return false;
-  if (WellKnownValue(root, key, value.Name)) return false;
+  if (HostWellKnownValue(root, key, value.Name)) return false;
   auto keys = Load();
   if (!keys) return false;
   std::string path = FullPath(root, key);
@@ -183,7 +171,7 @@ TRegistryReader TRegistry::StringReader() const {
     try {
       return registry.ReadString(root, key, valueName);
     } catch (const ERegistryException&) {
-      if (SameText(valueName, "CommonFilesDir")) return std::string();
+      if (EmptyOnReadFailure(valueName)) return std::string();
       throw;
     }
   };

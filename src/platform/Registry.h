@@ -11,9 +11,9 @@
 // cannot be read or understood counts as "the key cannot be opened" for every user key and is
 // never written over.
 
-#include "platform/SystemFolders.h"
 #include "platform/RegistryFile.h"
 #include "platform/RegistryValue.h"
+#include "platform/SystemFolders.h"
 
 #include <functional>
 #include <optional>

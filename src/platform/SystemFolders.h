@@ -32,7 +32,7 @@ enum TCsidl : int {
 };
 
 class SystemFolders {
-public:
+ public:
   virtual ~SystemFolders() = default;
 
   virtual std::string WindowsFolder() = 0;

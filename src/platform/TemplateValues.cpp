@@ -1,23 +1,57 @@
 #include "platform/TemplateValues.h"
 
+#include "core/AnsiText.h"
+
 #include <exception>
 
 namespace grendix {
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  return AnsiLowerCase(a) == AnsiLowerCase(b);
+}
+
+}  // namespace
+
+const TWellKnownValue& WellKnownValue(TWellKnownFolder folder) {
+  for (const TWellKnownValue& value : WellKnownValues)
+    if (value.Folder == folder) return value;
+  return WellKnownValues[0];  // every folder has its entry
+}
+
+const TWellKnownValue* FindWellKnownValue(TRegistryRoot root, std::string_view key,
+                                          std::string_view name) {
+  for (const TWellKnownValue& value : WellKnownValues)
+    if (value.Root == root && SameText(value.Key, key) && SameText(value.Name, name)) return &value;
+  return nullptr;
+}
+
+bool EmptyOnReadFailure(std::string_view name) {
+  for (const TWellKnownValue& value : WellKnownValues)
+    if (value.EmptyOnFailure && SameText(value.Name, name)) return true;
+  return false;
+}
+
+std::string WellKnownFolder(SystemFolders& folders, TWellKnownFolder folder) {
+  const TWellKnownValue& value = WellKnownValue(folder);
+  try {
+    return folders.RegistryString(value.Root, value.Key, value.Name);
+  } catch (const std::exception&) {
+    if (value.EmptyOnFailure) return std::string();
+    throw;
+  }
+}
 
 std::string ProgramFilesFolder(SystemFolders& folders) {
-  return folders.RegistryString(rrLocalMachine, MachineVersionKey, "ProgramFilesDir");
+  return WellKnownFolder(folders, wkProgramFiles);
 }
 
 std::string LocalAppDataFolder(SystemFolders& folders) {
-  return folders.RegistryString(rrCurrentUser, ShellFoldersKey, "Local AppData");
+  return WellKnownFolder(folders, wkLocalAppData);
 }
 
 std::string CommonFilesFolder(SystemFolders& folders) {
-  try {
-    return folders.RegistryString(rrLocalMachine, MachineVersionKey, "CommonFilesDir");
-  } catch (const std::exception&) {
-    return std::string();
-  }
+  return WellKnownFolder(folders, wkCommonFiles);
 }
 
 std::string WindowsDrive(const std::string& windowsFolder) {

@@ -1,9 +1,10 @@
 #include "quarantine/ProtectedFolders.h"
 
-#include "fs/TreeWalk.h"
 #include "core/Errors.h"
+#include "fs/TreeWalk.h"
+#include "platform/HostSystemFolders.h"
+#include "platform/TemplateValues.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,16 +62,6 @@ std::string LexicallyClean(const std::string& path) {
   return result.empty() ? std::string("/") : result;
 }
 
-std::vector<std::string> HomeFolders() {
-  std::vector<std::string> homes;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-    homes.push_back(home);
-  if (const passwd* entry = ::getpwuid(::geteuid());
-      entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0')
-    homes.push_back(entry->pw_dir);
-  return homes;
-}
-
 }  // namespace
 
 std::string CanonicalFolder(const std::string& path) {
@@ -110,12 +101,8 @@ std::vector<std::string> ProtectedFolders(SystemFolders& folders,
                                     folders.SystemFolder(), folders.TempFolder()};
   for (const std::string& home : HomeFolders()) found.push_back(home);
   for (int csidl : TemplateCsidls) found.push_back(folders.SpecialFolder(csidl));
-  const std::string machineKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-  found.push_back(folders.RegistryString(rrLocalMachine, machineKey, "ProgramFilesDir"));
-  found.push_back(folders.RegistryString(rrLocalMachine, machineKey, "CommonFilesDir"));
-  found.push_back(folders.RegistryString(
-      rrCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-      "Local AppData"));
+  for (const TWellKnownValue& value : WellKnownValues)
+    found.push_back(WellKnownFolder(folders, value.Folder));
 
   std::vector<std::string> result;
   for (const std::string& folder : found)

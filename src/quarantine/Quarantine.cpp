@@ -1,9 +1,10 @@
 #include "quarantine/Quarantine.h"
 
-#include "quarantine/ProtectedFolders.h"
-#include "fs/TreeWalk.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
+#include "core/ReadFile.h"
+#include "fs/TreeWalk.h"
+#include "quarantine/ProtectedFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 namespace grendix {
 namespace {
 
 const char* const RecordName = "record";
+// A record holds one path and a few short fields.
+constexpr size_t MaxRecordBytes = size_t{1} << 20;
 const char* const ObjectName = "object";
 constexpr int MaxIdAttempts = 100000;
 
@@ -60,15 +61,6 @@ std::string IdStem(std::time_t time) {
       std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &parts) == 0)
     return "0";
   return buffer;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError(path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw EFOpenError(path);
-  return bytes.str();
 }
 
 // Why the object at PATH may not be moved, or empty text. Sets CANONICAL.
@@ -178,7 +170,8 @@ std::string TQuarantine::NewIdFolder(std::time_t time, std::string& id) const {
 }
 
 TQuarantineRecord TQuarantine::ReadRecord(const std::string& id) const {
-  TQuarantineRecord record = ParseQuarantineRecord(ReadFile(FFolder + "/" + id + "/" + RecordName));
+  TQuarantineRecord record =
+      ParseQuarantineRecord(ReadFile(FFolder + "/" + id + "/" + RecordName, MaxRecordBytes));
   record.Id = id;  // the folder's name is what Restore is asked for
   return record;
 }

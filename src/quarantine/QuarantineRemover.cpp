@@ -1,8 +1,8 @@
 #include "quarantine/QuarantineRemover.h"
 
+#include "platform/FolderTest.h"
 #include "quarantine/ProtectedFolders.h"
 #include "quarantine/Quarantine.h"
-#include "platform/FolderTest.h"
 
 #include <filesystem>
 

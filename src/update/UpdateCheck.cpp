@@ -3,6 +3,7 @@
 #include "core/Branding.h"
 #include "core/Errors.h"
 #include "core/MessageBoxes.h"
+#include "core/ReadFile.h"
 #include "core/TextList.h"
 #include "platform/ShellOpen.h"
 #include "update/HTTPFetchThread.h"
@@ -22,24 +23,6 @@ constexpr const char* kUpdateQuestion =
     "New program version is available, do you wish to update now?";
 constexpr const char* kRefusedSetup =
     "The downloaded update could not be verified and was not started.";
-
-// The whole content behind FD, read from its start; false when it cannot be read or holds more
-// than LIMIT bytes.
-bool ReadFromStart(int fd, uint64_t limit, std::string& bytes) {
-  bytes.clear();
-  char block[65536];
-  for (off_t offset = 0;;) {
-    ssize_t got = ::pread(fd, block, sizeof block, offset);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return true;
-    if (bytes.size() + static_cast<size_t>(got) > limit) return false;
-    bytes.append(block, static_cast<size_t>(got));
-    offset += got;
-  }
-}
 
 constexpr std::string_view kSetupPrefix = "GrendixSetup-";
 
@@ -209,12 +192,19 @@ void TUpdateCheck::get2Error(THTTPFetch&) {
   BackToIdle();
 }
 
+bool TUpdateCheck::SetupVerifies(int fd) const {
+  try {
+    return VerifySetup(ReadFromStart(fd, FSetupPath, kMaxSetupSize), FSetupSignature,
+                       FPublisherKey);
+  } catch (const EGrendixError&) {
+    return false;
+  }
+}
+
 void TUpdateCheck::get2DoneFile(THTTPFetch& Sender, const std::string&, int32_t) {
   // Checked through the descriptor the worker wrote, so the bytes checked are the bytes saved.
   const THTTPFetchThread* worker = Sender.ActiveThread();
-  std::string bytes;
-  if (worker && ReadFromStart(worker->FileDescriptor(), kMaxSetupSize, bytes) &&
-      VerifySetup(bytes, FSetupSignature, FPublisherKey)) {
+  if (worker && SetupVerifies(worker->FileDescriptor())) {
     FShell.Open(FSetupPath);
     FView.CloseMainWindow();
     return;

@@ -51,6 +51,8 @@ class TUpdateCheck {
   void BackToIdle() { ShowIdle(true); }
   void StartSetupDownload();
   void RemoveSetup();
+  // Whether the setup behind FD, read from its start, carries the publisher's signature.
+  bool SetupVerifies(int fd) const;
   void Run(const std::function<void()>& handler);
 
   TUpdateView& FView;

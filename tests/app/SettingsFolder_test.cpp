@@ -61,12 +61,22 @@ TEST_F(SettingsFolderTest, ALevelThatCannotBeMadeRaisesTheSystemsError) {
   EXPECT_EQ(std::string(notFolder.what()), std::strerror(ENOTDIR));
 }
 
+TEST_F(SettingsFolderTest, AFailureNamesTheLevelForTheCommandLine) {
+  std::filesystem::create_directories(FTemp / "Morvath");
+  FTemp.Write("Morvath/Kestrune Grendix", "");
+  EInOutError exists = Failure();
+  EXPECT_EQ(exists.Path, FTemp / "Morvath/Kestrune Grendix");
+  EXPECT_EQ(ErrorMessage(exists), FTemp / "Morvath/Kestrune Grendix: File exists");
+}
+
 TEST_F(SettingsFolderTest, MakesAMissingApplicationDataFolderPrivateToTheUser) {
   // A new account without ~/.config yet.
   FFolders.SetSpecialFolder(CSIDL_APPDATA, FTemp.Path() + "/home/.config");
-  EXPECT_EQ(SettingsFolder(FFolders), FTemp.Path() + "/home/.config/Morvath/Kestrune Grendix/Settings/");
-  EXPECT_EQ(std::filesystem::status(FTemp / "home/.config").permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_all);
+  EXPECT_EQ(SettingsFolder(FFolders),
+            FTemp.Path() + "/home/.config/Morvath/Kestrune Grendix/Settings/");
+  EXPECT_EQ(
+      std::filesystem::status(FTemp / "home/.config").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_all);
 }
 
 TEST_F(SettingsFolderTest, FollowsALinkedLevel) {

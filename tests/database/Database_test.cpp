@@ -1,7 +1,7 @@
 #include "database/Database.h"
 #include "Bzip2Fixture.h"
-#include "support/TempFolder.h"
 #include "core/Errors.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DbTool.h"
-#include "support/TempFolder.h"
 #include "database/Database.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,10 @@ TEST(DbTool, FailsClearlyAndWritesNothingOnBadInput) {
   std::string good = folder.Write("good.txt", "%%af%%\\A=;A;\r\n");
   std::string withNul = folder.Write("nul.txt", std::string("a=;A;\r\n\0b=;B;\r\n", 15));
   std::string plain = folder.Write("plain.dat", "not a database");
+  TTextList lines;
+  lines.SetText("%%af%%\\A=;A;\r\n");
+  std::string packed = PackDatabase(lines);
+  std::string cut = folder.Write("cut.dat", packed.substr(0, packed.size() - 4));
   struct TCase {
     std::vector<std::string> Args;
     std::string Message;
@@ -47,6 +51,9 @@ TEST(DbTool, FailsClearlyAndWritesNothingOnBadInput) {
       {{"unpack", folder / "missing.dat"}, "Cannot open file " + folder / "missing.dat"},
       {{"unpack", plain}, "not a signature database"},
       {{"check", plain}, "not a signature database"},
+      {{"check", cut},
+       cut + ": not a signature database (bzip2 stream ends before its end marker)"},
+      {{"unpack", cut}, "ends before its end marker"},
       {{"check", "--text", folder / "missing.txt"}, "Cannot open file"},
       {{"pack", withNul, folder / "out.dat"}, "NUL byte at offset 7"},
       {{"pack", folder / "missing.txt", folder / "out.dat"}, "Cannot open file"},

@@ -42,6 +42,23 @@ TEST(DecompressInPlace, CutStreamGivesItsCompleteBlocks) {
   EXPECT_EQ(earlyCut.Size(), 0u);
 }
 
+// A few hundred bytes of bzip2 may stand for gigabytes; past the bound it fails like any other
+// corrupt stream, and whether the end marker was read is told apart from a cut stream.
+TEST(DecompressInPlace, OutputPastTheBoundFailsAndTheEndMarkerIsReported) {
+  const std::string bomb = Bzip2(std::string(2000000, '\n'));
+  ASSERT_LT(bomb.size(), 1000u);
+  TMemoryStream stream(bomb);
+  EXPECT_THROW(DecompressInPlace(stream, 1000000), EDecompressError);
+  EXPECT_EQ(stream.Bytes(), bomb);
+
+  TMemoryStream exact(bomb);
+  EXPECT_TRUE(DecompressInPlace(exact, 2000000));
+  EXPECT_EQ(exact.Size(), 2000000u);
+
+  TMemoryStream cut(bomb.substr(0, bomb.size() - 4));
+  EXPECT_FALSE(DecompressInPlace(cut));
+}
+
 struct TFailureCase {
   const char* Name;
   std::string Bytes;

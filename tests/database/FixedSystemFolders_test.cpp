@@ -1,8 +1,8 @@
 #include "platform/FixedSystemFolders.h"
-#include "support/TempFolder.h"
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
 #include "platform/TemplateValues.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "database/PathTemplate.h"
 #include "core/Errors.h"
-#include "platform/FixedSystemFolders.h"
 #include "database/ScanFolderList.h"
+#include "platform/FixedSystemFolders.h"
 #include "platform/TemplateValues.h"
 
 #include <gtest/gtest.h>

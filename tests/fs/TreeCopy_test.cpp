@@ -1,6 +1,6 @@
 #include "fs/TreeCopy.h"
-#include "support/QuarantineTestTree.h"
 #include "core/Errors.h"
+#include "support/QuarantineTestTree.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,16 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace grendix {
 namespace {
@@ -136,6 +141,32 @@ TEST_F(RegistryTest, AnUnreadableStoreOpensNoKey) {
   std::filesystem::create_directories(FStore);  // a folder where the file should be
   EXPECT_FALSE(FRegistry.OpenKey(rrCurrentUser, UserKey, true));
   EXPECT_TRUE(std::filesystem::is_directory(FStore));
+}
+
+TEST_F(RegistryTest, AFifoInPlaceOfTheStoreIsDamageAndNeverBlocks) {
+  std::filesystem::create_directories(FTemp / "config/Morvath");
+  ASSERT_EQ(::mkfifo(FStore.c_str(), 0600), 0);
+  ::alarm(20);  // a blocking open ends the test process instead of hanging the run
+  EXPECT_FALSE(FRegistry.OpenKey(rrCurrentUser, UserKey, true));
+  EXPECT_EQ(FRegistry.QueryValue(rrCurrentUser, UserKey, "ScanDate"), std::nullopt);
+  EXPECT_THROW(FRegistry.WriteString(rrCurrentUser, UserKey, "ScanDate", "x"), ERegistryException);
+  ::alarm(0);
+  EXPECT_EQ(std::filesystem::status(FStore).type(), std::filesystem::file_type::fifo);
+}
+
+TEST_F(RegistryTest, ASaveRemovesTheTemporaryFilesThatKilledSavesLeft) {
+  std::filesystem::create_directories(FTemp / "config/Morvath");
+  const std::string folder = FTemp / "config/Morvath";
+  for (const char* name : {"registry.reg.tmp-a1B2c3", "registry.reg.tmp-ZZZZZZ",
+                           "registry.reg.tmp-short", "registry.reg.tmp", "other.reg.tmp-a1B2c3"})
+    FTemp.Write(std::string("config/Morvath/") + name, "left over");
+  ASSERT_TRUE(FRegistry.OpenKey(rrCurrentUser, UserKey, true));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other.reg.tmp-a1B2c3", "registry.reg",
+                                             "registry.reg.tmp", "registry.reg.tmp-short"}));
 }
 
 TEST_F(RegistryTest, WritingKeepsEveryOtherKeyAndValue) {

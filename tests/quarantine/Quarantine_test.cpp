@@ -1,7 +1,7 @@
 #include "quarantine/Quarantine.h"
+#include "core/Errors.h"
 #include "quarantine/ProtectedFolders.h"
 #include "support/QuarantineTestTree.h"
-#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "database/Database.h"
 #include "database/DatabaseCheck.h"
 #include "database/DecompressError.h"
-#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
+#include "platform/FixedSystemFolders.h"
 #include "platform/HostSystemFolders.h"
 
 #include <cstring>
@@ -35,7 +35,7 @@ int UsageError(std::ostream& err, const std::string& message) {
 TTextList ReadDatabase(const std::string& path) {
   TTextList lines;
   try {
-    lines.SetText(UnpackDatabase(ReadFileBytes(path)));
+    lines.SetText(UnpackDatabase(ReadFile(path, MaxDatabaseFileBytes)));
   } catch (const EDecompressError& error) {
     throw EGrendixError(path + ": not a signature database (" + error.what() + ")");
   }
@@ -44,7 +44,7 @@ TTextList ReadDatabase(const std::string& path) {
 
 int Pack(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() != 3) return UsageError(err, "pack takes TEXT and OUT");
-  std::string text = ReadFileBytes(args[1]);
+  std::string text = ReadFile(args[1], MaxDatabaseTextBytes);
   // The program stops reading at a NUL: every line after it would be lost without a word.
   if (size_t nul = text.find('\0'); nul != std::string::npos) {
     err << "grendix-db: " << args[1] << ": NUL byte at offset " << nul
@@ -85,7 +85,7 @@ int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   const std::string& path = args.back();
   TTextList lines;
   if (text)
-    lines.SetText(ReadFileBytes(path));
+    lines.SetText(ReadFile(path, MaxDatabaseTextBytes));
   else
     lines = ReadDatabase(path);
   std::vector<TCheckFinding> findings = CheckDatabaseLines(lines);
@@ -111,7 +111,7 @@ int RunDbTool(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return deOk;
     }
   } catch (const std::exception& error) {
-    err << "grendix-db: " << error.what() << '\n';
+    err << "grendix-db: " << ErrorMessage(error) << '\n';
     return deFailure;
   }
   return UsageError(err, "unknown command \"" + command + "\"");

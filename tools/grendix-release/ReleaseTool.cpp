@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
+#include "core/ReadFile.h"
 #include "core/TextList.h"
 #include "update/SetupSignature.h"
 
@@ -29,12 +30,9 @@ struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Keys, news and setups: the largest is a setup.
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw EFOpenError(path);
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw EFOpenError(path);
-  return bytes;
+  return ReadFile(path, size_t{256} << 20);
 }
 
 std::string ReadSecretKey(const std::string& path) {

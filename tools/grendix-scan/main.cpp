@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "grendix-scan: %s\n%s", e.what(), grendix::ScanSynopsis);
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "grendix-scan: %s\n", e.what());
+    std::fprintf(stderr, "grendix-scan: %s\n", grendix::ErrorMessage(e).c_str());
     return 2;
   }
 }
