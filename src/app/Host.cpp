@@ -5,15 +5,17 @@
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
 #include "app/WindowsVersionText.h"
-#include "platform/FixedSystemFolders.h"
 #include "database/PathTemplate.h"
+#include "platform/FixedSystemFolders.h"
 
 namespace grendix {
 
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      Remover(FolderTest, Folders, [this] { return SettingsFolder(); }) {
+      Remover(
+          FolderTest, Folders, [this] { return SettingsFolder(); },
+          [this] { return TokenFolders(); }) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
@@ -23,12 +25,24 @@ std::string THost::SettingsFolder() {
   return grendix::SettingsFolder(Folders);
 }
 
+std::vector<std::string> THost::TokenFolders() {
+  std::vector<std::string> folders;
+  for (std::string_view token : PathTemplateTokens())
+    if (token != "%%user%%")
+      folders.push_back(ExpandPathTemplate(std::string(token), TemplateFolders()));
+  return folders;
+}
+
 TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   TScanServices s;
   s.ExpandPathTemplate = [this](const std::string& t) {
     return ExpandPathTemplate(t, TemplateFolders());
   };
-  s.IsFolder = [this](const std::string& path) { return FolderTest.IsFolder(path); };
+  // A path without a drive counts from the drive root, as the clean takes it, never from the
+  // working folder.
+  s.IsFolder = [this](const std::string& path) {
+    return FolderTest.IsFolder(AnchoredAtDriveRoot(path));
+  };
   s.WriteScanDate = [this](const std::string& text) { WriteScanDate(Registry, text); };
   s.DateText = [this] { return DateText(Clock); };
   s.TimeText = [this] { return TimeText(Clock); };

@@ -1,8 +1,8 @@
 #include "app/ScanCommands.h"
 
-#include "quarantine/ObjectRemover.h"
 #include "core/Branding.h"
 #include "database/ExtractField.h"
+#include "quarantine/ObjectRemover.h"
 
 #include <exception>
 #include <string>
@@ -177,7 +177,20 @@ void TScanCommands::RemoveTickedObjects() {
   const int rows = FView.List1Count();
   bool logged = false;
   int row = 0;
+  // A long copy moves the bar within its object's step: for its time the bar counts hundredths
+  // of objects.
+  int shown = -1;
+  int objectIndex = 0;
+  FServices.Remover->SetProgress([&](std::uint64_t done, std::uint64_t total) {
+    int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (percent == shown) return;
+    if (shown < 0) FView.SetUp1Max(rows * 100);
+    shown = percent;
+    FView.SetUp1Position(objectIndex * 100 + percent);
+  });
   for (int position = 1; position <= rows; ++position) {
+    objectIndex = position - 1;
+    shown = -1;
     if (FView.List1Checked(row)) {
       const std::string record = FState.FoundObjects[row];
       const std::string path = RecordPath(record);
@@ -193,8 +206,10 @@ void TScanCommands::RemoveTickedObjects() {
       logged = true;
     }
     ++row;
+    if (shown >= 0) FView.SetUp1Max(rows);
     FView.SetUp1Position(position);
   }
+  FServices.Remover->SetProgress({});
   if (logged) FServices.SaveLog(FState.ScanLog);
 }
 

@@ -29,7 +29,7 @@ void CreateFolder(const std::string& path, mode_t mode) {
 // Windows always has its application-data folder; a new Linux account may not have
 // $XDG_CONFIG_HOME yet, and the XDG rules say to create it, private to the user.
 void CreateApplicationDataFolder(const std::string& appData) {
-  for (size_t slash = appData.find('/', 1); ; slash = appData.find('/', slash + 1)) {
+  for (size_t slash = appData.find('/', 1);; slash = appData.find('/', slash + 1)) {
     std::string prefix = appData.substr(0, slash);
     if (!prefix.empty() && !Exists(prefix)) CreateFolder(prefix, 0700);
     if (slash == std::string::npos) return;
@@ -44,7 +44,7 @@ std::string SettingsFolder(SystemFolders& folders) {
   for (const char* level :
        {"/Morvath", "/Morvath/Kestrune Grendix", "/Morvath/Kestrune Grendix/Settings"}) {
     std::string path = appData + level;
-    if (!IsExistingFolder(path)) CreateFolder(path, 0777);
+    if (!IsExistingFolder(path)) CreateFolder(path, 0700);  // it holds the quarantine
   }
   return appData + "/Morvath/Kestrune Grendix/Settings/";
 }
