@@ -8,7 +8,7 @@ namespace grendix {
 
 // Owns one open file descriptor and closes it when it goes; -1 holds nothing.
 class TUniqueFd {
- public:
+public:
   TUniqueFd() = default;
   explicit TUniqueFd(int fd) : FFd(fd) {}
   TUniqueFd(TUniqueFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
@@ -30,7 +30,7 @@ class TUniqueFd {
     FFd = -1;
   }
 
- private:
+private:
   int FFd = -1;
 };
 

@@ -1,7 +1,7 @@
 #include "quarantine/ProtectedFolders.h"
 
-#include "core/Errors.h"
 #include "fs/TreeWalk.h"
+#include "core/Errors.h"
 
 #include <pwd.h>
 #include <unistd.h>

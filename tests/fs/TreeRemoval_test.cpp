@@ -1,6 +1,6 @@
 #include "fs/TreeRemoval.h"
-#include "core/Errors.h"
 #include "support/QuarantineTestTree.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "quarantine/ProtectedFolders.h"
+#include "support/QuarantineTestTree.h"
 #include "core/Errors.h"
 #include "platform/FixedSystemFolders.h"
-#include "support/QuarantineTestTree.h"
 
 #include <gtest/gtest.h>
 
