@@ -5,6 +5,7 @@
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
 #include "app/WindowsVersionText.h"
+#include "database/PathTemplate.h"
 #include "database/TemplateExpander.h"
 #include "platform/FixedSystemFolders.h"
 #include "platform/FolderSnapshot.h"
@@ -37,7 +38,9 @@ TUpdateOrigin ReadUpdateOrigin() {
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      Remover(FolderTest, Folders, [this] { return SettingsFolder(); }),
+      Remover(
+          FolderTest, Folders, [this] { return SettingsFolder(); },
+          [this] { return TokenFolders(); }),
       UpdateOrigin(ReadUpdateOrigin()) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
@@ -46,6 +49,14 @@ THost::THost(const THostOptions& options)
 
 std::string THost::SettingsFolder() {
   return grendix::SettingsFolder(Folders);
+}
+
+std::vector<std::string> THost::TokenFolders() {
+  std::vector<std::string> folders;
+  for (std::string_view token : PathTemplateTokens())
+    if (token != "%%user%%")
+      folders.push_back(ExpandPathTemplate(std::string(token), TemplateFolders()));
+  return folders;
 }
 
 TScanServices THost::ScanServices(TMessageBoxes& boxes) {
@@ -59,7 +70,9 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.IsFolder = [this, snapshot](const std::string& path) {
     if (!snapshot->Folders)
       snapshot->Folders = std::make_unique<TFolderSnapshot>(FolderTest.DriveRoot());
-    return snapshot->Folders->IsFolder(path);
+    // A path without a drive counts from the drive root, as the clean takes it, never from the
+    // working folder.
+    return snapshot->Folders->IsFolder(AnchoredAtDriveRoot(path));
   };
   // Every scan stores its date before it examines a line, so the last scan's snapshot ends here.
   s.WriteScanDate = [this, snapshot](const std::string& text) {

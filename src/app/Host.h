@@ -1,16 +1,17 @@
 #pragma once
 // The running machine's services, put together once for the window and for grendix-scan.
 
-#include "quarantine/QuarantineRemover.h"
 #include "app/ScanServices.h"
 #include "platform/FolderTest.h"
 #include "platform/HostSystemFolders.h"
 #include "platform/Registry.h"
 #include "platform/SystemClock.h"
 #include "platform/XdgShellOpen.h"
+#include "quarantine/QuarantineRemover.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace grendix {
 
@@ -39,6 +40,9 @@ class THost {
 
   // The folder of the settings (log.txt, the quarantine, the setup program), created on demand.
   std::string SettingsFolder();
+
+  // The folders the template tokens stand for, as the templates expand them.
+  std::vector<std::string> TokenFolders();
 
   // The scan's services on this machine; questions and notices go to BOXES.
   TScanServices ScanServices(TMessageBoxes& boxes);

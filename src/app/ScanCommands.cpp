@@ -1,8 +1,8 @@
 #include "app/ScanCommands.h"
 
-#include "quarantine/ObjectRemover.h"
 #include "core/Branding.h"
 #include "database/ExtractField.h"
+#include "quarantine/ObjectRemover.h"
 
 #include <string>
 
@@ -208,7 +208,20 @@ void TScanCommands::RemoveTickedObjects() {
   const int rows = FView.FoundListCount();
   bool logged = false;
   int row = 0;
+  // A long copy moves the bar within its object's step: for its time the bar counts hundredths
+  // of objects.
+  int shown = -1;
+  int objectIndex = 0;
+  FServices.Remover->SetProgress([&](std::uint64_t done, std::uint64_t total) {
+    int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (percent == shown) return;
+    if (shown < 0) FView.SetProgressMax(rows * 100);
+    shown = percent;
+    FView.SetProgressPosition(objectIndex * 100 + percent);
+  });
   for (int position = 1; position <= rows; ++position) {
+    objectIndex = position - 1;
+    shown = -1;
     if (FView.FoundListChecked(row)) {
       const std::string record = FState.FoundObjects[row];
       const std::string path = RecordPath(record);
@@ -224,8 +237,10 @@ void TScanCommands::RemoveTickedObjects() {
       logged = true;
     }
     ++row;
+    if (shown >= 0) FView.SetProgressMax(rows);
     FView.SetProgressPosition(position);
   }
+  FServices.Remover->SetProgress({});
   if (logged) FServices.SaveLog(FState.ScanLog);
 }
 

@@ -44,7 +44,7 @@ std::string SettingsFolder(SystemFolders& folders) {
   for (const char* level :
        {"/Morvath", "/Morvath/Kestrune Grendix", "/Morvath/Kestrune Grendix/Settings"}) {
     std::string path = appData + level;
-    if (!IsExistingFolder(path)) CreateFolder(path, 0777);
+    if (!IsExistingFolder(path)) CreateFolder(path, 0700);  // it holds the quarantine
   }
   return appData + "/Morvath/Kestrune Grendix/Settings/";
 }

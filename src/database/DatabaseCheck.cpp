@@ -40,6 +40,24 @@ void CheckTokens(const std::string& pathTemplate, int line, std::vector<TCheckFi
   }
 }
 
+// A clean takes objects only from below the folders the tokens stand for: a template that
+// starts elsewhere, or climbs out with "..", names nothing it may take.
+void CheckAnchoring(const std::string& pathTemplate, int line, std::vector<TCheckFinding>& out) {
+  if (pathTemplate.rfind("%%", 0) != 0 && pathTemplate.rfind('[', 0) != 0)
+    out.push_back({line, "template does not start with a token"});
+  size_t start = 0;
+  for (;;) {
+    size_t end = pathTemplate.find_first_of("\\/", start);
+    if (pathTemplate.compare(start, end == std::string::npos ? std::string::npos : end - start,
+                             "..") == 0) {
+      out.push_back({line, "template climbs with \"..\""});
+      break;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
 // Folders that stand out in an expansion, so that two templates give the same text exactly
 // when they name the same folder on every machine.
 TFixedSystemFolders MarkerFolders() {
@@ -75,6 +93,7 @@ std::vector<TCheckFinding> CheckDatabaseLines(const TTextList& lines) {
       if (pathTemplate.find(';') != std::string::npos)
         findings.push_back({line, "path template contains \";\""});
       CheckTokens(pathTemplate, line, findings);
+      CheckAnchoring(pathTemplate, line, findings);
       std::string folder = AnsiLowerCase(ExpandPathTemplate(pathTemplate, markers));
       auto [first, fresh] = firstLineOfFolder.emplace(folder, line);
       if (!fresh)

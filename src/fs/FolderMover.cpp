@@ -1,5 +1,6 @@
 #include "fs/FolderMover.h"
 
+#include "core/AtomicFile.h"
 #include "fs/TreeCopy.h"
 #include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
@@ -10,6 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <utility>
 
 namespace grendix {
@@ -38,6 +42,235 @@ int RenameWithoutFlag(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int RenameOnce(const TRenameStep& step, const std::string& from, const std::string& to) {
+  int code = step(from, to);
+  // EINVAL is also what moving a folder into itself gives; the plain rename then says so again.
+  if (code == EINVAL || code == ENOSYS) code = RenameWithoutFlag(from, to);
+  return code;
+}
+
+bool Lstat(const std::string& path, struct stat& st) {
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return Lstat(path, st);
+}
+
+// What a copied entry was when it was checked: a staged entry still the same may go.
+struct TEntryMark {
+  mode_t Type = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  struct timespec Modified {};
+};
+using TManifest = std::map<std::string, TEntryMark>;
+
+// A folder's size and time change as entries come and go; it is the same folder while it is
+// the same inode.
+bool SameEntry(const TEntryMark& mark, const struct stat& st) {
+  if ((st.st_mode & S_IFMT) != mark.Type || st.st_ino != mark.Inode) return false;
+  return S_ISDIR(st.st_mode) ||
+         (st.st_size == mark.Size && st.st_mtim.tv_sec == mark.Modified.tv_sec &&
+          st.st_mtim.tv_nsec == mark.Modified.tv_nsec);
+}
+
+// One line per entry: type, inode, size, seconds, nanoseconds, then the relative path with
+// "%", control bytes and DEL as "%" and two hex digits.
+std::string FormatManifest(const TManifest& manifest) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const auto& [relative, mark] : manifest) {
+    out += std::to_string(mark.Type) + ' ' + std::to_string(mark.Inode) + ' ' +
+           std::to_string(mark.Size) + ' ' + std::to_string(mark.Modified.tv_sec) + ' ' +
+           std::to_string(mark.Modified.tv_nsec) + ' ';
+    for (char c : relative) {
+      auto byte = static_cast<unsigned char>(c);
+      if (c == '%' || byte < 0x20 || byte == 0x7F) {
+        out += '%';
+        out += Hex[byte >> 4];
+        out += Hex[byte & 0x0F];
+      } else {
+        out += c;
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+TManifest ReadManifest(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EInOutError(SystemErrorText("cannot read " + path, errno), errno);
+  TManifest manifest;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    unsigned long long type = 0, inode = 0;
+    long long size = 0, seconds = 0, nanoseconds = 0;
+    std::string escaped;
+    if (!(fields >> type >> inode >> size >> seconds >> nanoseconds >> escaped))
+      throw EGrendixError("damaged list of copied entries: " + path);
+    std::string relative;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+      if (escaped[i] == '%' && i + 2 < escaped.size()) {
+        relative += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        relative += escaped[i];
+      }
+    }
+    TEntryMark mark;
+    mark.Type = static_cast<mode_t>(type);
+    mark.Inode = static_cast<ino_t>(inode);
+    mark.Size = static_cast<off_t>(size);
+    mark.Modified.tv_sec = static_cast<time_t>(seconds);
+    mark.Modified.tv_nsec = static_cast<long>(nanoseconds);
+    manifest[relative] = mark;
+  }
+  return manifest;
+}
+
+void Point(const TMoveCallbacks& callbacks, const std::string& point) {
+  if (callbacks.Point) callbacks.Point(point);
+}
+
+std::string Child(const std::string& relative, const std::string& name) {
+  return relative == "." ? name : relative + "/" + name;
+}
+
+// Removes from the staging folder what the manifest lists unchanged, deepest first; counts what
+// stays (an entry not copied, changed since, or that cannot be removed).
+class TReleaser {
+ public:
+  TReleaser(const TManifest& manifest, const TMoveCallbacks& callbacks)
+      : FManifest(manifest), FCallbacks(callbacks) {}
+
+  // True when NAME below DIRFD is gone.
+  bool Release(int dirFd, const std::string& name, const std::string& relative) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    auto mark = FManifest.find(relative);
+    if (mark == FManifest.end() || !SameEntry(mark->second, st)) {
+      ++FLeft;
+      return false;
+    }
+    try {
+      Point(FCallbacks, "release " + relative);
+    } catch (const EGrendixError&) {
+      ++FStuck;
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode)) return Unlink(dirFd, name, 0);
+    // Entries leave a read-only folder only once its owner may write it; it gets its mode back
+    // if anything stays.
+    const mode_t mode = st.st_mode & 07777;
+    const bool openedUp = (mode & S_IRWXU) != S_IRWXU;
+    if (openedUp && ::fchmodat(dirFd, name.c_str(), mode | S_IRWXU, AT_SYMLINK_NOFOLLOW) != 0) {
+      ++FLeft;
+      return false;
+    }
+    bool all = true;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {};
+    if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino) {
+      all = false;
+      ++FLeft;
+    } else {
+      TUniqueFd owned(fd);
+      fd = -1;
+      std::vector<std::string> names;
+      try {
+        names = DirectoryEntries(owned.Get(), relative);
+      } catch (const EGrendixError&) {
+        all = false;
+        ++FLeft;
+      }
+      for (const std::string& child : names)
+        all = Release(owned.Get(), child, Child(relative, child)) && all;
+    }
+    if (fd >= 0) ::close(fd);
+    if (all && Unlink(dirFd, name, AT_REMOVEDIR)) return true;
+    if (openedUp) ::fchmodat(dirFd, name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    return false;
+  }
+
+  std::size_t Left() const { return FLeft; }
+  std::size_t Stuck() const { return FStuck; }
+
+ private:
+  bool Unlink(int dirFd, const std::string& name, int flags) {
+    if (::unlinkat(dirFd, name.c_str(), flags) == 0) return true;
+    // A folder that is not empty now had something come in after its listing.
+    if (errno == ENOTEMPTY || errno == EEXIST)
+      ++FLeft;
+    else
+      ++FStuck;
+    return false;
+  }
+
+  const TManifest& FManifest;
+  const TMoveCallbacks& FCallbacks;
+  std::size_t FLeft = 0;
+  std::size_t FStuck = 0;
+};
+
+// Moves FROM back to TO; where TO was made again meanwhile (a folder), FROM's entries go into
+// it one by one. Entries that would replace something stay where they are. True when nothing
+// is left at FROM.
+bool PutBack(const TRenameStep& step, const std::string& from, const std::string& to) {
+  int code = RenameOnce(step, from, to);
+  if (code == 0) return true;
+  struct stat src {
+  }, dst{};
+  if ((code != EEXIST && code != ENOTEMPTY) || !Lstat(from, src) || !Lstat(to, dst) ||
+      !S_ISDIR(src.st_mode) || !S_ISDIR(dst.st_mode))
+    return false;
+  std::vector<std::string> names;
+  try {
+    names = DirectoryEntries(OpenDirectory(from).Get(), from);
+  } catch (const EGrendixError&) {
+    return false;
+  }
+  bool all = true;
+  for (const std::string& name : names)
+    all = PutBack(step, from + "/" + name, to + "/" + name) && all;
+  return all && ::rmdir(from.c_str()) == 0;
+}
+
+void PutBackOrThrow(const TRenameStep& step, const TMovePlan& plan) {
+  if (!PutBack(step, plan.Staging, plan.From))
+    throw EMoveStuck("the object could not be put back from " + plan.Staging + " to " + plan.From);
+}
+
+void RemoveIfThere(const std::string& path) {
+  struct stat st {};
+  if (Lstat(path, st)) RemoveTree(path, st.st_dev);
+}
+
+TMoveResult ReleaseStaging(const TRenameStep& step, const TMovePlan& plan,
+                           const TManifest& manifest, const TMoveCallbacks& callbacks) {
+  TMoveResult result;
+  result.Copied = true;
+  auto [parent, name] = SplitPath(plan.Staging);
+  TReleaser releaser(manifest, callbacks);
+  bool gone = false;
+  try {
+    gone = releaser.Release(OpenDirectory(parent).Get(), name, ".");
+  } catch (const EGrendixError&) {
+    gone = false;
+  }
+  result.LeftInPlace = releaser.Left();
+  result.NotRemovable = releaser.Stuck();
+  if (!gone) {
+    if (result.LeftInPlace == 0 && result.NotRemovable == 0) result.LeftInPlace = 1;
+    PutBackOrThrow(step, plan);
+  }
+  if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
+  return result;
+}
+
 }  // namespace
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -45,42 +278,153 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
                                                                                           : errno;
 }
 
-TFolderMover::TFolderMover(TRenameStep renameStep) : FRenameStep(std::move(renameStep)) {}
-
-void TFolderMover::Move(const std::string& from, const std::string& to) const {
-  int code = FRenameStep(from, to);
-  // EINVAL is also what moving a folder into itself gives; the plain rename then says so again.
-  if (code == EINVAL || code == ENOSYS) code = RenameWithoutFlag(from, to);
-  if (code == 0) return;
-  if (code != EXDEV)
-    throw EInOutError(SystemErrorText("cannot move " + from + " to " + to, code), code);
-  CopyAcross(from, to);
+std::string MoveStepName(TMoveStep step) {
+  switch (step) {
+    case TMoveStep::Rename:
+      return "rename";
+    case TMoveStep::Stage:
+      return "stage";
+    case TMoveStep::Copy:
+      return "copy";
+    case TMoveStep::Commit:
+      return "commit";
+    case TMoveStep::Release:
+      return "release";
+  }
+  return "rename";
 }
 
-void TFolderMover::CopyAcross(const std::string& from, const std::string& to) const {
-  struct stat original {};
-  if (::lstat(from.c_str(), &original) != 0)
-    throw EInOutError(SystemErrorText("cannot examine " + from, errno), errno);
-  CopyTree(from, to);
+std::optional<TMoveStep> MoveStepFromName(const std::string& name) {
+  for (TMoveStep step : {TMoveStep::Rename, TMoveStep::Stage, TMoveStep::Copy, TMoveStep::Commit,
+                         TMoveStep::Release})
+    if (MoveStepName(step) == name) return step;
+  return std::nullopt;
+}
+
+std::string PartialName(const std::string& to) {
+  return to + ".partial";
+}
+
+TFolderMover::TFolderMover(TRenameStep renameStep) : FRenameStep(std::move(renameStep)) {}
+
+TMoveResult TFolderMover::Move(const std::string& from, const std::string& to) const {
+  auto [parent, name] = SplitPath(WithoutTrailingSlashes(from));
+  return Move({from, to, parent + "/." + name + ".grendix-staging", std::string()});
+}
+
+TMoveResult TFolderMover::Move(const TMovePlan& plan, const TMoveCallbacks& callbacks) const {
+  if (callbacks.Journal) callbacks.Journal(TMoveStep::Rename);
+  Point(callbacks, "rename");
+  int code = RenameOnce(FRenameStep, plan.From, plan.To);
+  if (code == 0) return {};
+  if (code != EXDEV)
+    throw EInOutError(SystemErrorText("cannot move " + plan.From + " to " + plan.To, code), code);
+  return CopyAcross(plan, callbacks);
+}
+
+TMoveResult TFolderMover::CopyAcross(const TMovePlan& plan, const TMoveCallbacks& callbacks) const {
+  if (callbacks.Journal) callbacks.Journal(TMoveStep::Stage);
+  Point(callbacks, "stage");
+  // Writers that open the object by its path no longer reach it once it is staged.
+  if (int code = RenameOnce(RenameNoReplace, plan.From, plan.Staging); code != 0)
+    throw EInOutError(SystemErrorText("cannot stage " + plan.From, code), code);
+  const std::string partial = PartialName(plan.To);
+  TManifest manifest;
   try {
-    VerifyTree(from, to);
-  } catch (const EGrendixError&) {
-    struct stat copy {};
-    if (::lstat(to.c_str(), &copy) == 0) {
-      try {
-        RemoveTree(to, copy.st_dev);
-      } catch (const EGrendixError&) {
-        // The failed check is the reason worth reporting.
-      }
-    }
-    throw;
-  }
-  try {
-    RemoveTree(from, original.st_dev);
+    if (callbacks.Journal) callbacks.Journal(TMoveStep::Copy);
+    const std::uint64_t total = TreeSize(plan.Staging);
+    CopyTree(
+        plan.Staging, partial,
+        [&](const std::string& relative, const struct stat&) {
+          Point(callbacks, "copy " + relative);
+        },
+        [&](std::uint64_t done) {
+          if (callbacks.Progress) callbacks.Progress(done, total);
+        });
+    Point(callbacks, "verify");
+    VerifyTree(
+        plan.Staging, partial,
+        [&](const std::string& relative, const struct stat& st) {
+          manifest[relative] = {st.st_mode & S_IFMT, st.st_ino, st.st_size, st.st_mtim};
+        },
+        false);
+    if (!plan.Manifest.empty()) WriteFileAtomically(plan.Manifest, FormatManifest(manifest), 0600);
+    if (callbacks.Journal) callbacks.Journal(TMoveStep::Commit);
+    Point(callbacks, "commit");
+    if (int code = RenameNoReplace(partial, plan.To); code != 0)
+      throw EInOutError(SystemErrorText("cannot move " + partial + " to " + plan.To, code), code);
   } catch (const EGrendixError& error) {
-    throw EPartlyMoved("copied to " + to + ", but the original was removed only in part (" +
-                       error.what() + ")");
+    try {
+      RemoveIfThere(partial);
+    } catch (const EGrendixError&) {
+      // The move's own failure is the one worth reporting; recovery retries the removal.
+    }
+    PutBackOrThrow(RenameNoReplace, plan);
+    if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
+    // The staging name means nothing to the user: the text names the object's own place.
+    std::string text = error.what();
+    for (size_t at = text.find(plan.Staging); at != std::string::npos;
+         at = text.find(plan.Staging, at + plan.From.size()))
+      text.replace(at, plan.Staging.size(), plan.From);
+    throw EInOutError(text, 0);
   }
+  try {
+    if (callbacks.Journal) callbacks.Journal(TMoveStep::Release);
+  } catch (const EGrendixError&) {
+    // The copy is committed; a journal still at the commit finishes the same release.
+  }
+  return ReleaseStaging(RenameNoReplace, plan, manifest, callbacks);
+}
+
+TMoveResult TFolderMover::Recover(const TMovePlan& plan, TMoveStep step, bool& done,
+                                  const TMoveCallbacks& callbacks) const {
+  const std::string partial = PartialName(plan.To);
+  switch (step) {
+    case TMoveStep::Rename: {
+      struct stat st {};
+      if (Exists(plan.From)) {
+        // The placeholder of a rename without the flag, if the kill came between the two.
+        if (Lstat(plan.To, st) && S_ISDIR(st.st_mode)) ::rmdir(plan.To.c_str());
+        done = false;
+        return {};
+      }
+      if (!Exists(plan.To))
+        throw EGrendixError("the object is neither at " + plan.From + " nor at " + plan.To);
+      done = true;
+      return {};
+    }
+    case TMoveStep::Stage:
+    case TMoveStep::Copy:
+      RemoveIfThere(partial);
+      if (Exists(plan.Staging)) PutBackOrThrow(RenameNoReplace, plan);
+      if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
+      if (!Exists(plan.From))
+        throw EGrendixError("the object is not at " + plan.From + " after undoing its copy");
+      done = false;
+      return {};
+    case TMoveStep::Commit:
+      if (!Exists(plan.To) && Exists(partial)) {
+        if (int code = RenameNoReplace(partial, plan.To); code != 0)
+          throw EInOutError(SystemErrorText("cannot move " + partial + " to " + plan.To, code),
+                            code);
+      }
+      [[fallthrough]];
+    case TMoveStep::Release: {
+      if (!Exists(plan.To)) throw EGrendixError("the committed copy " + plan.To + " is missing");
+      done = true;
+      if (!Exists(plan.Staging)) {
+        if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
+        return {true, 0};
+      }
+      // Without the list of what was copied nothing in the staging folder can be known to be
+      // safe to remove: all of it goes back.
+      TManifest manifest;
+      if (!plan.Manifest.empty() && Exists(plan.Manifest)) manifest = ReadManifest(plan.Manifest);
+      return ReleaseStaging(RenameNoReplace, plan, manifest, callbacks);
+    }
+  }
+  done = false;
+  return {};
 }
 
 }  // namespace grendix

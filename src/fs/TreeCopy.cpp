@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,10 @@ namespace {
 
 constexpr size_t ChunkSize = 64 * 1024;
 constexpr mode_t PermissionBits = 07777;
+
+std::string Child(const std::string& relative, const std::string& name) {
+  return relative == "." ? name : relative + "/" + name;
+}
 
 [[noreturn]] void ThrowSystem(const std::string& what, int code) {
   throw EInOutError(SystemErrorText(what, code), code);
@@ -72,14 +77,17 @@ void FinishFile(int fd, const struct stat& source, const std::string& shown) {
 
 class TCopier {
  public:
-  explicit TCopier(dev_t device) : FDevice(device) {}
+  TCopier(dev_t device, const TTreeEntryCall& copied,
+          const std::function<void(std::uint64_t)>& bytes)
+      : FDevice(device), FCopied(copied), FBytes(bytes) {}
 
   // The root is created before anything below it, so any creation at all means the root at the
   // target is this copy's own.
   bool CreatedAny() const { return FCreatedAny; }
 
   void CopyEntry(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
-                 const std::string& shownFrom, const std::string& shownTo) {
+                 const std::string& shownFrom, const std::string& shownTo,
+                 const std::string& relative) {
     struct stat st = StatAt(fromDir, fromName, shownFrom);
     if (S_ISLNK(st.st_mode)) {
       std::string target = ReadLinkAt(fromDir, fromName, shownFrom);
@@ -99,13 +107,15 @@ class TCopier {
       TUniqueFd from = OpenDirectoryAt(fromDir, fromName, shownFrom);
       TUniqueFd to = OpenDirectoryAt(toDir, toName, shownTo);
       for (const std::string& name : DirectoryEntries(from.Get(), shownFrom))
-        CopyEntry(from.Get(), name, to.Get(), name, shownFrom + "/" + name, shownTo + "/" + name);
+        CopyEntry(from.Get(), name, to.Get(), name, shownFrom + "/" + name, shownTo + "/" + name,
+                  Child(relative, name));
       // Modes and times last: a read-only folder must still take its entries, and adding them
       // changes the folder's times.
       FinishFile(to.Get(), st, shownTo);
     } else {
       throw EInOutError("cannot copy the special file " + shownFrom, EINVAL);
     }
+    if (FCopied) FCopied(relative, st);
   }
 
  private:
@@ -125,24 +135,33 @@ class TCopier {
       size_t got = ReadFull(from.Get(), buffer.data(), buffer.size(), shownFrom);
       if (got == 0) break;
       WriteFull(to.Get(), buffer.data(), got, shownTo);
+      FDone += got;
+      if (FBytes) FBytes(FDone);
     }
     FinishFile(to.Get(), st, shownTo);
   }
 
   dev_t FDevice;
+  const TTreeEntryCall& FCopied;
+  const std::function<void(std::uint64_t)>& FBytes;
+  std::uint64_t FDone = 0;
   bool FCreatedAny = false;
 };
 
 class TVerifier {
  public:
+  TVerifier(const TTreeEntryCall& verified, bool wholeSource)
+      : FVerified(verified), FWholeSource(wholeSource) {}
+
   void Compare(int aDir, const std::string& aName, int bDir, const std::string& bName,
-               const std::string& shown) {
+               const std::string& shown, const std::string& relative) {
     struct stat a = StatAt(aDir, aName, shown);
     struct stat b = StatAt(bDir, bName, shown);
     if ((a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) Differ(shown, "the kind of entry differs");
     if (S_ISLNK(a.st_mode)) {
       if (ReadLinkAt(aDir, aName, shown) != ReadLinkAt(bDir, bName, shown))
         Differ(shown, "the link text differs");
+      if (FVerified) FVerified(relative, a);
       return;  // a link's own permission bits mean nothing on Linux
     }
     if ((a.st_mode & PermissionBits) != (b.st_mode & PermissionBits))
@@ -153,11 +172,16 @@ class TVerifier {
     } else if (S_ISDIR(a.st_mode)) {
       TUniqueFd aFd = OpenDirectoryAt(aDir, aName, shown);
       TUniqueFd bFd = OpenDirectoryAt(bDir, bName, shown);
-      std::vector<std::string> names = DirectoryEntries(aFd.Get(), shown);
-      if (names != DirectoryEntries(bFd.Get(), shown)) Differ(shown, "the folder's entries differ");
+      std::vector<std::string> sourceNames = DirectoryEntries(aFd.Get(), shown);
+      std::vector<std::string> names = DirectoryEntries(bFd.Get(), shown);
+      if (FWholeSource
+              ? names != sourceNames
+              : !std::includes(sourceNames.begin(), sourceNames.end(), names.begin(), names.end()))
+        Differ(shown, "the folder's entries differ");
       for (const std::string& name : names)
-        Compare(aFd.Get(), name, bFd.Get(), name, shown + "/" + name);
+        Compare(aFd.Get(), name, bFd.Get(), name, shown + "/" + name, Child(relative, name));
     }
+    if (FVerified) FVerified(relative, a);
   }
 
  private:
@@ -179,13 +203,16 @@ class TVerifier {
     }
   }
 
+  const TTreeEntryCall& FVerified;
+  bool FWholeSource;
   std::array<char, ChunkSize> FBufferA;
   std::array<char, ChunkSize> FBufferB;
 };
 
 }  // namespace
 
-void CopyTree(const std::string& from, const std::string& to) {
+void CopyTree(const std::string& from, const std::string& to, const TTreeEntryCall& copied,
+              const std::function<void(std::uint64_t)>& bytes) {
   auto [fromParent, fromName] = SplitPath(from);
   auto [toParent, toName] = SplitPath(to);
   TUniqueFd fromDir = OpenDirectory(fromParent);
@@ -194,9 +221,9 @@ void CopyTree(const std::string& from, const std::string& to) {
   struct stat place {};
   if (::fstatat(toDir.Get(), toName.c_str(), &place, AT_SYMLINK_NOFOLLOW) == 0)
     throw EInOutError(SystemErrorText("cannot copy to " + to, EEXIST), EEXIST);
-  TCopier copier(source.st_dev);
+  TCopier copier(source.st_dev, copied, bytes);
   try {
-    copier.CopyEntry(fromDir.Get(), fromName, toDir.Get(), toName, from, to);
+    copier.CopyEntry(fromDir.Get(), fromName, toDir.Get(), toName, from, to, ".");
     if (::fsync(toDir.Get()) != 0) ThrowSystem("cannot flush " + toParent, errno);
   } catch (const EGrendixError&) {
     // Only a copy of our own is removed: something that came to stand at TO in the meantime
@@ -214,13 +241,14 @@ void CopyTree(const std::string& from, const std::string& to) {
   }
 }
 
-void VerifyTree(const std::string& from, const std::string& to) {
+void VerifyTree(const std::string& from, const std::string& to, const TTreeEntryCall& verified,
+                bool wholeSource) {
   auto [fromParent, fromName] = SplitPath(from);
   auto [toParent, toName] = SplitPath(to);
   TUniqueFd fromDir = OpenDirectory(fromParent);
   TUniqueFd toDir = OpenDirectory(toParent);
-  auto verifier = std::make_unique<TVerifier>();
-  verifier->Compare(fromDir.Get(), fromName, toDir.Get(), toName, from);
+  auto verifier = std::make_unique<TVerifier>(verified, wholeSource);
+  verifier->Compare(fromDir.Get(), fromName, toDir.Get(), toName, from, ".");
 }
 
 }  // namespace grendix

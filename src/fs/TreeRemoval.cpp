@@ -25,6 +25,15 @@ TUniqueFd OpenSameDirectory(int parentFd, const std::string& name, const struct 
   return fd;
 }
 
+// A read-only folder (a faithful copy of one) cannot be emptied, and one without read or search
+// permission cannot even be listed: it is opened up for its owner first.
+void OpenUpForOwner(int parentFd, const std::string& name, const struct stat& st,
+                    const std::string& shown) {
+  if ((st.st_mode & S_IRWXU) == S_IRWXU) return;
+  if (::fchmodat(parentFd, name.c_str(), (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) != 0)
+    throw EInOutError(SystemErrorText("cannot make " + shown + " writable", errno), errno);
+}
+
 void Unlink(int parentFd, const std::string& name, int flags, const std::string& shown) {
   if (::unlinkat(parentFd, name.c_str(), flags) != 0)
     throw EInOutError(SystemErrorText("cannot remove " + shown, errno), errno);
@@ -36,6 +45,7 @@ void RemoveContents(int dirFd, dev_t device, const std::string& shown) {
     struct stat st = StatAt(dirFd, name, child);
     if (S_ISDIR(st.st_mode)) {
       if (st.st_dev != device) throw EInOutError(child + " is on another device", EXDEV);
+      OpenUpForOwner(dirFd, name, st, child);
       TUniqueFd childFd = OpenSameDirectory(dirFd, name, st, child);
       RemoveContents(childFd.Get(), device, child);
       Unlink(dirFd, name, AT_REMOVEDIR, child);
@@ -53,6 +63,7 @@ void RemoveTree(const std::string& path, dev_t device) {
   struct stat st = StatAt(parentFd.Get(), name, path);
   if (st.st_dev != device) throw EInOutError(path + " is on another device", EXDEV);
   if (S_ISDIR(st.st_mode)) {
+    OpenUpForOwner(parentFd.Get(), name, st, path);
     TUniqueFd fd = OpenSameDirectory(parentFd.Get(), name, st, path);
     RemoveContents(fd.Get(), device, path);
     Unlink(parentFd.Get(), name, AT_REMOVEDIR, path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace grendix {
@@ -15,6 +17,8 @@ class TObjectRemover {
   virtual ~TObjectRemover() = default;
   // PATH is the found object's folder path as the scan listed it (Windows style, lower case).
   virtual TRemoveResult Remove(const std::string& path, const std::string& displayName) = 0;
+  // Hears how far a long removal (a copy) has got: bytes done of the total.
+  virtual void SetProgress(std::function<void(std::uint64_t done, std::uint64_t total)>) {}
 };
 
 }  // namespace grendix

@@ -3,15 +3,19 @@
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
 #include "core/ReadFile.h"
+#include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
 #include "quarantine/ProtectedFolders.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace grendix {
 namespace {
@@ -20,14 +24,17 @@ const char* const RecordName = "record";
 // A record holds one path and a few short fields.
 constexpr size_t MaxRecordBytes = size_t{1} << 20;
 const char* const ObjectName = "object";
+const char* const ManifestName = "manifest";
+const char* const FileSystemFolderStem = ".grendix-quarantine-";
+const char* const StagingStem = ".grendix-staging-";
 constexpr int MaxIdAttempts = 100000;
 
 TQuarantineResult NotRemoved(const std::string& reason) {
   return {false, reason, std::string()};
 }
 
-// Creates PATH and every missing level above it (mode 0700: the quarantine holds the user's
-// things); throws EInOutError.
+// Creates PATH and every missing level above it, private to the user: the quarantine holds the
+// user's things. Throws EInOutError.
 void CreateFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string level = slash == std::string::npos ? path : path.substr(0, slash);
@@ -50,7 +57,7 @@ bool Exists(const std::string& path) {
 }
 
 bool ValidId(const std::string& id) {
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
+  return !id.empty() && id[0] != '.' && id.find('/') == std::string::npos &&
          id.find('\0') == std::string::npos;
 }
 
@@ -61,6 +68,10 @@ std::string IdStem(std::time_t time) {
       std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &parts) == 0)
     return "0";
   return buffer;
+}
+
+std::string Parent(const std::string& path) {
+  return SplitPath(path).first;
 }
 
 // Why the object at PATH may not be moved, or empty text. Sets CANONICAL.
@@ -87,7 +98,57 @@ std::string ObjectRefusal(const std::string& path, std::string& canonical) {
   return std::string();
 }
 
+bool InsideFileSystemQuarantine(const std::string& canonical) {
+  return canonical.find(std::string("/") + FileSystemFolderStem) != std::string::npos;
+}
+
+// The top folder of the file system FOLDER (canonical) lies on.
+std::string FileSystemTop(const std::string& folder, dev_t device) {
+  std::string top = folder;
+  while (top != "/") {
+    std::string up = Parent(top);
+    struct stat st {};
+    if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+    top = up;
+  }
+  return top;
+}
+
+// The quarantine folder at TOP, made when missing; empty text when it cannot be had or is not
+// safely ours (a link, not a folder, someone else's).
+std::string UsableFileSystemQuarantine(const std::string& top) {
+  const std::string folder =
+      (top == "/" ? std::string() : top) + "/" + TQuarantine::FileSystemFolderName(::geteuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return std::string();
+  if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return std::string();
+  return folder;
+}
+
 }  // namespace
+
+// Holds the quarantine folder's flock for one operation, so that two runs never end each
+// other's moves as interrupted ones.
+class TQuarantine::TLock {
+ public:
+  TLock(const std::string& folder, bool create) {
+    if (create) CreateFolders(folder);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT && !create) return;
+      throw EInOutError(SystemErrorText("cannot open " + folder, errno), errno);
+    }
+    FFd = TUniqueFd(fd);
+    while (::flock(FFd.Get(), LOCK_EX) != 0)
+      if (errno != EINTR) throw EInOutError(SystemErrorText("cannot lock " + folder, errno), errno);
+  }
+  bool Held() const { return FFd.Valid(); }
+
+ private:
+  TUniqueFd FFd;
+};
 
 TQuarantine::TQuarantine(std::string folder, std::vector<std::string> protectedFolders)
     : FFolder(WithoutTrailingSlashes(std::move(folder))),
@@ -98,8 +159,72 @@ std::string TQuarantine::FolderIn(const std::string& settingsFolder) {
   return WithoutTrailingSlashes(settingsFolder) + "/Quarantine";
 }
 
+std::string TQuarantine::FileSystemFolderName(uid_t uid) {
+  return FileSystemFolderStem + std::to_string(uid);
+}
+
 void TQuarantine::SetProtectedFolders(std::vector<std::string> protectedFolders) {
   FProtected = std::move(protectedFolders);
+}
+
+std::string TQuarantine::PlaceOf(const TQuarantineRecord& record) const {
+  return record.Place.empty() ? FFolder + "/" + record.Id + "/" + ObjectName : record.Place;
+}
+
+void TQuarantine::WriteRecord(const TQuarantineRecord& record) const {
+  const std::string idFolder = FFolder + "/" + record.Id;
+  Hook("journal " + record.State + " " + record.Step);
+  WriteFileAtomically(idFolder + "/" + RecordName, FormatQuarantineRecord(record), 0600);
+  FlushFolder(idFolder);
+}
+
+void TQuarantine::DropEntry(const TQuarantineRecord& record) const {
+  const std::string idFolder = FFolder + "/" + record.Id;
+  Hook("drop");
+  ::unlink((idFolder + "/" + ManifestName).c_str());
+  ::unlink((idFolder + "/" + RecordName).c_str());
+  ::rmdir(idFolder.c_str());
+  if (const std::string holder = Parent(PlaceOf(record)); holder != idFolder)
+    ::rmdir(holder.c_str());
+}
+
+TMovePlan TQuarantine::TakePlan(const TQuarantineRecord& record) const {
+  return {record.Path, PlaceOf(record), Parent(record.Path) + "/" + StagingStem + record.Id,
+          FFolder + "/" + record.Id + "/" + ManifestName};
+}
+
+TMovePlan TQuarantine::RestorePlan(const TQuarantineRecord& record) const {
+  const std::string place = PlaceOf(record);
+  return {place, record.Path, Parent(place) + "/" + StagingStem + record.Id,
+          FFolder + "/" + record.Id + "/" + ManifestName};
+}
+
+TMoveCallbacks TQuarantine::Callbacks(TQuarantineRecord& record, const std::string& state) const {
+  TMoveCallbacks callbacks;
+  callbacks.Journal = [this, &record, state](TMoveStep step) {
+    record.State = state;
+    record.Step = MoveStepName(step);
+    WriteRecord(record);
+  };
+  callbacks.Point = [this](const std::string& point) { Hook(point); };
+  callbacks.Progress = FProgress;
+  return callbacks;
+}
+
+std::string TQuarantine::PlaceFor(const std::string& object, const std::string& id,
+                                  const std::string& idFolder) const {
+  const std::string beside = idFolder + "/" + ObjectName;
+  struct stat objectStat {
+  }, own{};
+  if (::lstat(object.c_str(), &objectStat) != 0 || ::stat(FFolder.c_str(), &own) != 0 ||
+      objectStat.st_dev == own.st_dev)
+    return beside;
+  const std::string folder =
+      UsableFileSystemQuarantine(FileSystemTop(Parent(object), objectStat.st_dev));
+  if (folder.empty()) return beside;  // copied, then
+  const std::string holder = folder + "/" + id;
+  if (::mkdir(holder.c_str(), 0700) != 0) return beside;
+  return holder + "/" + ObjectName;
 }
 
 TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
@@ -110,46 +235,67 @@ TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
     return NotRemoved(refusal);
 
   const std::string ownFolder = CanonicalFolder(FFolder);
-  if (canonical.compare(0, ownFolder.size() + 1, ownFolder + "/") == 0)
+  if (canonical.compare(0, ownFolder.size() + 1, ownFolder + "/") == 0 ||
+      InsideFileSystemQuarantine(canonical))
     return NotRemoved("already in quarantine");
   std::vector<std::string> protectedFolders = FProtected;
   protectedFolders.push_back(ownFolder);
   if (std::string hit = ProtectedFolderWithin(canonical, protectedFolders); !hit.empty())
     return NotRemoved(hit == canonical ? "protected folder"
                                        : "contains the protected folder " + hit);
+  struct statvfs fileSystem {};
+  if (::statvfs(Parent(canonical).c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY))
+    return NotRemoved("read-only filesystem");
+
+  std::optional<TLock> lock;
+  try {
+    lock.emplace(FFolder, true);
+  } catch (const EGrendixError& error) {
+    return NotRemoved(error.what());
+  }
+  RecoverLocked();
 
   TQuarantineRecord record;
-  record.Path = path;
+  record.Path = canonical;
   record.DisplayName = displayName;
   record.Time = FClock();
-  record.Size = TreeSize(path);
+  record.Size = TreeSize(canonical);
   std::string idFolder;
   try {
-    CreateFolders(FFolder);
     idFolder = NewIdFolder(record.Time, record.Id);
-  } catch (const EGrendixError& error) {
-    return NotRemoved(error.what());
-  }
-  const std::string recordPath = idFolder + "/" + RecordName;
-  try {
-    WriteFileAtomically(recordPath, FormatQuarantineRecord(record), 0600);
-    FlushFolder(idFolder);
     FlushFolder(FFolder);
-  } catch (const EGrendixError&) {
-    ::unlink(recordPath.c_str());
-    ::rmdir(idFolder.c_str());
-    return NotRemoved("cannot write the quarantine record");
-  }
-
-  try {
-    FMover.Move(path, idFolder + "/" + ObjectName);
-  } catch (const EPartlyMoved& error) {
-    return {false, error.what(), record.Id};  // the quarantine holds a whole copy: keep its record
   } catch (const EGrendixError& error) {
-    ::unlink(recordPath.c_str());
-    ::rmdir(idFolder.c_str());
     return NotRemoved(error.what());
   }
+  const std::string place = PlaceFor(canonical, record.Id, idFolder);
+  if (place != idFolder + "/" + ObjectName) record.Place = place;
+
+  TMoveResult moved;
+  try {
+    moved = FMover.Move(TakePlan(record), Callbacks(record, "moving"));
+  } catch (const EMoveStuck& error) {
+    return {false, error.what(), record.Id};  // the journal holds what is left to end
+  } catch (const EGrendixError& error) {
+    DropEntry(record);
+    return NotRemoved(error.what());
+  }
+  record.State = "complete";
+  record.Step.clear();
+  try {
+    WriteRecord(record);
+  } catch (const EGrendixError&) {
+    // The object is in; the next run finds the journal at the last step and completes it.
+  }
+  if (moved.LeftInPlace > 0)
+    return {false,
+            "removed only in part: " + std::to_string(moved.LeftInPlace) +
+                " entries appeared during the clean and were left in place",
+            record.Id};
+  if (moved.NotRemovable > 0)
+    return {false,
+            "removed only in part: " + std::to_string(moved.NotRemovable) +
+                " entries could not be removed and were left in place",
+            record.Id};
   return {true, std::string(), record.Id};
 }
 
@@ -176,17 +322,71 @@ TQuarantineRecord TQuarantine::ReadRecord(const std::string& id) const {
   return record;
 }
 
-std::vector<TQuarantineRecord> TQuarantine::List() const {
-  std::vector<TQuarantineRecord> records;
-  int fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return records;
-    throw EInOutError(SystemErrorText("cannot open " + FFolder, errno), errno);
+void TQuarantine::RecoverEntry(TQuarantineRecord& record) {
+  if (record.State == "complete") return;
+  if (record.State == "deleting") {
+    struct stat st {};
+    if (::lstat(PlaceOf(record).c_str(), &st) == 0) RemoveTree(PlaceOf(record), st.st_dev);
+    DropEntry(record);
+    return;
   }
-  TUniqueFd folder(fd);
-  for (const std::string& id : DirectoryEntries(folder.Get(), FFolder)) {
+  const bool taking = record.State == "moving";
+  std::optional<TMoveStep> step = MoveStepFromName(record.Step);
+  if (!step) throw EGrendixError("unknown step \"" + record.Step + "\"");
+  bool done = false;
+  FMover.Recover(taking ? TakePlan(record) : RestorePlan(record), *step, done,
+                 Callbacks(record, record.State));
+  if (taking != done) {
+    DropEntry(record);  // back where it was: nothing quarantined
+  } else {
+    record.State = "complete";
+    record.Step.clear();
+    WriteRecord(record);
+  }
+}
+
+std::vector<std::string> TQuarantine::RecoverLocked() {
+  std::vector<std::string> problems;
+  std::vector<std::string> ids;
+  try {
+    ids = DirectoryEntries(OpenDirectory(FFolder).Get(), FFolder);
+  } catch (const EGrendixError& error) {
+    return {error.what()};
+  }
+  for (const std::string& id : ids) {
+    if (!ValidId(id)) continue;
+    const std::string idFolder = FFolder + "/" + id;
+    if (!Exists(idFolder + "/" + RecordName)) {
+      ::rmdir(idFolder.c_str());  // claimed by a run killed before it wrote anything
+      continue;
+    }
     try {
-      records.push_back(ReadRecord(id));
+      TQuarantineRecord record = ReadRecord(id);
+      RecoverEntry(record);
+    } catch (const EGrendixError& error) {
+      problems.push_back(id + ": " + error.what());
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> TQuarantine::Recover() {
+  TLock lock(FFolder, false);
+  if (!lock.Held()) return {};
+  return RecoverLocked();
+}
+
+std::vector<TQuarantineRecord> TQuarantine::List() {
+  std::vector<TQuarantineRecord> records;
+  TLock lock(FFolder, false);
+  if (!lock.Held()) return records;
+  RecoverLocked();
+  for (const std::string& id : DirectoryEntries(OpenDirectory(FFolder).Get(), FFolder)) {
+    if (!ValidId(id)) continue;
+    try {
+      TQuarantineRecord record = ReadRecord(id);
+      record.Place = PlaceOf(record);
+      records.push_back(record);
     } catch (const EGrendixError&) {
       // Not one of ours, or a record that never got finished: nothing to list.
     }
@@ -197,34 +397,79 @@ std::vector<TQuarantineRecord> TQuarantine::List() const {
   return records;
 }
 
-void TQuarantine::Restore(const std::string& id) {
+TQuarantineRecord TQuarantine::Restore(const std::string& id) {
   const std::string idFolder = FFolder + "/" + id;
   const std::string recordPath = idFolder + "/" + RecordName;
-  const std::string objectPath = idFolder + "/" + ObjectName;
-  if (!ValidId(id) || !Exists(recordPath))
-    throw EGrendixError("No quarantined object has the id " + id);
+  if (!ValidId(id)) throw EGrendixError("No quarantined object has the id " + id);
+  TLock lock(FFolder, false);
+  if (!lock.Held()) throw EGrendixError("No quarantined object has the id " + id);
+  RecoverLocked();
+  if (!Exists(recordPath)) throw EGrendixError("No quarantined object has the id " + id);
   TQuarantineRecord record = ReadRecord(id);
   const std::string prefix = "Cannot restore " + id + ": ";
-  if (!Exists(objectPath)) throw EGrendixError(prefix + "the quarantine no longer holds it");
+  if (record.State != "complete")
+    throw EGrendixError(prefix + "its entry is still " + record.State);
+  if (!Exists(PlaceOf(record))) throw EGrendixError(prefix + "the quarantine no longer holds it");
   if (record.Path.empty() || record.Path[0] != '/' || record.Path == "/")
     throw EGrendixError(prefix + "its record names no place to go back to");
   if (Exists(record.Path)) throw EGrendixError(prefix + "something now stands at " + record.Path);
-  const std::string parent = SplitPath(record.Path).first;
+  const std::string parent = Parent(record.Path);
   struct stat st {};
   if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw EGrendixError(prefix + "the folder " + parent + " does not exist");
+  TMoveResult moved;
   try {
-    FMover.Move(objectPath, record.Path);
-  } catch (const EPartlyMoved& error) {
-    throw EGrendixError(prefix + "it is back at " + record.Path +
-                        ", but the quarantine's copy was removed only in part (" + error.what() +
-                        ")");
+    moved = FMover.Move(RestorePlan(record), Callbacks(record, "restoring"));
+  } catch (const EMoveStuck& error) {
+    throw EGrendixError(prefix + error.what());
   } catch (const EGrendixError& error) {
+    record.State = "complete";
+    record.Step.clear();
+    try {
+      WriteRecord(record);
+    } catch (const EGrendixError&) {
+      // Recovery finds the object at its place and completes the entry again.
+    }
     throw EGrendixError(prefix + error.what());
   }
-  if (::unlink(recordPath.c_str()) != 0 || ::rmdir(idFolder.c_str()) != 0)
+  if (moved.LeftInPlace + moved.NotRemovable > 0) {
+    record.State = "complete";
+    record.Step.clear();
+    WriteRecord(record);
+    throw EGrendixError("Restored " + id + " to " + record.Path +
+                        " only in part: " + std::to_string(moved.LeftInPlace + moved.NotRemovable) +
+                        " entries stayed in the quarantine");
+  }
+  DropEntry(record);
+  if (Exists(recordPath))
     throw EGrendixError("Restored " + id + " to " + record.Path +
                         ", but its record could not be removed");
+  return record;
+}
+
+TQuarantineRecord TQuarantine::Delete(const std::string& id) {
+  if (!ValidId(id)) throw EGrendixError("No quarantined object has the id " + id);
+  TLock lock(FFolder, false);
+  if (!lock.Held() || (RecoverLocked(), !Exists(FFolder + "/" + id + "/" + RecordName)))
+    throw EGrendixError("No quarantined object has the id " + id);
+  TQuarantineRecord record = ReadRecord(id);
+  if (record.State != "complete")
+    throw EGrendixError("Cannot delete " + id + ": its entry is still " + record.State);
+  record.State = "deleting";
+  WriteRecord(record);
+  struct stat st {};
+  const std::string place = PlaceOf(record);
+  if (::lstat(place.c_str(), &st) == 0) {
+    Hook("delete");
+    try {
+      RemoveTree(place, st.st_dev);
+    } catch (const EGrendixError& error) {
+      throw EGrendixError("Cannot delete " + id + " completely: " + error.what());
+    }
+  }
+  DropEntry(record);
+  record.Place = place;
+  return record;
 }
 
 }  // namespace grendix

@@ -4,6 +4,9 @@
 #include "quarantine/QuarantineRecord.h"
 #include "quarantine/QuarantineResult.h"
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -13,10 +16,13 @@ namespace grendix {
 
 // Takes found objects out of the user's way without ever deleting them, and gives them back.
 //
-// The quarantine folder holds one folder per object: ID/record (see TQuarantineRecord) and
-// ID/object, the object itself as it was moved there. The record is written and flushed before
-// the move, so an object is never out of its place without a record of where it belongs.
-// Moves never replace anything (TFolderMover), neither in the quarantine nor when restoring.
+// The quarantine folder (in the settings folder) is the index: one folder per object, ID/record
+// (see TQuarantineRecord, also the object's journal). An object on the settings folder's file
+// system lies beside its record as ID/object; one on another file system lies at the top of
+// that file system, in .grendix-quarantine-UID/ID/object, so that taking it is a rename. Only
+// where no such folder can be had is the object copied (see TFolderMover) into ID/object.
+// Every operation holds a lock on the quarantine folder and first ends what a kill interrupted
+// (Recover). Moves never replace anything, neither in the quarantine nor when restoring.
 class TQuarantine {
  public:
   // FOLDER is the quarantine folder, created on first use (see FolderIn). PROTECTEDFOLDERS are
@@ -26,36 +32,72 @@ class TQuarantine {
 
   // SETTINGSFOLDER + "Quarantine", whether or not SETTINGSFOLDER ends in "/".
   static std::string FolderIn(const std::string& settingsFolder);
+  // The name of the quarantine folder at the top of another file system, for the user UID.
+  static std::string FileSystemFolderName(uid_t uid);
 
   const std::string& Folder() const { return FFolder; }
   void SetProtectedFolders(std::vector<std::string> protectedFolders);
-  // The rename used for every move; tests put EXDEV or EINVAL in its way.
+  // The rename used to take an object; tests put EXDEV or EINVAL in its way.
   void SetRenameStep(TRenameStep renameStep) { FMover = TFolderMover(std::move(renameStep)); }
   // The clock that dates records and ids.
   void SetClock(std::function<std::time_t()> clock) { FClock = std::move(clock); }
+  // Told before every change on disk (journal writes, renames, each entry copied or released);
+  // tests make it fail (EGrendixError) or stop everything where it stands (anything else).
+  void SetStepHook(std::function<void(const std::string& point)> hook) { FHook = std::move(hook); }
+  // Bytes copied so far of the total, while an object has to be copied.
+  void SetProgress(std::function<void(std::uint64_t, std::uint64_t)> progress) {
+    FProgress = std::move(progress);
+  }
+
+  // Ends every entry a kill interrupted: an object half taken goes back or on into the
+  // quarantine, one half restored goes back into it, a deletion is finished, partial copies and
+  // staging folders go. Gives one text per entry it could not bring to an end.
+  std::vector<std::string> Recover();
 
   // Moves the object PATH (an absolute Linux path of a folder, or of a symbolic link to a
   // folder) into the quarantine. Never throws for a single object's trouble: the result says
   // why it stayed. DISPLAYNAME goes into the record.
   TQuarantineResult Quarantine(const std::string& path, const std::string& displayName);
 
-  // Every object the quarantine holds, oldest first. Folders without a readable record are
-  // left out. An absent quarantine folder holds nothing.
-  std::vector<TQuarantineRecord> List() const;
+  // Every entry of the quarantine, oldest first, after Recover; an entry it could not end keeps
+  // its state. Folders without a readable record are left out. An absent quarantine folder
+  // holds nothing.
+  std::vector<TQuarantineRecord> List();
 
-  // Moves the object ID back to its original path and drops its record. Refuses, with
-  // EGrendixError and a text saying why, an unknown ID, a missing original parent folder and an
-  // original path where anything now stands; the object then stays in the quarantine.
-  void Restore(const std::string& id);
+  // Moves the object ID back to its original path and drops its record; gives the record.
+  // Refuses, with EGrendixError and a text saying why, an unknown ID, a missing original parent
+  // folder and an original path where anything now stands; the object then stays.
+  TQuarantineRecord Restore(const std::string& id);
+
+  // Removes the object ID for good, with its record; gives the record. The one way anything
+  // the program took is ever deleted.
+  TQuarantineRecord Delete(const std::string& id);
 
  private:
+  class TLock;
+
   std::string NewIdFolder(std::time_t time, std::string& id) const;
   TQuarantineRecord ReadRecord(const std::string& id) const;
+  std::string PlaceOf(const TQuarantineRecord& record) const;
+  void WriteRecord(const TQuarantineRecord& record) const;
+  void DropEntry(const TQuarantineRecord& record) const;
+  TMovePlan TakePlan(const TQuarantineRecord& record) const;
+  TMovePlan RestorePlan(const TQuarantineRecord& record) const;
+  TMoveCallbacks Callbacks(TQuarantineRecord& record, const std::string& state) const;
+  std::string PlaceFor(const std::string& object, const std::string& id,
+                       const std::string& idFolder) const;
+  void RecoverEntry(TQuarantineRecord& record);
+  std::vector<std::string> RecoverLocked();
+  void Hook(const std::string& point) const {
+    if (FHook) FHook(point);
+  }
 
   std::string FFolder;
   std::vector<std::string> FProtected;
   TFolderMover FMover;
   std::function<std::time_t()> FClock;
+  std::function<void(const std::string&)> FHook;
+  std::function<void(std::uint64_t, std::uint64_t)> FProgress;
 };
 
 }  // namespace grendix

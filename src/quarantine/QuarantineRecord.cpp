@@ -94,6 +94,9 @@ std::string FormatQuarantineRecord(const TQuarantineRecord& record) {
   lines.Add("Name=" + Escape(record.DisplayName));
   lines.Add("Time=" + FormatTime(record.Time));
   lines.Add("Size=" + std::to_string(record.Size));
+  lines.Add("State=" + Escape(record.State));
+  if (!record.Step.empty()) lines.Add("Step=" + Escape(record.Step));
+  if (!record.Place.empty()) lines.Add("Place=" + Escape(record.Place));
   return lines.Text();
 }
 
@@ -116,6 +119,15 @@ TQuarantineRecord ParseQuarantineRecord(std::string_view text) {
   record.DisplayName = Unescape(values["Name"]);
   record.Time = ParseTime(values["Time"]);
   record.Size = ParseSize(values["Size"]);
+  if (auto state = values.find("State"); state != values.end()) {
+    record.State = Unescape(state->second);
+    if (record.State != "moving" && record.State != "complete" && record.State != "restoring" &&
+        record.State != "deleting")
+      Damaged("unknown state \"" + record.State + "\"");
+  }
+  if (auto step = values.find("Step"); step != values.end()) record.Step = Unescape(step->second);
+  if (auto place = values.find("Place"); place != values.end())
+    record.Place = Unescape(place->second);
   return record;
 }
 

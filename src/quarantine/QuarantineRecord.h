@@ -9,20 +9,35 @@ namespace grendix {
 
 // What the quarantine knows of one object it holds.
 //
-// On disk (FOLDER/ID/record) it is five lines of "Key=Value", each ended by CR LF:
+// On disk (FOLDER/ID/record) it is lines of "Key=Value", each ended by CR LF:
 //   Id=20261213-125701-1
 //   Path=/home/ann/.config/foo              the object's original place
 //   Name=Foo Toolbar                        its display name from the database
 //   Time=2026-12-13T12:57:01Z               when it was taken, UTC
 //   Size=4096                               its bytes (regular files and links), decimal
+//   State=complete                          see below
+//   Step=rename                             the move's step while State is moving or restoring
+//   Place=/mnt/usb/.grendix-quarantine-1000/20261213-125701-1/object
+//                                           where the object lies while quarantined
 // In values "%" and the bytes 0x00-0x1F and 0x7F are written as "%" and two upper-case hex
-// digits, so any path fits on one line. Unknown keys are ignored; the five above are required.
+// digits, so any path fits on one line. Unknown keys are ignored; the first five are required,
+// a record without State is complete and one without Place keeps the object beside it.
+//
+// The record is the journal of its object: it is rewritten (atomically) before every step, so
+// after a kill the state says what to finish or roll back.
+//   moving     being taken from Path to Place; Step says how far
+//   complete   wholly at Place
+//   restoring  being moved from Place back to Path; Step says how far
+//   deleting   being removed for good from Place
 struct TQuarantineRecord {
   std::string Id;
   std::string Path;
   std::string DisplayName;
   std::time_t Time = 0;
   std::uint64_t Size = 0;
+  std::string State = "complete";
+  std::string Step;   // empty unless moving or restoring
+  std::string Place;  // empty: FOLDER/ID/object
 
   bool operator==(const TQuarantineRecord&) const = default;
 };

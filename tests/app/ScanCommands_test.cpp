@@ -431,5 +431,51 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{"OpenLog", [](TScanServices& s) { s.OpenLog = [] { Fail(); }; }}),
     [](const testing::TestParamInfo<FailingStep>& info) { return info.param.name; });
 
+
+// A remover that copies: it reports its bytes as it goes, and the bar shows them within the
+// object's own step, then stands at the object's end.
+class TCopyingRemover : public TObjectRemover {
+ public:
+  TFakeView* view = nullptr;
+  std::vector<std::pair<int, int>> seen;  // Max and Position after each report
+  TRemoveResult Remove(const std::string&, const std::string&) override {
+    for (std::uint64_t done : {0, 250, 500, 1000}) {
+      FProgress(done, 1000);
+      seen.emplace_back(view->max, view->position);
+    }
+    return {true, ""};
+  }
+  void SetProgress(std::function<void(std::uint64_t, std::uint64_t)> progress) override {
+    FProgress = std::move(progress);
+  }
+
+ private:
+  std::function<void(std::uint64_t, std::uint64_t)> FProgress;
+};
+
+TEST(ScanCommands, CleanShowsALongCopyWithinItsObjectsStep) {
+  TProcessState state;
+  for (const char* l : {"c:\\a=;A;", "c:\\b=;B;"}) state.DatabaseLines.Add(l);
+  TFakeView view;
+  TFakeServices fake;
+  fake.folders = {"c:\\a", "c:\\b"};
+  fake.boxes.answers = {IDYES};
+  TCopyingRemover remover;
+  remover.view = &view;
+  fake.services.Remover = &remover;
+  TScanCommands(state, view, fake.services).Button1Click();
+
+  EXPECT_EQ(remover.seen, (std::vector<std::pair<int, int>>{{200, 0},
+                                                            {200, 25},
+                                                            {200, 50},
+                                                            {200, 100},  // first object
+                                                            {200, 100},
+                                                            {200, 125},
+                                                            {200, 150},
+                                                            {200, 200}}));
+  EXPECT_EQ(view.max, 2);
+  EXPECT_EQ(view.position, 2);
+}
+
 }  // namespace
 }  // namespace grendix

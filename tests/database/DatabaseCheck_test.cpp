@@ -21,7 +21,7 @@ TEST(CheckDatabaseLines, AcceptsGoodLinesOfEveryTokenFamily) {
                   "%%AppDataFolder%%\\Babylon=;Babylon;\r\n"
                   "%%caf%%\\Babylon=;Babylon;\r\n"
                   "%%rt%%\\Users\\%%USER%%\\X=tag;X;rest\r\n"
-                  "C:\\Program Files\\Plain=;Plain;\r\n"),
+                  "%%af%%\\Dots..in.name\\...=;Dots;\r\n"),
             TFindings{});
 }
 
@@ -39,7 +39,10 @@ TEST(CheckDatabaseLines, ReportsWhatAMaintainerMustFix) {
                   "%%md%%\\I=;I;\r\n"
                   "%%personalfolder%%\\i=;Same folder as line 11;\r\n"
                   "C:\\Plain=;Plain;\r\n"
-                  "c:\\PLAIN=;Same as line 13;\r\n"),
+                  "c:\\PLAIN=;Same as line 13;\r\n"
+                  "%%commonfilesfolder%%\\..\\lib=;Climbs;\r\n"
+                  "relative\\path=;Relative;\r\n"
+                  "%%af%%/x/..=;Climbs last;\r\n"),
             (TFindings{
                 {1, "no \"=\": the line has no path template"},
                 {2, "empty path template"},
@@ -52,7 +55,12 @@ TEST(CheckDatabaseLines, ReportsWhatAMaintainerMustFix) {
                 {9, "path template contains \";\""},
                 {10, "duplicate template: same folder as line 3"},
                 {12, "duplicate template: same folder as line 11"},
+                {13, "template does not start with a token"},
+                {14, "template does not start with a token"},
                 {14, "duplicate template: same folder as line 13"},
+                {15, "template climbs with \"..\""},
+                {16, "template does not start with a token"},
+                {17, "template climbs with \"..\""},
             }));
 }
 

@@ -83,6 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "sub/l is not faithful: the kind of entry differs"}),
     [](const auto& info) { return info.param.name; });
 
+// Entries made in the original after their folder was copied are not the copy's to hold; a
+// check of what was copied lets them be, and still catches everything else.
+TEST(VerifyTree, OfTheCopiedEntriesOnlyAllowsNewerOnesInTheOriginal) {
+  TTempTree tree;
+  tree.File("orig/a.txt", "alpha");
+  tree.File("orig/sub/b.txt", "bravo");
+  CopyTree(tree / "orig", tree / "copy");
+  tree.File("orig/sub/new.txt", "made later");
+  std::vector<std::string> verified;
+  auto collect = [&](const std::string& relative, const struct stat&) {
+    verified.push_back(relative);
+  };
+
+  EXPECT_THROW(VerifyTree(tree / "orig", tree / "copy"), EGrendixError);
+  EXPECT_NO_THROW(VerifyTree(tree / "orig", tree / "copy", collect, false));
+  EXPECT_EQ(verified, (std::vector<std::string>{"a.txt", "sub/b.txt", "sub", "."}));
+
+  tree.File("copy/sub/extra.txt", "");
+  EXPECT_THROW(VerifyTree(tree / "orig", tree / "copy", {}, false), EGrendixError);
+}
+
 TEST(CopyTree, NeverWritesIntoSomethingThatStandsAtTheTarget) {
   TTempTree tree;
   tree.File("orig/a.txt", "alpha");

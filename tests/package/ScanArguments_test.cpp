@@ -18,7 +18,8 @@ struct TGoodCase {
   std::string Database;
   std::string ValuesFile;
   std::string DriveRoot;
-  std::string RestoreId;
+  std::string EntryId;
+  bool Clean = false;
 };
 
 TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
@@ -37,6 +38,8 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
       {{"--root", "/r", "--quarantine"}, saListQuarantine, "", "", "/r", ""},
       {{"--restore", "20261213-125701-1"}, saRestore, "", "", "/", "20261213-125701-1"},
       {{"--restore=7"}, saRestore, "", "", "/", "7"},
+      {{"--delete", "7"}, saDelete, "", "", "/", "7"},
+      {{"--clean", "--root", "/r"}, saScan, "", "", "/r", "", true},
       {{"--help"}, saHelp, "", "", "/", ""},
       {{"--version"}, saVersion, "", "", "/", ""},
       // --help and --version end the reading: what follows them is not looked at.
@@ -52,7 +55,8 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
     EXPECT_EQ(parsed.Database, c.Database);
     EXPECT_EQ(parsed.Host.ValuesFile, c.ValuesFile);
     EXPECT_EQ(parsed.Host.DriveRoot, c.DriveRoot);
-    EXPECT_EQ(parsed.RestoreId, c.RestoreId);
+    EXPECT_EQ(parsed.EntryId, c.EntryId);
+    EXPECT_EQ(parsed.Clean, c.Clean);
   }
 }
 
@@ -72,6 +76,10 @@ TEST(ScanArguments, RefusesWhatMakesNoSense) {
       {{"--quarantine", "--restore", "7"}, "--quarantine and --restore cannot be combined"},
       {{"--restore", "7", "--quarantine"}, "--restore and --quarantine cannot be combined"},
       {{"--quarantine=yes"}, "--quarantine takes no value"},
+      {{"--delete", "7", "--restore", "7"}, "--delete and --restore cannot be combined"},
+      {{"--db", "a", "--quarantine"}, "--quarantine cannot be combined with --db"},
+      {{"--restore", "7", "--clean"}, "--restore cannot be combined with --clean"},
+      {{"--delete="}, "--delete needs a value"},
       {{"--version=2"}, "--version takes no value"},
       // An error before --help is still an error: the words are read in order.
       {{"--bogus", "--help"}, "unknown option --bogus"},

@@ -107,12 +107,13 @@ class CommandLine(unittest.TestCase):
         os.makedirs(os.path.dirname(original))
         self.quarantine("20261213-125701-1", original)
         listed = self.run_program("grendix-scan", "--quarantine")
-        self.assertEqual(listed.stdout.split("\t")[:3],
-                         ["20261213-125701-1", original, "Foo Toolbar"])
+        fields = listed.stdout.split("\t")
+        self.assertEqual([fields[0], fields[1], fields[3], fields[4]],
+                         ["20261213-125701-1", "complete", original, "Foo Toolbar"])
 
         run = self.run_program("grendix-scan", "--restore", "20261213-125701-1")
         self.assertEqual((run.returncode, run.stderr), (0, ""))
-        self.assertEqual(run.stdout, "restored 20261213-125701-1 to %s\n" % original)
+        self.assertEqual(run.stdout, "Restored 20261213-125701-1 to %s\n" % original)
         self.assertTrue(os.path.isdir(os.path.join(original, "inside")))
         self.assertEqual(self.run_program("grendix-scan", "--quarantine").stdout, "")
 

@@ -48,8 +48,8 @@ check() {
   fi
 }
 
-check '--db --help --quarantine --restore --root --values --version' grendix-scan ''
-check '--db --help --quarantine --restore --root --values --version' grendix-scan --root /tmp --
+check '--clean --db --delete --help --quarantine --restore --root --values --version' grendix-scan ''
+check '--clean --db --delete --help --quarantine --restore --root --values --version' grendix-scan --root /tmp --
 check '--restore --root' grendix-scan --r
 check '20261213-125701-1 20261213-130000-1' grendix-scan --restore ''
 check '20261213-130000-1' grendix-scan --restore 20261213-13

@@ -12,10 +12,12 @@ TEST(QuarantineRecord, KeepsAnyPathAndNameThroughTheFile) {
       {"x", "/a=b;c/100% sure/\r\nnext line\t", "", 0, 0},
       {"y", "/caf\xC3\xA9/ trailing ", "name=with;separators%41", 4102444799, UINT64_MAX},
       {"z", std::string("/nul\0byte\x7F", 11), "%%appdatafolder%%", 86400, 1},
+      {"w", "/m/foo", "Foo", 1, 2, "moving", "copy", "/m/.grendix-quarantine-0/w/100%\nobject"},
   };
   for (const TQuarantineRecord& record : records) {
     std::string text = FormatQuarantineRecord(record);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << "one line per field: " << text;
+    const long fields = 6 + !record.Step.empty() + !record.Place.empty();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), fields) << "one line per field: " << text;
     EXPECT_EQ(ParseQuarantineRecord(text), record) << text;
   }
 }
@@ -23,7 +25,15 @@ TEST(QuarantineRecord, KeepsAnyPathAndNameThroughTheFile) {
 TEST(QuarantineRecord, WritesTheDocumentedLines) {
   EXPECT_EQ(FormatQuarantineRecord({"20141213-120000-1", "/a/100%\nx", "Foo", 1418472000, 42}),
             "Id=20141213-120000-1\r\nPath=/a/100%25%0Ax\r\nName=Foo\r\n"
-            "Time=2014-12-13T12:00:00Z\r\nSize=42\r\n");
+            "Time=2014-12-13T12:00:00Z\r\nSize=42\r\nState=complete\r\n");
+}
+
+TEST(QuarantineRecord, OlderRecordsAreCompleteAndLieBesideTheirRecord) {
+  TQuarantineRecord record =
+      ParseQuarantineRecord("Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13T12:00:00Z\r\nSize=1\r\n");
+  EXPECT_EQ(record.State, "complete");
+  EXPECT_EQ(record.Step, "");
+  EXPECT_EQ(record.Place, "");
 }
 
 TEST(QuarantineRecord, RefusesDamagedText) {
@@ -43,6 +53,7 @@ TEST(QuarantineRecord, RefusesDamagedText) {
       {"Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13T12:00:00Z\r\nSize=-1\r\n", "bad size \"-1\""},
       {"Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13T12:00:00Z\r\nSize=12kB\r\n",
        "bad size \"12kB\""},
+      {good + "State=half\r\n", "unknown state \"half\""},
   };
   for (const auto& [text, problem] : cases) {
     try {

@@ -2,11 +2,12 @@
 
 #include "platform/FixedSystemFolders.h"
 #include "platform/FolderTest.h"
-#include "support/TempFolder.h"
+#include "support/QuarantineTestTree.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 namespace grendix {
 namespace {
@@ -45,6 +46,82 @@ TEST(QuarantineRemover, MovesFoundFoldersAndRefusesTopLevelOnes) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(root / "Top"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(settings / "Quarantine"), {}), 2);
+}
+
+// Hostile trees: each way out of the folders the tokens stand for, built inside a temporary
+// tree so that a fault moves only the test's own folders.
+TEST(QuarantineRemover, TakesOnlyWhatLiesStrictlyBelowAKnownFolder) {
+  testing::TTempTree t;
+  const std::string root = t / "drive", outside = t / "outside";
+  t.Folder("drive/users/ann/toolbar");
+  t.File("outside/srv/data", "not ours");
+  t.Folder("drive/users/ann/settings");
+  t.Link("drive/users/ann/viaroot", "/");
+  t.Link("drive/users/ann/viaoutside", outside);
+  t.Link("drive/users/ann/linkobject", outside + "/srv");
+  t.Link("drive/users/ann/l1", "l2");
+  t.Link("drive/users/ann/l2", ".");
+  t.Folder("drive/relative/path");
+  t.Folder("cwd/relative/path");
+  TFolderTest folderTest(root);
+  TFixedSystemFolders folders;
+  TQuarantineRemover remover(folderTest, folders, [&] { return root + "/users/ann/settings/"; });
+  const std::string viaRoot =
+      "c:\\users\\ann\\viaroot" + std::regex_replace(outside, std::regex("/"), "\\") + "\\srv";
+
+  struct Case {
+    std::string path;
+    std::string reason;  // empty: taken
+    std::string gone;    // what is then gone
+  } cases[] = {
+      {viaRoot, "not below a known folder", ""},
+      {"c:\\users\\ann\\viaoutside\\srv", "not below a known folder", ""},
+      {"c:\\users\\ann\\l1\\l2\\settings", "protected folder", ""},
+      {"c:\\users\\ann", "contains the protected folder " + root + "/users/ann/settings", ""},
+      {"c:\\users\\ann\\..\\..\\srv", "no longer there", ""},
+      {"c:\\users\\..\\users", "top-level folder", ""},
+      {"c:\\users\\ann\\linkobject", "", root + "/users/ann/linkobject"},
+      {"relative\\path", "", root + "/relative/path"},
+      {"c:\\users\\ann\\toolbar", "", root + "/users/ann/toolbar"},
+  };
+  const std::string previous = std::filesystem::current_path();
+  std::filesystem::current_path(t / "cwd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TRemoveResult result = remover.Remove(c.path, "Name");
+    EXPECT_EQ(result.Removed, c.reason.empty());
+    EXPECT_EQ(result.Reason, c.reason);
+    if (!c.gone.empty()) {
+      EXPECT_FALSE(testing::Exists(c.gone));
+    }
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(testing::ReadFile(outside + "/srv/data"), "not ours");
+  EXPECT_TRUE(std::filesystem::is_directory(t / "cwd/relative/path")) << "never the working folder";
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/users/ann/settings"));
+}
+
+// On the machine itself the drive root is "/", below which lies everything: only the folders
+// the tokens stand for count then.
+TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
+  testing::TTempTree t;
+  t.Folder("home/.config/foo");
+  t.Folder("other/foo");
+  TFolderTest folderTest("/");
+  TFixedSystemFolders folders;
+  TQuarantineRemover remover(
+      folderTest, folders, [&] { return t / "settings/"; },
+      [&] {
+        return std::vector<std::string>{t / "home", "", "c:"};
+      });
+
+  TRemoveResult other = remover.Remove(t / "other/foo", "Foo");
+  TRemoveResult below = remover.Remove(t / "home/.config/foo", "Foo");
+
+  EXPECT_EQ(other.Reason, "not below a known folder");
+  EXPECT_TRUE(std::filesystem::is_directory(t / "other/foo"));
+  EXPECT_TRUE(below.Removed) << below.Reason;
+  EXPECT_FALSE(testing::Exists(t / "home/.config/foo"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "quarantine/Quarantine.h"
+#include "ScratchFileSystem.h"
 #include "core/Errors.h"
 #include "quarantine/ProtectedFolders.h"
 #include "support/QuarantineTestTree.h"
@@ -8,11 +9,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 namespace grendix {
 namespace {
@@ -209,7 +212,8 @@ TEST_F(QuarantineTest, RecordIsOnDiskBeforeTheMove) {
   EXPECT_EQ(result.Id, "20141213-120000-1");
   EXPECT_TRUE(objectStillInPlace);
   EXPECT_EQ(recordText, "Id=20141213-120000-1\r\nPath=" + object +
-                            "\r\nName=Foo; Toolbar\r\nTime=2014-12-13T12:00:00Z\r\nSize=5\r\n");
+                            "\r\nName=Foo; Toolbar\r\nTime=2014-12-13T12:00:00Z\r\nSize=5\r\n"
+                            "State=moving\r\nStep=rename\r\n");
 }
 
 TEST_F(QuarantineTest, FailedMoveKeepsTheObjectAndDropsItsRecord) {
@@ -281,9 +285,8 @@ TEST_F(QuarantineTest, OriginalThatCannotGoCompletelyKeepsItsRecord) {
   EXPECT_FALSE(result.Removed);
   ASSERT_NE(result.Id, "") << "the quarantine holds a whole copy";
   std::string quarantined = FQuarantine.Folder() + "/" + result.Id + "/object";
-  EXPECT_EQ(result.Reason, "copied to " + quarantined +
-                               ", but the original was removed only in part (cannot remove " +
-                               object + "/stuck.txt: Operation not permitted)");
+  EXPECT_EQ(result.Reason,
+            "removed only in part: 1 entries could not be removed and were left in place");
   EXPECT_EQ(Snapshot(quarantined), before);
   EXPECT_EQ(ReadFile(object + "/stuck.txt"), "cannot be unlinked");
   ASSERT_EQ(FQuarantine.List().size(), 1u);
@@ -403,30 +406,105 @@ TEST_F(QuarantineTest, RestoreRefusesUnknownIdsAndMissingParents) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A real second file system, where the machine has one at /dev/shm.
+// A real second file system: the object is renamed into a quarantine at its top.
 
-TEST(QuarantineAcrossFileSystems, MovesToAnotherDeviceAndBack) {
-  struct stat shm {
-  }, tmp{};
-  if (::stat("/dev/shm", &shm) != 0 ||
-      ::stat(std::filesystem::temp_directory_path().c_str(), &tmp) != 0 ||
-      shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "/dev/shm is not a separate, writable file system here";
-  TTempTree objects("/dev/shm");
-  TTempTree settings;
-  std::string object = PlainFolder(objects);
-  objects.Link("app/foo/link", "a.txt");
+class QuarantineAcrossFileSystems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::ScratchFileSystem().Path.empty())
+      GTEST_SKIP() << "no second file system: " << testing::ScratchFileSystem().WhyNot;
+    FObjects.emplace(testing::ScratchFileSystem().Path);
+  }
+  std::string FileSystemQuarantine() const {
+    return testing::ScratchFileSystem().Path + "/" + TQuarantine::FileSystemFolderName(::geteuid());
+  }
+
+  std::optional<TTempTree> FObjects;
+  TTempTree FSettings;
+  TQuarantine FQuarantine{TQuarantine::FolderIn(FSettings.Root())};
+};
+
+TEST_F(QuarantineAcrossFileSystems, RenamesIntoTheQuarantineAtTheTopAndBack) {
+  std::string object = PlainFolder(*FObjects);
+  FObjects->Link("app/foo/link", "a.txt");
   auto before = Snapshot(object);
-  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()));
+  struct stat original {};
+  ASSERT_EQ(::lstat(object.c_str(), &original), 0);
 
-  TQuarantineResult result = quarantine.Quarantine(object, "Foo");
+  TQuarantineResult result = FQuarantine.Quarantine(object, "Foo");
 
   ASSERT_TRUE(result.Removed) << result.Reason;
   EXPECT_FALSE(Exists(object));
-  EXPECT_EQ(Snapshot(quarantine.Folder() + "/" + result.Id + "/object"), before);
-  quarantine.Restore(result.Id);
+  std::vector<TQuarantineRecord> records = FQuarantine.List();
+  ASSERT_EQ(records.size(), 1u) << "the settings folder's index lists it";
+  const std::string place = FileSystemQuarantine() + "/" + result.Id + "/object";
+  EXPECT_EQ(records[0].Place, place);
+  EXPECT_EQ(records[0].State, "complete");
+  struct stat moved {};
+  ASSERT_EQ(::lstat(place.c_str(), &moved), 0);
+  EXPECT_EQ(moved.st_ino, original.st_ino) << "a rename, not a copy";
+  struct stat folder {};
+  ASSERT_EQ(::lstat(FileSystemQuarantine().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_EQ(Snapshot(place), before);
+
+  FQuarantine.Restore(result.Id);
   EXPECT_EQ(Snapshot(object), before);
-  EXPECT_TRUE(quarantine.List().empty());
+  EXPECT_TRUE(FQuarantine.List().empty());
+  EXPECT_FALSE(Exists(FileSystemQuarantine() + "/" + result.Id));
+}
+
+TEST_F(QuarantineAcrossFileSystems, AQuarantineFolderNotSafelyOursIsNotUsed) {
+  // A stranger's folder, or a link planted there, could hand the object to someone else: the
+  // object is copied to the settings folder's quarantine instead, and the planted thing stays.
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, const TTempTree& elsewhere)> plant;
+  } cases[] = {
+      {"link", [](const std::string& path,
+                  const TTempTree& t) { std::filesystem::create_symlink(t.Folder("trap"), path); }},
+      {"file", [](const std::string& path, const TTempTree&) { std::ofstream(path) << "x"; }},
+      {"stranger's folder",
+       [](const std::string& path, const TTempTree&) {
+         std::filesystem::create_directory(path);
+         ASSERT_EQ(::chown(path.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempTree elsewhere;
+    std::filesystem::remove_all(FileSystemQuarantine());
+    c.plant(FileSystemQuarantine(), elsewhere);
+    std::string object = FObjects->File("app/foo/a.txt", "alpha");
+    object = FObjects->Root() + "/app/foo";
+    auto before = Snapshot(object);
+
+    TQuarantineResult result = FQuarantine.Quarantine(object, "Foo");
+
+    ASSERT_TRUE(result.Removed) << result.Reason;
+    EXPECT_EQ(Snapshot(FQuarantine.Folder() + "/" + result.Id + "/object"), before);
+    if (std::string(c.name) == "link") {
+      EXPECT_TRUE(std::filesystem::is_empty(elsewhere / "trap"));
+    }
+    std::filesystem::remove_all(FileSystemQuarantine());
+  }
+}
+
+TEST_F(QuarantineAcrossFileSystems, ReadOnlyFileSystemChangesNothing) {
+  const std::string mountPoint = FObjects->Folder("ro");
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here to make read-only";
+  FObjects->File("ro/app/foo/a.txt", "alpha");
+  ASSERT_EQ(::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  auto before = Snapshot(mountPoint);
+
+  TQuarantineResult result = FQuarantine.Quarantine(mountPoint + "/app/foo", "Foo");
+
+  EXPECT_FALSE(result.Removed);
+  EXPECT_EQ(result.Reason, "read-only filesystem");
+  EXPECT_EQ(Snapshot(mountPoint), before);
+  EXPECT_TRUE(FQuarantine.List().empty());
+  ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
 }  // namespace

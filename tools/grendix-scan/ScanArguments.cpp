@@ -5,22 +5,26 @@
 namespace grendix {
 
 const char* const ScanSynopsis =
-    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR]\n"
+    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean]\n"
     "       grendix-scan --quarantine\n"
     "       grendix-scan --restore ID\n"
+    "       grendix-scan --delete ID\n"
     "       grendix-scan --help | --version\n";
 
 const char* const ScanHelp =
     "\n"
     "Looks for the folders of the signature database on this machine and prints the scan log.\n"
-    "Exit status: 0 nothing found, 1 objects found, 2 error.\n"
+    "Exit status: 0 nothing found, 1 objects found (with --clean: every one quarantined),\n"
+    "3 with --clean: at least one object left in place, 2 error.\n"
     "\n"
     "  --db FILE       the signature database (default: tbdb.dat beside the program)\n"
     "  --values FILE   fixed folder values, lines name=value as grendix-db expand reads them\n"
     "  --root DIR      the folder that drive letters of expanded paths map to (default: /)\n"
-    "  --quarantine    list the quarantined objects, one a line: ID, path, name, size\n"
-    "                  separated by tabs\n"
+    "  --clean         after the scan, move every found object into the quarantine\n"
+    "  --quarantine    list the quarantined objects, one a line: ID, state, where it lies,\n"
+    "                  where it came from, name, size, separated by tabs\n"
     "  --restore ID    move the quarantined object ID back to where it was taken from\n"
+    "  --delete ID     delete the quarantined object ID for good\n"
     "  --help          print this help\n"
     "  --version       print the program's version and its database's\n";
 
@@ -42,8 +46,9 @@ const TOption Options[] = {
      [](TScanArguments& a, const std::string& v) { a.Host.ValuesFile = v; }},
     {"--root", true, saScan, [](TScanArguments& a, const std::string& v) { a.Host.DriveRoot = v; }},
     {"--quarantine", false, saListQuarantine, nullptr},
-    {"--restore", true, saRestore,
-     [](TScanArguments& a, const std::string& v) { a.RestoreId = v; }},
+    {"--clean", false, saScan, [](TScanArguments& a, const std::string&) { a.Clean = true; }},
+    {"--restore", true, saRestore, [](TScanArguments& a, const std::string& v) { a.EntryId = v; }},
+    {"--delete", true, saDelete, [](TScanArguments& a, const std::string& v) { a.EntryId = v; }},
     {"--help", false, saHelp, nullptr},
     {"--version", false, saVersion, nullptr},
 };
@@ -91,6 +96,8 @@ TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
       option->Apply(parsed, value);
     } else if (equals != std::string::npos) {
       throw EScanUsage(name + " takes no value");
+    } else if (option->Apply) {
+      option->Apply(parsed, value);
     }
 
     if (option->Action != saScan) {
@@ -99,6 +106,9 @@ TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
       parsed.Action = option->Action;
     }
   }
+  if (parsed.Action != saScan && (parsed.Clean || !parsed.Database.empty()))
+    throw EScanUsage(command + " cannot be combined with " +
+                     (parsed.Clean ? "--clean" : "--db"));
   return parsed;
 }
 

@@ -9,13 +9,14 @@
 namespace grendix {
 
 // What one run of grendix-scan does.
-enum TScanAction { saScan, saListQuarantine, saRestore, saHelp, saVersion };
+enum TScanAction { saScan, saListQuarantine, saRestore, saDelete, saHelp, saVersion };
 
 struct TScanArguments {
   TScanAction Action = saScan;
   THostOptions Host;
   std::string Database;  // empty: tbdb.dat beside the program
-  std::string RestoreId;
+  bool Clean = false;   // quarantine every found object after the scan
+  std::string EntryId;  // the quarantined object of --restore and --delete
 };
 
 // A command line grendix-scan cannot make sense of; the text says why.
@@ -31,7 +32,8 @@ extern const char* const ScanHelp;
 // Reads ARGS (without the program name) from left to right; "--name value" and "--name=value"
 // are the same. --help and --version end the reading where they stand. Throws EScanUsage for
 // an unknown option, a missing or empty value, an option given twice, a word that is no option,
-// and two options that each select what the run does.
+// two options that each select what the run does, and a scan's option (--db, --clean) beside
+// one that works on the quarantine.
 TScanArguments ParseScanArguments(const std::vector<std::string>& args);
 
 // Every option ParseScanArguments takes.

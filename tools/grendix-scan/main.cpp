@@ -1,18 +1,19 @@
 // grendix-scan: the scan of the main window without a window, for automation.
 //
-// Exit status: 0 nothing found (or a command done), 1 objects found, 2 error (message on stderr).
+// Exit status: 0 nothing found (or a command done), 1 objects found (with --clean: every one
+// quarantined), 3 with --clean: at least one object left in place, 2 error (message on stderr).
 
 #include "ScanArguments.h"
 #include "app/ConsoleScanView.h"
 
 #include "app/Host.h"
 #include "app/ProcessState.h"
-#include "quarantine/Quarantine.h"
 #include "app/ScanCommands.h"
 #include "core/Branding.h"
 #include "core/TextList.h"
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"
+#include "quarantine/Quarantine.h"
 
 #include <clocale>
 #include <cstdio>
@@ -46,15 +47,18 @@ int PrintVersion() {
   return 0;
 }
 
+// One line per entry: id, state, where it lies, where it came from, name, size.
 int ListQuarantine(THost& host) {
   TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()));
+  for (const std::string& problem : quarantine.Recover())
+    std::cerr << "grendix-scan: cannot end an interrupted entry: " << problem << "\n";
   for (const TQuarantineRecord& record : quarantine.List())
-    std::cout << record.Id << '\t' << record.Path << '\t' << record.DisplayName << "\t"
-              << record.Size << "\n";
+    std::cout << record.Id << '\t' << record.State << '\t' << record.Place << '\t' << record.Path
+              << '\t' << record.DisplayName << '\t' << record.Size << "\n";
   return 0;
 }
 
-int Scan(THost& host, const std::string& databaseArgument) {
+int Scan(THost& host, const std::string& databaseArgument, bool clean) {
   TProcessState state;
   // As the window: the database beside the program is loaded when it is a file; one named on
   // the command line must exist.
@@ -69,17 +73,25 @@ int Scan(THost& host, const std::string& databaseArgument) {
   TNeverAsk boxes;
   TScanServices services = host.ScanServices(boxes);
   services.OpenLog = [] {};
-  TScanCommands(state, view, services).Button1Click();
-  return state.FoundCount > 0 ? 1 : 0;
+  TScanCommands commands(state, view, services);
+  commands.Button1Click();
+  if (!clean || state.FoundCount == 0) return state.FoundCount > 0 ? 1 : 0;
+  // The window's clean: every object that goes leaves the list, so what stays was left.
+  commands.clean();
+  return view.FoundListCount() == 0 ? 1 : 3;
 }
 
 int Restore(THost& host, const std::string& id) {
-  TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()));
-  std::string path;
-  for (const TQuarantineRecord& record : quarantine.List())
-    if (record.Id == id) path = record.Path;
-  quarantine.Restore(id);
-  std::cout << "restored " << id << " to " << path << "\n";
+  TQuarantineRecord record =
+      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(id);
+  std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
+  return 0;
+}
+
+int Delete(THost& host, const std::string& id) {
+  TQuarantineRecord record = TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Delete(id);
+  std::cout << "Deleted " << record.Id << " for good: " << record.Place << " (taken from "
+            << record.Path << ")\n";
   return 0;
 }
 
@@ -99,9 +111,11 @@ int Run(const TScanArguments& args) {
     case saListQuarantine:
       return ListQuarantine(host);
     case saRestore:
-      return Restore(host, args.RestoreId);
+      return Restore(host, args.EntryId);
+    case saDelete:
+      return Delete(host, args.EntryId);
     default:
-      return Scan(host, args.Database);
+      return Scan(host, args.Database, args.Clean);
   }
 }
 
