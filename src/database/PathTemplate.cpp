@@ -101,8 +101,9 @@ std::string LookUp(const TTokenStep& step, SystemFolders& folders) {
   return std::string();
 }
 
-// Every occurrence, left to right, not overlapping; inserted text is not searched again.
-void ReplaceAll(std::string& text, std::string_view token, const std::string& value) {
+}  // namespace
+
+void ReplaceToken(std::string& text, std::string_view token, const std::string& value) {
   size_t found = text.find(token);
   if (found == std::string::npos) return;
   std::string result;
@@ -117,8 +118,6 @@ void ReplaceAll(std::string& text, std::string_view token, const std::string& va
   result.append(text, from, std::string::npos);
   text.swap(result);
 }
-
-}  // namespace
 
 const std::array<std::string_view, PathTemplateTokenCount>& PathTemplateTokens() {
   static const std::array<std::string_view, PathTemplateTokenCount> tokens = [] {
@@ -145,7 +144,7 @@ std::string ExpandPathTemplate(const std::string& pathTemplate, SystemFolders& f
     } catch (const std::exception&) {
       return text;
     }
-    ReplaceAll(text, step.Token, value);
+    ReplaceToken(text, step.Token, value);
   }
   return text;
 }

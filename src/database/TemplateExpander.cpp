@@ -17,23 +17,6 @@ const std::unordered_map<std::string_view, size_t>& StepsByToken() {
   return steps;
 }
 
-// Every occurrence, left to right, not overlapping; inserted text is not searched again.
-void ReplaceAll(std::string& text, std::string_view token, const std::string& value) {
-  size_t found = text.find(token);
-  if (found == std::string::npos) return;
-  std::string result;
-  result.reserve(text.size() + value.size());
-  size_t from = 0;
-  do {
-    result.append(text, from, found - from);
-    result += value;
-    from = found + token.size();
-    found = text.find(token, from);
-  } while (found != std::string::npos);
-  result.append(text, from, std::string::npos);
-  text.swap(result);
-}
-
 }  // namespace
 
 // Anything but a std::exception passes out, as from ExpandPathTemplate, and the next expansion
@@ -91,7 +74,7 @@ std::string TTemplateExpander::Expand(const std::string& pathTemplate) {
   for (size_t step = 0; step < PathTemplateTokenCount; ++step) {
     if (step == FFailedStep || (pending >> step).none()) return text;
     if (!pending.test(step)) continue;
-    ReplaceAll(text, tokens[step], FValues[step]);
+    ReplaceToken(text, tokens[step], FValues[step]);
     pending = TokensIn(text);
   }
   return text;

@@ -1,6 +1,9 @@
 #include "fs/FolderMover.h"
 
 #include "core/AtomicFile.h"
+#include "core/PercentEscape.h"
+#include "core/ReadFile.h"
+#include "core/TextList.h"
 #include "fs/TreeCopy.h"
 #include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
@@ -11,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -79,55 +81,39 @@ bool SameEntry(const TEntryMark& mark, const struct stat& st) {
 // One line per entry: type, inode, size, seconds, nanoseconds, then the relative path with
 // "%", control bytes and DEL as "%" and two hex digits.
 std::string FormatManifest(const TManifest& manifest) {
-  static const char Hex[] = "0123456789ABCDEF";
   std::string out;
   for (const auto& [relative, mark] : manifest) {
     out += std::to_string(mark.Type) + ' ' + std::to_string(mark.Inode) + ' ' +
            std::to_string(mark.Size) + ' ' + std::to_string(mark.Modified.tv_sec) + ' ' +
-           std::to_string(mark.Modified.tv_nsec) + ' ';
-    for (char c : relative) {
-      auto byte = static_cast<unsigned char>(c);
-      if (c == '%' || byte < 0x20 || byte == 0x7F) {
-        out += '%';
-        out += Hex[byte >> 4];
-        out += Hex[byte & 0x0F];
-      } else {
-        out += c;
-      }
-    }
-    out += '\n';
+           std::to_string(mark.Modified.tv_nsec) + ' ' + PercentEscape(relative) + '\n';
   }
   return out;
 }
 
+// The path is the rest of its line: names may hold spaces.
 TManifest ReadManifest(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInOutError(SystemErrorText("cannot read " + path, errno), errno);
+  // One line per copied entry; a bound far above any object a clean takes.
+  TTextList lines;
+  lines.SetText(ReadFile(path, size_t{1} << 30));
   TManifest manifest;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::istringstream fields(lines[i]);
     unsigned long long type = 0, inode = 0;
     long long size = 0, seconds = 0, nanoseconds = 0;
-    std::string escaped;
-    if (!(fields >> type >> inode >> size >> seconds >> nanoseconds >> escaped))
-      throw EGrendixError("damaged list of copied entries: " + path);
-    std::string relative;
-    for (size_t i = 0; i < escaped.size(); ++i) {
-      if (escaped[i] == '%' && i + 2 < escaped.size()) {
-        relative += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else {
-        relative += escaped[i];
-      }
+    std::optional<std::string> relative;
+    if (fields >> type >> inode >> size >> seconds >> nanoseconds && fields.get() == ' ') {
+      std::string rest;
+      std::getline(fields, rest);
+      relative = PercentUnescape(rest);
     }
+    if (!relative) throw EGrendixError("damaged list of copied entries: " + path);
     TEntryMark mark;
     mark.Type = static_cast<mode_t>(type);
     mark.Inode = static_cast<ino_t>(inode);
     mark.Size = static_cast<off_t>(size);
     mark.Modified.tv_sec = static_cast<time_t>(seconds);
     mark.Modified.tv_nsec = static_cast<long>(nanoseconds);
-    manifest[relative] = mark;
+    manifest[*relative] = mark;
   }
   return manifest;
 }

@@ -1,6 +1,7 @@
 #include "quarantine/QuarantineRecord.h"
 
 #include "core/Errors.h"
+#include "core/PercentEscape.h"
 #include "core/TextList.h"
 
 #include <charconv>
@@ -16,42 +17,10 @@ const char* const Keys[] = {"Id", "Path", "Name", "Time", "Size"};
   throw EGrendixError("Damaged quarantine record: " + what);
 }
 
-std::string Escape(std::string_view value) {
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : value) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '%' || byte < 0x20 || byte == 0x7F) {
-      out += '%';
-      out += Hex[byte >> 4];
-      out += Hex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string Unescape(std::string_view value) {
-  std::string out;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '%') {
-      out += value[i];
-      continue;
-    }
-    int high = i + 2 < value.size() ? HexDigit(value[i + 1]) : -1;
-    int low = i + 2 < value.size() ? HexDigit(value[i + 2]) : -1;
-    if (high < 0 || low < 0) Damaged("bad escape in \"" + std::string(value) + "\"");
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
+  std::optional<std::string> bytes = PercentUnescape(value);
+  if (!bytes) Damaged("bad escape in \"" + std::string(value) + "\"");
+  return *bytes;
 }
 
 std::string FormatTime(std::time_t time) {
@@ -89,14 +58,14 @@ std::uint64_t ParseSize(const std::string& text) {
 
 std::string FormatQuarantineRecord(const TQuarantineRecord& record) {
   TTextList lines;
-  lines.Add("Id=" + Escape(record.Id));
-  lines.Add("Path=" + Escape(record.Path));
-  lines.Add("Name=" + Escape(record.DisplayName));
+  lines.Add("Id=" + PercentEscape(record.Id));
+  lines.Add("Path=" + PercentEscape(record.Path));
+  lines.Add("Name=" + PercentEscape(record.DisplayName));
   lines.Add("Time=" + FormatTime(record.Time));
   lines.Add("Size=" + std::to_string(record.Size));
-  lines.Add("State=" + Escape(record.State));
-  if (!record.Step.empty()) lines.Add("Step=" + Escape(record.Step));
-  if (!record.Place.empty()) lines.Add("Place=" + Escape(record.Place));
+  lines.Add("State=" + PercentEscape(record.State));
+  if (!record.Step.empty()) lines.Add("Step=" + PercentEscape(record.Step));
+  if (!record.Place.empty()) lines.Add("Place=" + PercentEscape(record.Place));
   return lines.Text();
 }
 

@@ -33,10 +33,12 @@ std::string WayName(TWay way) {
   return way == wRename ? "Rename" : way == wCopy ? "Copy" : "OtherFileSystem";
 }
 
-// The object: files, a link, an empty file and a read-only folder with a file in it (a
-// faithful copy of it cannot be emptied before it is opened up again).
+// The object: files, a link, an empty file, a name with a space and a per cent sign, and a
+// read-only folder with a file in it (a faithful copy of it cannot be emptied before it is opened
+// up again).
 std::string MakeObject(const TTempTree& tree) {
   tree.File("app/foo/a.txt", "alpha");
+  tree.File("app/foo/Foo Toolbar 100%.ini", "delta");
   tree.File("app/foo/empty", "");
   tree.File("app/foo/sub/b.bin", std::string(100000, 'b'));
   tree.Link("app/foo/sub/link", "../a.txt");
