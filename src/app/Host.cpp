@@ -4,6 +4,7 @@
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
+#include "app/TargetScan.h"
 #include "app/WindowsVersionText.h"
 #include "database/TemplateExpander.h"
 #include "platform/FixedSystemFolders.h"
@@ -24,10 +25,25 @@ struct TScanSnapshot {
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      Remover(FolderTest, Folders, [this] { return SettingsFolder(); }) {
+      Remover(FolderTest, Folders, [this] { return SettingsFolder(); }),
+      FTarget(options.Target),
+      FLinuxRemover(FLinuxPaths, Folders, [this] { return SettingsFolder(); }),
+      FTargetRemover(FLinuxRemover, [this] {
+        return FTargetScan ? FTargetScan->KnownFolders() : std::vector<std::string>();
+      }) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
+  // Each scan reads the target afresh; opening it here only refuses a folder that is none.
+  if (std::unique_ptr<TTarget> target = OpenScanTarget(FTarget))
+    FTargetDescription = target->Description();
+}
+
+THost::~THost() = default;
+
+TTargetScan& THost::TargetScan() {
+  if (!FTargetScan) FTargetScan = std::make_unique<TTargetScan>(FTarget);
+  return *FTargetScan;
 }
 
 std::string THost::SettingsFolder() {
@@ -59,6 +75,16 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.OpenLog = [this] { OpenScanLog(Shell, Folders); };
   s.Boxes = &boxes;
   s.Remover = &Remover;
+  if (FTarget.Kind != stHost) {
+    s.WriteScanDate = [this](const std::string& text) {
+      FTargetScan.reset();
+      WriteScanDate(Registry, text);
+    };
+    s.TargetLogLines = [this] { return TargetScan().LogLines(); };
+    s.FindObjects = [this](const std::string& t) { return TargetScan().Find(t); };
+    s.IdleStatusBar = "Target: " + FTargetDescription;
+    s.Remover = &FTargetRemover;
+  }
   return s;
 }
 

@@ -2,6 +2,8 @@
 // One database line on a scan target: its template expanded once per profile and registry
 // view, and each folder found listed once with the profiles that lead to it.
 
+#include "database/TemplateExpander.h"
+#include "platform/FolderSnapshot.h"
 #include "targets/Target.h"
 
 #include <memory>
@@ -16,22 +18,29 @@ struct TTargetHit {
   std::vector<std::string> Profiles;  // the names of the profiles that found it, in order
 };
 
+// A search is a snapshot, as a scan is: the folders of every profile and view are taken once,
+// and each folder of the target is listed once, the first time a path passes through it. Make
+// a new search for every scan.
 class TTargetSearch {
  public:
-  // Takes the folders of every profile and view once; TARGET must outlive the search.
+  // TARGET must outlive the search.
   explicit TTargetSearch(const TTarget& target);
 
   // The folders PATHTEMPLATE names on the target, in the order the profiles and views found them.
-  std::vector<TTargetHit> Find(const std::string& pathTemplate);
+  // FIRSTEXPANDED, when given, gets the template as the first profile and view expand it.
+  std::vector<TTargetHit> Find(const std::string& pathTemplate,
+                               std::string* firstExpanded = nullptr);
 
  private:
   struct TPass {
     size_t Profile;
     std::unique_ptr<TTargetSystemFolders> Folders;
+    std::unique_ptr<TTemplateExpander> Expander;
   };
 
   const TTarget& FTarget;
   std::vector<TPass> FPasses;
+  TFolderSnapshot FSnapshot;
 };
 
 }  // namespace grendix

@@ -9,13 +9,14 @@
 namespace grendix {
 
 // What one run of grendix-scan does.
-enum TScanAction { saScan, saListQuarantine, saRestore, saHelp, saVersion };
+enum TScanAction { saScan, saListQuarantine, saRestore, saListTargets, saHelp, saVersion };
 
 struct TScanArguments {
   TScanAction Action = saScan;
   THostOptions Host;
   std::string Database;  // empty: tbdb.dat beside the program
   std::string RestoreId;
+  std::string JsonFile;  // the report or the listing as JSON, "-" for standard output; empty: none
 };
 
 // A command line grendix-scan cannot make sense of; the text says why.
@@ -31,7 +32,8 @@ extern const char* const ScanHelp;
 // Reads ARGS (without the program name) from left to right; "--name value" and "--name=value"
 // are the same. --help and --version end the reading where they stand. Throws EScanUsage for
 // an unknown option, a missing or empty value, an option given twice, a word that is no option,
-// and two options that each select what the run does.
+// two options that each select what the run does, an option that the selected run does not
+// take, and two options that choose different machines to scan.
 TScanArguments ParseScanArguments(const std::vector<std::string>& args);
 
 // Every option ParseScanArguments takes.
