@@ -1,6 +1,7 @@
 // grendix-scan as built, run on Windows installations and Wine prefixes made by the tests.
 #include "support/TempFolder.h"
 #include "targets/TargetTree.h"
+#include "targets/WinePrefix.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -257,6 +258,41 @@ TEST(ScanTargetRuns, AWinePrefixIsScannedOnlyInsideDriveC) {
                           }),
             1)
       << run.Out;
+}
+
+// The objects planted in a prefix that Wine made, found with the shipped database.
+TEST(ScanTargetRuns, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
+  TTempFolder scratch;
+  testing::TWinePrefix made = testing::MakeWinePrefix(scratch);
+  if (made.Skipped) GTEST_SKIP() << made.Error;
+  ASSERT_EQ(made.Error, "");
+  std::vector<std::string> users;
+  for (const auto& entry : fs::directory_iterator(made.Prefix + "/drive_c/users"))
+    if (entry.path().filename() != "Public") users.push_back(entry.path().filename());
+  ASSERT_EQ(users.size(), 1u);
+  const std::string drive = made.Prefix + "/drive_c";
+  const std::vector<std::string> planted = {
+      drive + "/Program Files (x86)/Conduit",
+      drive + "/ProgramData/AskPartnerNetwork",
+      drive + "/users/" + users[0] + "/AppData/Roaming/BabylonToolbar",
+  };
+  for (const std::string& dir : planted) fs::create_directories(dir);
+  // Only drive_c is looked at: the same folders in Wine's HOME are not found.
+  for (const char* dir : {"BabylonToolbar", "Documents/BabylonToolbar", "Conduit"})
+    fs::create_directories(made.Home + "/" + dir);
+
+  TScanTool tool;
+  TRun run = tool.Scan({"--wine", made.Prefix, "--json", tool / "run.json"});
+  EXPECT_EQ(run.Code, 1) << run.Err;
+  std::vector<std::string> found = FoundPaths(run);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, planted) << run.Out;
+  json doc = json::parse(testing::ReadFile(tool / "run.json"));
+  EXPECT_EQ(doc["target"]["kind"], "wine");
+  EXPECT_EQ(doc["target"]["64bit"], true);
+  ASSERT_EQ(doc["profiles"].size(), 1u);
+  EXPECT_EQ(doc["profiles"][0]["name"], users[0]);
+  EXPECT_EQ(doc["found"], 3);
 }
 
 TEST(ScanTargetRuns, RefusesWhatIsNoTarget) {
