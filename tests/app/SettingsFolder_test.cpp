@@ -64,9 +64,11 @@ TEST_F(SettingsFolderTest, ALevelThatCannotBeMadeRaisesTheSystemsError) {
 TEST_F(SettingsFolderTest, MakesAMissingApplicationDataFolderPrivateToTheUser) {
   // A new account without ~/.config yet.
   FFolders.SetSpecialFolder(CSIDL_APPDATA, FTemp.Path() + "/home/.config");
-  EXPECT_EQ(SettingsFolder(FFolders), FTemp.Path() + "/home/.config/Morvath/Kestrune Grendix/Settings/");
-  EXPECT_EQ(std::filesystem::status(FTemp / "home/.config").permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_all);
+  EXPECT_EQ(SettingsFolder(FFolders),
+            FTemp.Path() + "/home/.config/Morvath/Kestrune Grendix/Settings/");
+  EXPECT_EQ(
+      std::filesystem::status(FTemp / "home/.config").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_all);
 }
 
 TEST_F(SettingsFolderTest, FollowsALinkedLevel) {
