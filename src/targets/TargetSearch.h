@@ -7,6 +7,7 @@
 #include "targets/Target.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,19 @@ class TTargetSearch {
     std::unique_ptr<TTemplateExpander> Expander;
   };
 
+  // Which pass's expansion stands for pass PASS's: a template whose tokens' values agree across
+  // passes expands alike in each.
+  enum TShare : unsigned char { shNone, shProfile, shAll };
+  TShare Share(const std::string& pathTemplate) const;
+
   const TTarget& FTarget;
   std::vector<TPass> FPasses;
+  size_t FViews = 1;
   TFolderSnapshot FSnapshot;
+  // By token step: whether every pass's value is the same, whether each profile's views' are,
+  // and whether the values are such that replacing them can neither make nor break a token.
+  std::vector<bool> FSameEverywhere, FSameInProfile, FPlain;
+  bool FAnyFailed = false;
 };
 
 }  // namespace grendix
