@@ -98,8 +98,8 @@ int Scan(THost& host, const TScanArguments& args) {
   std::unique_ptr<TReportingRemover> reportingRemover;
   if (!args.JsonFile.empty()) {
     const bool onHost = args.Host.Target.Kind == stHost;
-    services.ObjectFound = [&](const std::string& name, const std::string& pathTemplate,
-                               const TFoundObject& object) {
+    services.ObjectFound = [&, onHost](const std::string& name, const std::string& pathTemplate,
+                                       const TFoundObject& object) {
       // A target's objects are listed at their Linux paths already.
       std::string real = onHost ? host.FolderTest.Resolve(object.Expanded).value_or(std::string())
                                 : object.Location;
