@@ -87,8 +87,8 @@ std::vector<std::string> FoundPaths(const TRun& run) {
   return found;
 }
 
-// The tree of the issue that reported it: a 64-bit installation with one user.
-void BuildIssueTree(const TTargetTree& tree) {
+// The tree a user reported finding nothing in with --root: a 64-bit installation, one user.
+void BuildReportedTree(const TTargetTree& tree) {
   tree.Software(true, {{"S-1-5-21-7-1001", "%SystemDrive%\\Users\\bob"}});
   tree.NtUser("Users/bob");
   tree.Folders({"Windows/SysWOW64", "Users/bob/AppData/Roaming/BabylonToolbar",
@@ -97,7 +97,7 @@ void BuildIssueTree(const TTargetTree& tree) {
 
 TEST(ScanTargetRuns, AWindowsInstallationIsScannedAsItsOwnMachine) {
   TTargetTree tree;
-  BuildIssueTree(tree);
+  BuildReportedTree(tree);
   TScanTool tool;
 
   // --root moves only the drive letter, so the host's special folders find nothing there.
@@ -203,7 +203,7 @@ TEST(ScanTargetRuns, ReportsProfilesAndObjectsAsJson) {
 
 TEST(ScanTargetRuns, JsonOnStandardOutputSendsTheLogToStandardError) {
   TTargetTree tree;
-  BuildIssueTree(tree);
+  BuildReportedTree(tree);
   TScanTool tool;
   TRun run = tool.Scan({"--windows", tree.Path(), "--json", "-"});
   ASSERT_EQ(run.Code, 1) << run.Err;
@@ -260,7 +260,7 @@ TEST(ScanTargetRuns, AWinePrefixIsScannedOnlyInsideDriveC) {
       << run.Out;
 }
 
-// The issue's objects planted in a prefix that Wine made, found with the shipped database.
+// The same objects planted in a prefix that Wine made, found with the shipped database.
 TEST(ScanTargetRuns, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
   TTempFolder scratch;
   testing::TWinePrefix made = testing::MakeWinePrefix(scratch);
