@@ -4,6 +4,7 @@
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
+#include "app/TargetScan.h"
 #include "app/WindowsVersionText.h"
 #include "database/PathTemplate.h"
 #include "database/TemplateExpander.h"
@@ -41,10 +42,29 @@ THost::THost(const THostOptions& options)
       Remover(
           FolderTest, Folders, [this] { return SettingsFolder(); },
           [this] { return TokenFolders(); }),
-      UpdateOrigin(ReadUpdateOrigin()) {
+      UpdateOrigin(ReadUpdateOrigin()),
+      FTarget(options.Target),
+      FLinuxRemover(
+          FLinuxPaths, Folders, [this] { return SettingsFolder(); },
+          [this] {
+            return FTargetScan ? FTargetScan->KnownFolders() : std::vector<std::string>();
+          }),
+      FTargetRemover(FLinuxRemover, [this] {
+        return FTargetScan ? FTargetScan->KnownFolders() : std::vector<std::string>();
+      }) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
+  // Each scan reads the target afresh; opening it here only refuses a folder that is none.
+  if (std::unique_ptr<TTarget> target = OpenScanTarget(FTarget))
+    FTargetDescription = target->Description();
+}
+
+THost::~THost() = default;
+
+TTargetScan& THost::TargetScan() {
+  if (!FTargetScan) FTargetScan = std::make_unique<TTargetScan>(FTarget);
+  return *FTargetScan;
 }
 
 std::string THost::SettingsFolder() {
@@ -86,6 +106,16 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.OpenLog = [this] { OpenScanLog(Shell, Folders); };
   s.Boxes = &boxes;
   s.Remover = &Remover;
+  if (FTarget.Kind != stHost) {
+    s.WriteScanDate = [this](const std::string& text) {
+      FTargetScan.reset();
+      WriteScanDate(Registry, text);
+    };
+    s.TargetLogLines = [this] { return TargetScan().LogLines(); };
+    s.FindObjects = [this](const std::string& t) { return TargetScan().Find(t); };
+    s.IdleStatusBar = "Target: " + FTargetDescription;
+    s.Remover = &FTargetRemover;
+  }
   return s;
 }
 

@@ -2,6 +2,8 @@
 // The running machine's services, put together once for the window and for grendix-scan.
 
 #include "app/ScanServices.h"
+#include "app/ScanTarget.h"
+#include "app/TargetRemover.h"
 #include "platform/FolderTest.h"
 #include "platform/HostSystemFolders.h"
 #include "platform/Registry.h"
@@ -32,11 +34,16 @@ struct TUpdateOrigin {
 struct THostOptions {
   std::string DriveRoot = "/";  // where "X:" and a leading separator of expanded paths point
   std::string ValuesFile;       // fixed template values instead of the machine's; empty: none
+  TScanTargetChoice Target;     // a Windows installation or a Wine prefix instead of the host
 };
+
+class TTargetScan;
 
 class THost {
  public:
+  // Throws EGrendixError when OPTIONS name a target that is none.
   explicit THost(const THostOptions& options = {});
+  ~THost();
 
   // The folder of the settings (log.txt, the quarantine, the setup program), created on demand.
   std::string SettingsFolder();
@@ -55,9 +62,22 @@ class THost {
   TQuarantineRemover Remover;
   const TUpdateOrigin UpdateOrigin;  // read once, here
 
- private:
-  std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
+  // The folders path templates are expanded with on the host: --values's, else the machine's.
   SystemFolders& TemplateFolders() { return FTemplateValues ? *FTemplateValues : Folders; }
+
+  // The target the last scan looked at, as it saw it; null for the host or before a scan.
+  const TTargetScan* ScannedTarget() const { return FTargetScan.get(); }
+
+ private:
+  TScanTargetChoice FTarget;
+  std::string FTargetDescription;
+  std::unique_ptr<TTargetScan> FTargetScan;  // the running or last scan's
+  TTargetScan& TargetScan();                 // made at a scan's first look at the target
+  TFolderTest FLinuxPaths{"/"};              // a target's objects are taken at their Linux paths
+  TQuarantineRemover FLinuxRemover;
+  TTargetRemover FTargetRemover;
+
+  std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
 };
 
 }  // namespace grendix

@@ -121,6 +121,8 @@ void TScanCommands::BeginLog() {
   std::string date = FServices.DateText();
   AddLog("Generated at: " + date + " on " + FServices.TimeText());
   AddLog(FServices.WindowsVersionText());
+  if (FServices.TargetLogLines)
+    for (std::string& line : FServices.TargetLogLines()) AddLog(std::move(line));
   AddLog("");
   AddLog(FServices.TimeText() + ": Scanning please wait...");
 }
@@ -138,15 +140,28 @@ void TScanCommands::ExamineLine(int index) {
   FView.SetProgressPosition(index);
   FView.ProcessMessages();
 
-  const std::string path = FServices.ExpandPathTemplate(FState.DatabaseLines.Name(index));
+  const std::string pathTemplate = FState.DatabaseLines.Name(index);
   const std::string name = ExtractField(FState.DatabaseLines[index], 1, ";");
+  if (FServices.FindObjects) {
+    TFoundObjects found = FServices.FindObjects(pathTemplate);
+    FView.SetStatusBar("Scanning " + found.Shown);
+    for (const TFoundObject& object : found.Objects) AddFound(name, pathTemplate, object);
+    return;
+  }
+  const std::string path = FServices.ExpandPathTemplate(pathTemplate);
   FView.SetStatusBar("Scanning " + path);
   if (!FServices.IsFolder(path)) return;
+  AddFound(name, pathTemplate, {path, path, {}});
+}
+
+void TScanCommands::AddFound(const std::string& name, const std::string& pathTemplate,
+                             const TFoundObject& object) {
   ++FState.FoundCount;
-  FView.FoundListAdd(name, path);
-  FState.FoundObjects.Add(path + ";" + name + ";");
-  AddLog(FServices.TimeText() + ": Object found -> " + path);
+  FView.FoundListAdd(name, object.Location);
+  FState.FoundObjects.Add(object.Location + ";" + name + ";");
+  AddLog(FServices.TimeText() + ": Object found -> " + object.Location);
   FView.SetFoundCount(FState.FoundCount);
+  if (FServices.ObjectFound) FServices.ObjectFound(name, pathTemplate, object);
 }
 
 void TScanCommands::EndAborted() {
@@ -183,7 +198,8 @@ void TScanCommands::EndWithoutClean() {
 
 void TScanCommands::BackToIdle() {
   FView.SetScanButtonCaption("Scan");
-  FView.SetStatusBar(ApplicationTitle);
+  FView.SetStatusBar(FServices.IdleStatusBar.empty() ? std::string(ApplicationTitle)
+                                                     : FServices.IdleStatusBar);
   FState.ScanRunning = false;
 }
 

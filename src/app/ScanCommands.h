@@ -27,6 +27,8 @@ class TScanCommands {
   void BeginLog();
   void ClearResults();
   void ExamineLine(int index);
+  void AddFound(const std::string& name, const std::string& pathTemplate,
+                const TFoundObject& object);
   // The ending after a confirmed abort.
   void EndAborted();
   // The ending after every line was examined; true when the user chose to clean at once.

@@ -26,15 +26,14 @@ TTargetResolver::TTargetResolver(std::string driveRoot, char systemDrive)
                        : systemDrive),
       FRealRoot(RealPath(FTest.DriveRoot())) {}
 
-TLocation TTargetResolver::Locate(const std::string& windowsPath, std::string* linuxPath) const {
-  std::optional<char> drive = DriveLetter(windowsPath);
-  if (drive) {
-    if (*drive != FSystemDrive) return lcNotOnSystemDrive;
-  } else if (windowsPath.empty() || !IsSeparator(windowsPath[0]) ||
-             (windowsPath.size() > 1 && IsSeparator(windowsPath[1]))) {
-    return lcNotOnSystemDrive;
-  }
-  std::optional<std::string> found = FTest.Resolve(windowsPath);
+bool TTargetResolver::OnSystemDrive(const std::string& windowsPath) const {
+  if (std::optional<char> drive = DriveLetter(windowsPath)) return *drive == FSystemDrive;
+  return !windowsPath.empty() && IsSeparator(windowsPath[0]) &&
+         !(windowsPath.size() > 1 && IsSeparator(windowsPath[1]));
+}
+
+TLocation TTargetResolver::Contained(const std::optional<std::string>& found,
+                                     std::string* linuxPath) const {
   if (!found) return lcMissing;
   // Links are followed for the test, so the folder must still lie inside the root once they are.
   std::string real = RealPath(*found);
@@ -45,6 +44,17 @@ TLocation TTargetResolver::Locate(const std::string& windowsPath, std::string* l
   if (!inside) return lcOutsideRoot;
   if (linuxPath) *linuxPath = *found;
   return lcFolder;
+}
+
+TLocation TTargetResolver::Locate(const std::string& windowsPath, std::string* linuxPath) const {
+  if (!OnSystemDrive(windowsPath)) return lcNotOnSystemDrive;
+  return Contained(FTest.Resolve(windowsPath), linuxPath);
+}
+
+TLocation TTargetResolver::Locate(const std::string& windowsPath, const TFolderSnapshot& snapshot,
+                                  std::string* linuxPath) const {
+  if (!OnSystemDrive(windowsPath)) return lcNotOnSystemDrive;
+  return Contained(snapshot.Resolve(windowsPath), linuxPath);
 }
 
 std::optional<std::string> TTargetResolver::Resolve(const std::string& windowsPath) const {

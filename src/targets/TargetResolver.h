@@ -1,6 +1,7 @@
 #pragma once
 // Windows paths of a scan target to folders on this machine, never outside the target.
 
+#include "platform/FolderSnapshot.h"
 #include "platform/FolderTest.h"
 
 #include <optional>
@@ -27,11 +28,17 @@ class TTargetResolver {
   // ("\Foo") are looked up; nothing else is.
   TLocation Locate(const std::string& windowsPath, std::string* linuxPath = nullptr) const;
   std::optional<std::string> Resolve(const std::string& windowsPath) const;
+  // The same, with the folders looked up in SNAPSHOT (made on DriveRoot()) as a scan does.
+  TLocation Locate(const std::string& windowsPath, const TFolderSnapshot& snapshot,
+                   std::string* linuxPath) const;
 
   const std::string& DriveRoot() const { return FTest.DriveRoot(); }
   char SystemDrive() const { return FSystemDrive; }
 
  private:
+  bool OnSystemDrive(const std::string& windowsPath) const;
+  TLocation Contained(const std::optional<std::string>& found, std::string* linuxPath) const;
+
   TFolderTest FTest;
   char FSystemDrive;
   std::string FRealRoot;

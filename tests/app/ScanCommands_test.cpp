@@ -477,5 +477,67 @@ TEST(ScanCommands, CleanShowsALongCopyWithinItsObjectsStep) {
   EXPECT_EQ(view.position, 2);
 }
 
+// A target scan: the target's lines follow the header's, each template may name several folders
+// at their Linux paths, and those paths are what the list, the records, the log and the clean
+// take.
+TEST(ScanCommands, TargetScanListsWhatEachTemplateNamesThere) {
+  TProcessState state;
+  for (const char* l : {"%%af%%\\bar=;Bar;", "%%caf%%\\none=;None;", "%%pf%%\\x=;X;"})
+    state.DatabaseLines.Add(l);
+  TFakeView view;
+  TFakeServices fake;
+  fake.services.ExpandPathTemplate = [](const std::string&) -> std::string {
+    throw std::logic_error("a target scan expands through FindObjects only");
+  };
+  fake.services.TargetLogLines = [] {
+    return Lines{"Target: Wine prefix /p", "Not followed: Personal of wendy"};
+  };
+  fake.services.FindObjects = [](const std::string& t) {
+    TFoundObjects found{"shown " + t, {}};
+    if (t == "%%af%%\\bar")
+      found.Objects = {{"/p/drive_c/users/a/Bar", "c:\\users\\a\\bar", {"a"}},
+                       {"/p/drive_c/users/b/Bar", "c:\\users\\b\\bar", {"b"}}};
+    if (t == "%%pf%%\\x") found.Objects = {{"/p/drive_c/X", "c:\\x", {"a", "b"}}};
+    return found;
+  };
+  fake.services.IdleStatusBar = "Target: Wine prefix /p";
+  std::vector<std::string> heard;
+  fake.services.ObjectFound = [&](const std::string& name, const std::string& t,
+                                  const TFoundObject& object) {
+    heard.push_back(name + "|" + t + "|" + object.Expanded + "|" + object.Location);
+  };
+  std::vector<std::string> statusBars;
+  view.onPump = [&](int) { statusBars.push_back(view.statusBar); };
+  fake.boxes.answers = {IDNO, IDYES};
+  fake.remover.refuse = {"/p/drive_c/X"};
+  TScanCommands commands(state, view, fake.services);
+  commands.Button1Click();
+
+  ASSERT_EQ(fake.savedLogs.size(), 1u);
+  EXPECT_EQ(fake.savedLogs[0],
+            (Lines{"Kestrune Grendix 2015 (27.8.2014) log.", "Generated at: 3.9.2014 on 14:05:09",
+                   "", "Target: Wine prefix /p", "Not followed: Personal of wendy", "",
+                   "14:05:09: Scanning please wait...",
+                   "14:05:09: Object found -> /p/drive_c/users/a/Bar",
+                   "14:05:09: Object found -> /p/drive_c/users/b/Bar",
+                   "14:05:09: Object found -> /p/drive_c/X",
+                   "14:05:09: 3  object(s) found on your computer!"}));
+  EXPECT_EQ(state.FoundObjects.Lines(), (Lines{"/p/drive_c/users/a/Bar;Bar;",
+                                               "/p/drive_c/users/b/Bar;Bar;", "/p/drive_c/X;X;"}));
+  ASSERT_EQ(view.rows.size(), 3u);
+  EXPECT_EQ(view.rows[2].location, "/p/drive_c/X");
+  EXPECT_EQ(view.foundCount, 3);
+  EXPECT_EQ(heard, (Lines{"Bar|%%af%%\\bar|c:\\users\\a\\bar|/p/drive_c/users/a/Bar",
+                          "Bar|%%af%%\\bar|c:\\users\\b\\bar|/p/drive_c/users/b/Bar",
+                          "X|%%pf%%\\x|c:\\x|/p/drive_c/X"}));
+  // While a line is examined the bar shows the line before it; idle, it names the target.
+  EXPECT_EQ(statusBars, (Lines{"", "Scanning shown %%af%%\\bar", "Scanning shown %%caf%%\\none"}));
+  EXPECT_EQ(view.statusBar, "Target: Wine prefix /p");
+
+  commands.Button2Click();
+  EXPECT_EQ(fake.remover.removed, (Lines{"/p/drive_c/users/a/Bar", "/p/drive_c/users/b/Bar"}));
+  EXPECT_EQ(state.FoundObjects.Lines(), (Lines{"/p/drive_c/X;X;"}));
+}
+
 }  // namespace
 }  // namespace grendix

@@ -19,6 +19,9 @@ struct TGoodCase {
   std::string ValuesFile;
   std::string DriveRoot;
   std::string EntryId;
+  TScanTargetKind Target = stHost;
+  std::string TargetPath;
+  std::string Json;
   bool Clean = false;
 };
 
@@ -39,12 +42,24 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
       {{"--restore", "20261213-125701-1"}, saRestore, "", "", "/", "20261213-125701-1"},
       {{"--restore=7"}, saRestore, "", "", "/", "7"},
       {{"--delete", "7"}, saDelete, "", "", "/", "7"},
-      {{"--clean", "--root", "/r"}, saScan, "", "", "/r", "", true},
+      {{"--clean", "--root", "/r"}, saScan, "", "", "/r", "", stHost, "", "", true},
       {{"--help"}, saHelp, "", "", "/", ""},
       {{"--version"}, saVersion, "", "", "/", ""},
       // --help and --version end the reading: what follows them is not looked at.
       {{"--help", "--no-such-option"}, saHelp, "", "", "/", ""},
       {{"--quarantine", "--version", "extra"}, saVersion, "", "", "/", ""},
+      {{"--windows", "/mnt/win", "--db", "a.dat"},
+       saScan,
+       "a.dat",
+       "",
+       "/",
+       "",
+       stWindows,
+       "/mnt/win"},
+      {{"--wine=/p", "--json", "-"}, saScan, "", "", "/", "", stWine, "/p", "-"},
+      {{"--json", "r.json", "--root", "/r"}, saScan, "", "", "/r", "", stHost, "", "r.json"},
+      {{"--list-targets"}, saListTargets, "", "", "/", ""},
+      {{"--json=-", "--list-targets"}, saListTargets, "", "", "/", "", stHost, "", "-"},
   };
   for (const TGoodCase& c : cases) {
     std::string line;
@@ -56,6 +71,9 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
     EXPECT_EQ(parsed.Host.ValuesFile, c.ValuesFile);
     EXPECT_EQ(parsed.Host.DriveRoot, c.DriveRoot);
     EXPECT_EQ(parsed.EntryId, c.EntryId);
+    EXPECT_EQ(parsed.Host.Target.Kind, c.Target);
+    EXPECT_EQ(parsed.Host.Target.Path, c.TargetPath);
+    EXPECT_EQ(parsed.JsonFile, c.Json);
     EXPECT_EQ(parsed.Clean, c.Clean);
   }
 }
@@ -77,10 +95,25 @@ TEST(ScanArguments, RefusesWhatMakesNoSense) {
       {{"--restore", "7", "--quarantine"}, "--restore and --quarantine cannot be combined"},
       {{"--quarantine=yes"}, "--quarantine takes no value"},
       {{"--delete", "7", "--restore", "7"}, "--delete and --restore cannot be combined"},
-      {{"--db", "a", "--quarantine"}, "--quarantine cannot be combined with --db"},
-      {{"--restore", "7", "--clean"}, "--restore cannot be combined with --clean"},
+      {{"--db", "a", "--quarantine"}, "--db and --quarantine cannot be combined"},
+      {{"--restore", "7", "--clean"}, "--restore and --clean cannot be combined"},
       {{"--delete="}, "--delete needs a value"},
       {{"--version=2"}, "--version takes no value"},
+      // Each of these names the machine to scan its own way; the message names them as given.
+      {{"--windows", "/a", "--wine", "/b"}, "--windows and --wine cannot be combined"},
+      {{"--wine", "/b", "--windows", "/a"}, "--wine and --windows cannot be combined"},
+      {{"--root", "/r", "--windows", "/a"}, "--root and --windows cannot be combined"},
+      {{"--wine", "/p", "--root", "/r"}, "--wine and --root cannot be combined"},
+      {{"--values", "v", "--wine", "/p"}, "--values and --wine cannot be combined"},
+      {{"--windows", "/a", "--windows", "/b"}, "--windows is given twice"},
+      {{"--windows="}, "--windows needs a value"},
+      // Options that the chosen run does not take.
+      {{"--list-targets", "--db", "a"}, "--list-targets and --db cannot be combined"},
+      {{"--root", "/r", "--list-targets"}, "--root and --list-targets cannot be combined"},
+      {{"--list-targets", "--wine", "/p"}, "--list-targets and --wine cannot be combined"},
+      {{"--windows", "/a", "--quarantine"}, "--windows and --quarantine cannot be combined"},
+      {{"--json", "-", "--restore", "7"}, "--json and --restore cannot be combined"},
+      {{"--list-targets", "--quarantine"}, "--list-targets and --quarantine cannot be combined"},
       // An error before --help is still an error: the words are read in order.
       {{"--bogus", "--help"}, "unknown option --bogus"},
   };

@@ -72,6 +72,11 @@ class CommandLine(unittest.TestCase):
         cases = [(p, ["--no-such-option"]) for p in self.programs() if p != "grendix"] + [
             ("grendix-scan", ["--restore"]),
             ("grendix-scan", ["--quarantine", "--restore", "1"]),
+            ("grendix-scan", ["--windows", "/a", "--wine", "/b"]),
+            ("grendix-scan", ["--list-targets", "--db", "x"]),
+            # The window reads its target options before Qt starts.
+            ("grendix", ["--windows"]),
+            ("grendix", ["--wine=/a", "--windows", "/b"]),
             ("grendix-db", ["check"]),
         ]
         for program, args in cases:
@@ -88,6 +93,16 @@ class CommandLine(unittest.TestCase):
             with self.subTest(program=program), open("/dev/full", "w") as full:
                 run = self.run_program(program, "--help", stdout=full)
                 self.assertNotEqual(run.returncode, 0)
+
+    def test_window_refuses_a_folder_that_is_no_target_before_it_opens(self):
+        if "grendix" not in self.programs():
+            self.skipTest("the window is not built")
+        for args, message in [(["--windows", os.path.join(self.home, "absent")], "Not a folder"),
+                              (["--wine", self.home], "Not a Wine prefix")]:
+            with self.subTest(args=args):
+                run = self.run_program("grendix", *args)
+                self.assertEqual((run.returncode, run.stdout), (2, ""))
+                self.assertIn(message, run.stderr)
 
     def test_scan_refuses_a_root_that_is_no_folder(self):
         run = self.run_program("grendix-scan", "--root", os.path.join(self.home, "absent"))

@@ -48,8 +48,9 @@ check() {
   fi
 }
 
-check '--clean --db --delete --help --quarantine --restore --root --values --version' grendix-scan ''
-check '--clean --db --delete --help --quarantine --restore --root --values --version' grendix-scan --root /tmp --
+all='--clean --db --delete --help --json --list-targets --quarantine --restore --root --values --version --windows --wine'
+check "$all" grendix-scan ''
+check "$all" grendix-scan --root /tmp --
 check '--restore --root' grendix-scan --r
 check '20261213-125701-1 20261213-130000-1' grendix-scan --restore ''
 check '20261213-130000-1' grendix-scan --restore 20261213-13
@@ -58,6 +59,15 @@ check 'dir one' grendix-scan --root 'dir '
 check 'data.txt dir one dir2' grendix-scan --db ''
 check 'data.txt' grendix-scan --values da
 check '' grendix-scan --quarantine x
+check '--windows --wine' grendix-scan --wi
+# A Wine prefix the program finds is offered for --wine, not for --windows.
+mkdir -p "$HOME/.wine/drive_c"
+touch "$HOME/.wine/system.reg"
+check "$HOME/.wine dir one dir2" grendix-scan --wine ''
+check "$HOME/.wine" grendix-scan --wine "$HOME/.w"
+check "$HOME/.config $HOME/.wine" grendix-scan --wine "$HOME/"
+check 'dir one dir2' grendix-scan --windows ''
+check 'data.txt dir one dir2' grendix-scan --json ''
 
 check '--help --version check expand pack unpack' grendix-db ''
 check 'pack' grendix-db pa

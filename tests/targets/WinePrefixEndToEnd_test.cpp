@@ -4,6 +4,7 @@
 #include "targets/WineRegistry.h"
 
 #include "support/TempFolder.h"
+#include "targets/WinePrefix.h"
 
 #include <gtest/gtest.h>
 
@@ -18,44 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TTempFolder;
 
-// The first of NAMES found on PATH, else the first existing of FALLBACKS.
-std::string FindProgram(std::initializer_list<const char*> names,
-                        std::initializer_list<const char*> fallbacks) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (const char* name : names) {
-    size_t pos = 0;
-    while (pos <= dirs.size()) {
-      size_t end = dirs.find(':', pos);
-      if (end == std::string::npos) end = dirs.size();
-      std::string candidate = dirs.substr(pos, end - pos) + "/" + name;
-      if (end > pos && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-      pos = end + 1;
-    }
-  }
-  for (const char* fallback : fallbacks)
-    if (::access(fallback, X_OK) == 0) return fallback;
-  return std::string();
-}
-
 TEST(WinePrefixEndToEnd, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
-  std::string wine = FindProgram({"wine64", "wine"}, {"/usr/lib/wine/wine64"});
-  std::string wineserver = FindProgram({"wineserver"}, {"/usr/lib/wine/wineserver"});
-  if (wine.empty() || wineserver.empty())
-    GTEST_SKIP() << "Wine (Debian's wine64) is not installed: no real prefix to scan";
-
   TTempFolder scratch;
-  const std::string prefix = scratch / "prefix";
-  const std::string home = scratch / "home";
-  fs::create_directories(home);
-  // No display, no prompts for Mono or Gecko; Wine links the profile's Documents into HOME.
-  std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX='" + prefix + "' HOME='" +
-                            home + "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
-  int booted = std::system(
-      (environment + "'" + wine + "' wineboot -i > '" + scratch.Path() + "/wineboot.log' 2>&1")
-          .c_str());
-  std::system((environment + "'" + wineserver + "' -w").c_str());
-  ASSERT_EQ(booted, 0) << testing::ReadFile(scratch / "wineboot.log");
+  testing::TWinePrefix made = testing::MakeWinePrefix(scratch);
+  if (made.Skipped) GTEST_SKIP() << made.Error;
+  ASSERT_EQ(made.Error, "");
+  const std::string prefix = made.Prefix;
+  const std::string home = made.Home;
 
   // The reader takes all of Wine's own files.
   EXPECT_EQ(TWineRegistry::Load(prefix + "/system.reg").SkippedLines(), 0u);

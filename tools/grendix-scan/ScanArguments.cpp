@@ -1,11 +1,15 @@
 #include "ScanArguments.h"
 
-#include <set>
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace grendix {
 
 const char* const ScanSynopsis =
-    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean]\n"
+    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean] [--json FILE]\n"
+    "       grendix-scan [--db FILE] (--windows DIR | --wine PREFIX) [--clean] [--json FILE]\n"
+    "       grendix-scan --list-targets [--json FILE]\n"
     "       grendix-scan --quarantine\n"
     "       grendix-scan --restore ID\n"
     "       grendix-scan --delete ID\n"
@@ -13,14 +17,23 @@ const char* const ScanSynopsis =
 
 const char* const ScanHelp =
     "\n"
-    "Looks for the folders of the signature database on this machine and prints the scan log.\n"
+    "Looks for the folders of the signature database on this machine, or on a Windows\n"
+    "installation or in a Wine prefix, and prints the scan log.\n"
     "Exit status: 0 nothing found, 1 objects found (with --clean: every one quarantined),\n"
     "3 with --clean: at least one object left in place, 2 error.\n"
     "\n"
     "  --db FILE       the signature database (default: tbdb.dat beside the program)\n"
     "  --values FILE   fixed folder values, lines name=value as grendix-db expand reads them\n"
     "  --root DIR      the folder that drive letters of expanded paths map to (default: /)\n"
+    "  --windows DIR   scan the Windows installation whose system drive is DIR: every user\n"
+    "                  profile, with the folders its own registry gives\n"
+    "  --wine PREFIX   scan the Wine prefix PREFIX the same way; only its drive_c is looked at\n"
     "  --clean         after the scan, move every found object into the quarantine\n"
+    "  --json FILE     also write a report of the run as JSON to FILE (- for standard output,\n"
+    "                  the log then goes to standard error)\n"
+    "  --list-targets  list the Windows installations among the mounted filesystems and the\n"
+    "                  Wine prefixes in the usual places, one a line: kind, path and the users,\n"
+    "                  separated by tabs; with --json as JSON\n"
     "  --quarantine    list the quarantined objects, one a line: ID, state, where it lies,\n"
     "                  where it came from, name, size, separated by tabs\n"
     "  --restore ID    move the quarantined object ID back to where it was taken from\n"
@@ -32,25 +45,58 @@ namespace {
 
 using TApply = void (*)(TScanArguments&, const std::string&);
 
+// The runs an option goes with, as bits by TScanAction.
+constexpr unsigned Runs(std::initializer_list<TScanAction> actions) {
+  unsigned bits = 0;
+  for (TScanAction action : actions) bits |= 1u << action;
+  return bits;
+}
+constexpr unsigned HostRuns = Runs({saScan, saListQuarantine, saRestore, saDelete});
+
 struct TOption {
   const char* Name;
   bool TakesValue;
   // What the run does when the option is given; saScan for options that only set something.
   TScanAction Action;
   TApply Apply;
+  unsigned GoesWith;  // the runs the option makes sense in
 };
 
 const TOption Options[] = {
-    {"--db", true, saScan, [](TScanArguments& a, const std::string& v) { a.Database = v; }},
+    {"--db", true, saScan, [](TScanArguments& a, const std::string& v) { a.Database = v; },
+     Runs({saScan})},
+    {"--clean", false, saScan, [](TScanArguments& a, const std::string&) { a.Clean = true; },
+     Runs({saScan})},
     {"--values", true, saScan,
-     [](TScanArguments& a, const std::string& v) { a.Host.ValuesFile = v; }},
-    {"--root", true, saScan, [](TScanArguments& a, const std::string& v) { a.Host.DriveRoot = v; }},
-    {"--quarantine", false, saListQuarantine, nullptr},
-    {"--clean", false, saScan, [](TScanArguments& a, const std::string&) { a.Clean = true; }},
-    {"--restore", true, saRestore, [](TScanArguments& a, const std::string& v) { a.EntryId = v; }},
-    {"--delete", true, saDelete, [](TScanArguments& a, const std::string& v) { a.EntryId = v; }},
-    {"--help", false, saHelp, nullptr},
-    {"--version", false, saVersion, nullptr},
+     [](TScanArguments& a, const std::string& v) { a.Host.ValuesFile = v; }, HostRuns},
+    {"--root", true, saScan, [](TScanArguments& a, const std::string& v) { a.Host.DriveRoot = v; },
+     HostRuns},
+    {"--windows", true, saScan,
+     [](TScanArguments& a, const std::string& v) {
+       a.Host.Target = {stWindows, v};
+     },
+     Runs({saScan})},
+    {"--wine", true, saScan,
+     [](TScanArguments& a, const std::string& v) {
+       a.Host.Target = {stWine, v};
+     },
+     Runs({saScan})},
+    {"--json", true, saScan, [](TScanArguments& a, const std::string& v) { a.JsonFile = v; },
+     Runs({saScan, saListTargets})},
+    {"--list-targets", false, saListTargets, nullptr, Runs({saListTargets})},
+    {"--quarantine", false, saListQuarantine, nullptr, Runs({saListQuarantine})},
+    {"--restore", true, saRestore, [](TScanArguments& a, const std::string& v) { a.EntryId = v; },
+     Runs({saRestore})},
+    {"--delete", true, saDelete, [](TScanArguments& a, const std::string& v) { a.EntryId = v; },
+     Runs({saDelete})},
+    {"--help", false, saHelp, nullptr, 0},
+    {"--version", false, saVersion, nullptr, 0},
+};
+
+// Each names the machine to scan in its own way, so two of one pair cannot both hold.
+const std::pair<const char*, const char*> Exclusive[] = {
+    {"--windows", "--wine"},   {"--root", "--windows"}, {"--root", "--wine"},
+    {"--values", "--windows"}, {"--values", "--wine"},
 };
 
 const TOption* FindOption(const std::string& name) {
@@ -69,7 +115,7 @@ std::vector<std::string> ScanOptionNames() {
 
 TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
   TScanArguments parsed;
-  std::set<std::string> seen;
+  std::vector<const TOption*> given;  // in the order given
   std::string command;  // the option that chose the action, for the message on a second one
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -84,7 +130,9 @@ TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
       parsed.Action = option->Action;
       return parsed;
     }
-    if (!seen.insert(name).second) throw EScanUsage(name + " is given twice");
+    if (std::find(given.begin(), given.end(), option) != given.end())
+      throw EScanUsage(name + " is given twice");
+    given.push_back(option);
 
     std::string value;
     if (option->TakesValue) {
@@ -106,9 +154,23 @@ TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
       parsed.Action = option->Action;
     }
   }
-  if (parsed.Action != saScan && (parsed.Clean || !parsed.Database.empty()))
-    throw EScanUsage(command + " cannot be combined with " +
-                     (parsed.Clean ? "--clean" : "--db"));
+
+  auto refuse = [&](const TOption* first, const TOption* second) {
+    bool inOrder = std::find(given.begin(), given.end(), first) <
+                   std::find(given.begin(), given.end(), second);
+    throw EScanUsage(std::string(inOrder ? first->Name : second->Name) + " and " +
+                     (inOrder ? second->Name : first->Name) + " cannot be combined");
+  };
+  const TOption* chooser = command.empty() ? nullptr : FindOption(command);
+  for (const TOption* option : given)
+    if ((option->GoesWith & (1u << parsed.Action)) == 0) refuse(option, chooser);
+  for (const auto& [a, b] : Exclusive) {
+    const TOption* first = FindOption(a);
+    const TOption* second = FindOption(b);
+    if (std::find(given.begin(), given.end(), first) != given.end() &&
+        std::find(given.begin(), given.end(), second) != given.end())
+      refuse(first, second);
+  }
   return parsed;
 }
 

@@ -9,7 +9,15 @@
 namespace grendix {
 
 // What one run of grendix-scan does.
-enum TScanAction { saScan, saListQuarantine, saRestore, saDelete, saHelp, saVersion };
+enum TScanAction {
+  saScan,
+  saListQuarantine,
+  saRestore,
+  saDelete,
+  saListTargets,
+  saHelp,
+  saVersion
+};
 
 struct TScanArguments {
   TScanAction Action = saScan;
@@ -17,6 +25,7 @@ struct TScanArguments {
   std::string Database;  // empty: tbdb.dat beside the program
   bool Clean = false;   // quarantine every found object after the scan
   std::string EntryId;  // the quarantined object of --restore and --delete
+  std::string JsonFile;  // the report or the listing as JSON, "-" for standard output; empty: none
 };
 
 // A command line grendix-scan cannot make sense of; the text says why.
@@ -32,8 +41,8 @@ extern const char* const ScanHelp;
 // Reads ARGS (without the program name) from left to right; "--name value" and "--name=value"
 // are the same. --help and --version end the reading where they stand. Throws EScanUsage for
 // an unknown option, a missing or empty value, an option given twice, a word that is no option,
-// two options that each select what the run does, and a scan's option (--db, --clean) beside
-// one that works on the quarantine.
+// two options that each select what the run does, an option that the selected run does not
+// take, and two options that choose different machines to scan.
 TScanArguments ParseScanArguments(const std::vector<std::string>& args);
 
 // Every option ParseScanArguments takes.

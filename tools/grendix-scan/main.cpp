@@ -8,12 +8,18 @@
 
 #include "app/Host.h"
 #include "app/ProcessState.h"
+#include "app/ReportingRemover.h"
 #include "app/ScanCommands.h"
+#include "app/ScanReport.h"
+#include "app/TargetListing.h"
+#include "app/TargetScan.h"
+#include "core/AtomicFile.h"
 #include "core/Branding.h"
 #include "core/TextList.h"
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"
 #include "quarantine/Quarantine.h"
+#include "targets/TargetDiscovery.h"
 
 #include <clocale>
 #include <cstdio>
@@ -58,27 +64,72 @@ int ListQuarantine(THost& host) {
   return 0;
 }
 
-int Scan(THost& host, const std::string& databaseArgument, bool clean) {
+int ListTargets(const std::string& jsonFile) {
+  const std::vector<TFoundTarget> targets = DiscoverTargets(TDiscoveryPlaces::FromEnvironment());
+  if (jsonFile.empty()) {
+    for (const TFoundTarget& target : targets) std::cout << TargetRecord(target);
+    return 0;
+  }
+  const std::string text =
+      TargetsJson(targets).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+      "\n";
+  if (jsonFile == "-")
+    std::cout << text;
+  else
+    WriteFileAtomically(jsonFile, text);
+  return 0;
+}
+
+int Scan(THost& host, const TScanArguments& args) {
   TProcessState state;
   // As the window: the database beside the program is loaded when it is a file; one named on
   // the command line must exist.
-  std::string database =
-      databaseArgument.empty() ? ExecutableFolder() + "tbdb.dat" : databaseArgument;
-  if (std::filesystem::is_regular_file(database))
+  std::string database = args.Database.empty() ? ExecutableFolder() + "tbdb.dat" : args.Database;
+  std::string loaded;
+  if (std::filesystem::is_regular_file(database)) {
     LoadDatabase(database, state.DatabaseLines);
-  else if (!databaseArgument.empty())
+    loaded = database;
+  } else if (!args.Database.empty()) {
     throw EFOpenError(database);
+  }
 
-  TConsoleScanView view(stdout);
+  // With the report on standard output the log goes to standard error, so each stays whole.
+  TConsoleScanView view(args.JsonFile == "-" ? stderr : stdout);
   TNeverAsk boxes;
   TScanServices services = host.ScanServices(boxes);
   services.OpenLog = [] {};
+  TScanReport report;
+  std::unique_ptr<TReportingRemover> reportingRemover;
+  if (!args.JsonFile.empty()) {
+    const bool onHost = args.Host.Target.Kind == stHost;
+    services.ObjectFound = [&, onHost](const std::string& name, const std::string& pathTemplate,
+                                       const TFoundObject& object) {
+      // A target's objects are listed at their Linux paths already.
+      std::string real = onHost ? host.FolderTest.Resolve(object.Expanded).value_or(std::string())
+                                : object.Location;
+      report.AddObject(name, pathTemplate, object, real);
+    };
+    reportingRemover = std::make_unique<TReportingRemover>(*services.Remover, report);
+    services.Remover = reportingRemover.get();
+  }
   TScanCommands commands(state, view, services);
   commands.Button1Click();
-  if (!clean || state.FoundCount == 0) return state.FoundCount > 0 ? 1 : 0;
   // The window's clean: every object that goes leaves the list, so what stays was left.
-  commands.clean();
-  return view.FoundListCount() == 0 ? 1 : 3;
+  const bool cleaned = args.Clean && state.FoundCount > 0;
+  if (cleaned) commands.clean();
+
+  if (!args.JsonFile.empty()) {
+    report.SetProgram("grendix-scan", GRENDIX_VERSION);
+    report.SetDatabase(BuildDate, loaded, state.DatabaseLines.Count());
+    if (const TTargetScan* scanned = host.ScannedTarget())
+      report.SetTarget(scanned->Target());
+    else
+      report.SetHost(host.FolderTest.DriveRoot(), host.TemplateFolders(),
+                     [&host](const std::string& path) { return host.FolderTest.Resolve(path); });
+    report.Write(args.JsonFile, stdout);
+  }
+  if (cleaned) return view.FoundListCount() == 0 ? 1 : 3;
+  return state.FoundCount > 0 ? 1 : 0;
 }
 
 int Restore(THost& host, const std::string& id) {
@@ -105,6 +156,7 @@ int Run(const TScanArguments& args) {
     default:
       break;
   }
+  if (args.Action == saListTargets) return ListTargets(args.JsonFile);
   CheckRoot(args.Host);
   THost host(args.Host);
   switch (args.Action) {
@@ -115,7 +167,7 @@ int Run(const TScanArguments& args) {
     case saDelete:
       return Delete(host, args.EntryId);
     default:
-      return Scan(host, args.Database, args.Clean);
+      return Scan(host, args);
   }
 }
 

@@ -1,0 +1,21 @@
+#include "app/ScanTarget.h"
+
+namespace grendix {
+
+std::unique_ptr<TTarget> OpenScanTarget(const TScanTargetChoice& choice) {
+  switch (choice.Kind) {
+    case stWindows:
+      return TTarget::OpenWindows(choice.Path);
+    case stWine:
+      return TTarget::OpenWine(choice.Path);
+    case stHost:
+      break;
+  }
+  return nullptr;
+}
+
+const char* TargetKindName(TTargetKind kind) {
+  return kind == tkWindows ? "windows" : "wine";
+}
+
+}  // namespace grendix

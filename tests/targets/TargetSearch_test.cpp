@@ -1,0 +1,91 @@
+#include "targets/TargetSearch.h"
+
+#include "database/PathTemplate.h"
+#include "targets/TargetTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace grendix {
+namespace {
+
+using testing::TTargetTree;
+
+// What a search must give: every profile and view expanding the template on its own.
+std::vector<TTargetHit> EachPassAlone(const TTarget& target, const std::string& pathTemplate) {
+  std::vector<TTargetHit> hits;
+  for (size_t profile = 0; profile < target.Profiles().size(); ++profile)
+    for (TRegistryBits view : target.Views()) {
+      std::string expanded = ExpandPathTemplate(pathTemplate, *target.Folders(profile, view));
+      std::optional<std::string> found = target.Resolver().Resolve(expanded);
+      if (!found) continue;
+      const std::string& name = target.Profiles()[profile].Name;
+      auto hit = std::find_if(hits.begin(), hits.end(),
+                              [&](const TTargetHit& h) { return h.LinuxPath == *found; });
+      if (hit == hits.end())
+        hits.push_back({expanded, *found, {name}});
+      else if (std::find(hit->Profiles.begin(), hit->Profiles.end(), name) == hit->Profiles.end())
+        hit->Profiles.push_back(name);
+    }
+  return hits;
+}
+
+// A search expands a template once for all the passes whose values of its tokens agree; the
+// result must be what each pass alone gives, for every line of the shipped database and for
+// templates that lean on the order of replacement.
+TEST(TargetSearch, GivesWhatEachProfileAndViewGivesAlone) {
+  TTargetTree tree;
+  tree.Software(true, {{"S-1-5-21-1-1001", "%SystemDrive%\\Users\\ann"},
+                       {"S-1-5-21-1-1002", "C:\\Users\\bob"},
+                       {"S-1-5-21-1-1003", "C:\\Users\\cy"}});
+  tree.NtUser("Users/ann");
+  tree.NtUser("Users/bob", [](testing::THiveBuilder& hive) {
+    hive.SetString(testing::UserShellFolders, "AppData", "C:\\Roaming\\bob", true);
+  });
+  tree.NtUser("Users/cy");
+  tree.Folders({"Windows/SysWOW64", "Users/ann/AppData/Roaming/BabylonToolbar",
+                "Roaming/bob/BabylonToolbar", "Users/cy/AppData/Local/Conduit",
+                "Program Files (x86)/Conduit", "Program Files/Common Files/SearchProtect",
+                "Program Files (x86)/Common Files/Bar", "ProgramData/AskPartnerNetwork",
+                "Users/ann/Templates", "Users/bob/bob", "Windows/SysWOW64/Wow", "Windows/ann"});
+  std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
+
+  std::vector<std::string> templates = {
+      "%%profilefolder%%\\%%user%%",
+      "[win32root]\\%%user%%",
+      "%%app[win32root]datafolder%%\\x",
+      "[system32root]\\wow",
+      "%%commonfilesfolder%%\\searchprotect",
+      "%%cff%%\\bar",
+      "%%templatesfolder%%",
+      "c:\\program files (x86)\\conduit",
+      "%%root%%\\program files (x86)\\conduit",
+      "\\Program Files\\Common Files\\SearchProtect",
+  };
+  std::ifstream shipped(GRENDIX_SOURCE_DIR "/resources/signatures.txt");
+  for (std::string line; std::getline(shipped, line);)
+    if (size_t equals = line.find('='); equals != std::string::npos)
+      templates.push_back(line.substr(0, equals));
+  ASSERT_GT(templates.size(), 100u);
+
+  TTargetSearch search(*target);
+  size_t hits = 0;
+  for (const std::string& t : templates) {
+    SCOPED_TRACE(t);
+    std::vector<TTargetHit> expected = EachPassAlone(*target, t);
+    std::vector<TTargetHit> found = search.Find(t);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].Expanded, expected[i].Expanded);
+      EXPECT_EQ(found[i].LinuxPath, expected[i].LinuxPath);
+      EXPECT_EQ(found[i].Profiles, expected[i].Profiles);
+    }
+    hits += found.size();
+  }
+  EXPECT_GE(hits, 12u);  // the planted folders are found, so the comparison means something
+}
+
+}  // namespace
+}  // namespace grendix
