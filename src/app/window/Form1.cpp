@@ -87,6 +87,10 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FUpdate(*this, TQtHandOver::Instance(), *services.Scan->Boxes, *services.Shell,
               services.SettingsFolder) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
+  // The window's font is set before its controls exist, so each is made and measured once in it.
+  QFont font(QStringLiteral("Segoe UI"));
+  font.setPixelSize(13);
+  setFont(font);
   ui->setupUi(this);
   SetUpLook();
   SetUpList1();
@@ -107,7 +111,6 @@ void TForm1::SetUpLook() {
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
 
-  SetPixelFont(this, 13, false);
   SetPixelFont(ui->Label12, 16, true);
   for (QLabel* label : {ui->Label17, ui->Label15, ui->Label1, ui->Label2})
     SetPixelFont(label, 13, true);

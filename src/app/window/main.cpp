@@ -3,9 +3,11 @@
 #include "app/Host.h"
 #include "app/ProcessState.h"
 #include "app/ScanDate.h"
+#include "app/window/FirstPaintProbe.h"
 #include "app/window/FontSubstitutes.h"
 #include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
+#include "core/Branding.h"
 #include "database/Database.h"
 #include "options/optscan.h"
 #include "platform/ExecutableFolder.h"
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
 
   TForm1 form(state, services);                     // FormCreate loads the database
   Toptscan optscan(host.Folders, host.FolderTest);  // created hidden; nothing shows it
+  TFirstPaintProbe::InstallIfAsked(form);
   form.show();
   return app.exec();
 }
