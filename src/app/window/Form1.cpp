@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 // The window's pictures live in this static library; Qt registers them only when asked.
 static void RegisterPictures() {
@@ -198,6 +199,11 @@ TForm1::~TForm1() = default;
 void TForm1::LoadPictures() {
   RegisterPictures();
   ui->Image1->setPixmap(LoadJpegPixmap(":/pictures/banner.jpg"));
+}
+
+// The Scan and About pages are not on screen before the window's first paint, nor is the icon
+// needed to draw it; their pictures are decoded right after it.
+void TForm1::LoadPagePictures() {
   ui->Image2->setPixmap(LoadJpegPixmap(":/pictures/shield.jpg"));
   const QPixmap icon = LoadJpegPixmap(":/pictures/icon.jpg");
   if (icon.isNull()) return;
@@ -222,9 +228,11 @@ void TForm1::FormShow() {
 
 void TForm1::Button1Click() {
   FCommands.Button1Click();
+  ApplyLineChanges();
 }
 void TForm1::Button2Click() {
   FCommands.Button2Click();
+  ApplyLineChanges();
 }
 void TForm1::Label17Click() {
   FServices.Scan->OpenLog();
@@ -311,10 +319,12 @@ void TForm1::SetStatus(const std::string& text) {
   SetLabelText(ui->Label7, text);
 }
 void TForm1::SetStatusBar(const std::string& text) {
-  ui->Panel1->setText(Q(text));
+  FLineChanges.StatusBar = text;
+  if (!Pumping()) ApplyLineChanges();
 }
 void TForm1::SetCheckedCount(int count) {
-  SetLabelText(ui->Label6, std::to_string(count));
+  FLineChanges.CheckedCount = count;
+  if (!Pumping()) ApplyLineChanges();
 }
 void TForm1::SetFoundCount(int count) {
   SetLabelText(ui->Label2, std::to_string(count));
@@ -323,16 +333,19 @@ void TForm1::SetLastScan(const std::string& text) {
   SetLabelText(ui->Label17, text);
 }
 void TForm1::SetProgressMarquee(bool marquee) {
+  ApplyLineChanges();
   Fup1->SetMode(marquee ? pmMarquee : pmNormal);
 }
 void TForm1::SetProgressMax(int max) {
+  ApplyLineChanges();
   Fup1->SetMax(max);
 }
 int TForm1::ProgressMax() const {
   return Fup1->Max();
 }
 void TForm1::SetProgressPosition(int position) {
-  Fup1->SetPosition(position);
+  FLineChanges.Position = position;
+  if (!Pumping()) ApplyLineChanges();
 }
 
 void TForm1::FoundListClear() {
@@ -357,7 +370,24 @@ void TForm1::FoundListDelete(int row) {
   delete ui->List1->takeTopLevelItem(row);
 }
 
+bool TForm1::Pumping() const {
+  return FLastPump.isValid() && FLastPump.nsecsElapsed() < kPumpIntervalNs;
+}
+
+void TForm1::ApplyLineChanges() {
+  TLineChanges changes = std::exchange(FLineChanges, {});
+  if (changes.CheckedCount) SetLabelText(ui->Label6, std::to_string(*changes.CheckedCount));
+  if (changes.Position) Fup1->SetPosition(*changes.Position);
+  if (changes.StatusBar) ui->Panel1->setText(Q(*changes.StatusBar));
+}
+
+// A scan pumps after every database line, far more often than anyone can see: the messages are
+// handled at most once per pump interval, and the lines' texts and progress reach the controls
+// then (or when the window paints, or the command ends), each with its latest value.
 void TForm1::ProcessMessages() {
+  if (Pumping()) return;
+  FLastPump.start();
+  ApplyLineChanges();
   QCoreApplication::processEvents();
 }
 
@@ -365,6 +395,10 @@ void TForm1::ProcessMessages() {
 // the window that often would cost more than the scan itself. The window is drawn at most once
 // per paint interval; a request that comes sooner is held and sent again when it is due.
 bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::Paint && !FPagePicturesDue) {
+    FPagePicturesDue = true;
+    QTimer::singleShot(0, this, [this] { LoadPagePictures(); });
+  }
   if (event->type() == QEvent::UpdateRequest) {
     if (!FPaintNow && FLastPaint.isValid() && FLastPaint.elapsed() < kPaintIntervalMs) {
       if (!FHeldPaint->isActive())
@@ -372,6 +406,7 @@ bool TForm1::event(QEvent* event) {
       return true;
     }
     FLastPaint.start();
+    ApplyLineChanges();  // what is drawn is the latest
   }
   return QWidget::event(event);
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QMouseEvent;
@@ -110,6 +111,7 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void SetUpList1();
   void CreateBars();
   void LoadPictures();
+  void LoadPagePictures();
   void ConnectHandlers();
   void StartTimer2();
   // The window paints at most once per paint interval, but a tick of a bar's marquee timer
@@ -118,6 +120,9 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void StatusHint(QObject* watched, QPoint at);
   // Label17Click runs on a left-button press and release both over Label17.
   bool Label17Mouse(QMouseEvent* event);
+  // Whether the scan pumped less than a pump interval ago.
+  bool Pumping() const;
+  void ApplyLineChanges();
 
   std::unique_ptr<Ui::TForm1> ui;
   TProcessState& FState;
@@ -128,11 +133,19 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   TSegmentProgress* Fub2 = nullptr;
   QTimer* FTimer2 = nullptr;
   static constexpr qint64 kPaintIntervalMs = 40;
+  static constexpr qint64 kPumpIntervalNs = 2'000'000;
+  QElapsedTimer FLastPump;
+  // What the scan changes with every line, not yet shown.
+  struct TLineChanges {
+    std::optional<int> CheckedCount, Position;
+    std::optional<std::string> StatusBar;
+  } FLineChanges;
   QElapsedTimer FLastPaint;
   QTimer* FHeldPaint = nullptr;
   bool FPaintNow = false;
   bool FLabel17Pressed = false;
   bool FShown = false;
+  bool FPagePicturesDue = false;
 };
 
 }  // namespace grendix

@@ -22,6 +22,7 @@ struct TCurl {
   decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
   decltype(&curl_easy_setopt) EasySetopt = nullptr;
   decltype(&curl_easy_pause) EasyPause = nullptr;
+  decltype(&curl_easy_getinfo) EasyGetinfo = nullptr;
   decltype(&curl_multi_init) MultiInit = nullptr;
   decltype(&curl_multi_cleanup) MultiCleanup = nullptr;
   decltype(&curl_multi_add_handle) MultiAddHandle = nullptr;
@@ -51,6 +52,7 @@ const TCurl& Curl() {
                Find(library, "curl_easy_cleanup", c.EasyCleanup) &&
                Find(library, "curl_easy_setopt", c.EasySetopt) &&
                Find(library, "curl_easy_pause", c.EasyPause) &&
+               Find(library, "curl_easy_getinfo", c.EasyGetinfo) &&
                Find(library, "curl_multi_init", c.MultiInit) &&
                Find(library, "curl_multi_cleanup", c.MultiCleanup) &&
                Find(library, "curl_multi_add_handle", c.MultiAddHandle) &&
@@ -104,6 +106,16 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 
 CURLcode curl_easy_pause(CURL* handle, int bitmask) {
   return Curl().Loaded ? Curl().EasyPause(handle, bitmask) : CURLE_FAILED_INIT;
+}
+
+// Every piece of information is answered through one pointer.
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+  if (!Curl().Loaded) return CURLE_FAILED_INIT;
+  va_list arguments;
+  va_start(arguments, info);
+  const CURLcode result = Curl().EasyGetinfo(handle, info, va_arg(arguments, void*));
+  va_end(arguments);
+  return result;
 }
 
 CURLM* curl_multi_init() {
