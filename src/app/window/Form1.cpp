@@ -139,6 +139,7 @@ void TForm1::SetUpLook() {
 
 void TForm1::SetUpList1() {
   ui->List1->setColumnWidth(0, 200);
+  ui->List1->setUniformRowHeights(true);  // every row is one line with a check box
   ui->List1->header()->setStretchLastSection(true);
   ui->List1->setItemDelegate(new TList1CustomDrawItem(ui->List1));
   connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(),
@@ -228,11 +229,11 @@ void TForm1::FormShow() {
 
 void TForm1::Button1Click() {
   FCommands.Button1Click();
-  ApplyLineChanges();
+  EndPumping();
 }
 void TForm1::Button2Click() {
   FCommands.Button2Click();
-  ApplyLineChanges();
+  EndPumping();
 }
 void TForm1::Label17Click() {
   FServices.Scan->OpenLog();
@@ -320,11 +321,11 @@ void TForm1::SetStatus(const std::string& text) {
 }
 void TForm1::SetStatusBar(const std::string& text) {
   FLineChanges.StatusBar = text;
-  if (!Pumping()) ApplyLineChanges();
+  if (!FPumping) ApplyLineChanges();
 }
 void TForm1::SetCheckedCount(int count) {
   FLineChanges.CheckedCount = count;
-  if (!Pumping()) ApplyLineChanges();
+  if (!FPumping) ApplyLineChanges();
 }
 void TForm1::SetFoundCount(int count) {
   SetLabelText(ui->Label2, std::to_string(count));
@@ -345,7 +346,7 @@ int TForm1::ProgressMax() const {
 }
 void TForm1::SetProgressPosition(int position) {
   FLineChanges.Position = position;
-  if (!Pumping()) ApplyLineChanges();
+  if (!FPumping) ApplyLineChanges();
 }
 
 void TForm1::FoundListClear() {
@@ -353,9 +354,11 @@ void TForm1::FoundListClear() {
 }
 
 void TForm1::FoundListAdd(const std::string& caption, const std::string& location) {
-  auto* item = new QTreeWidgetItem(ui->List1, QStringList{Q(caption), Q(location)});
+  // Ticked before it joins the list: ticking a row of the list lays the whole list out again.
+  auto* item = new QTreeWidgetItem(QStringList{Q(caption), Q(location)});
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(0, Qt::Checked);
+  ui->List1->addTopLevelItem(item);
 }
 
 int TForm1::FoundListCount() const {
@@ -370,10 +373,6 @@ void TForm1::FoundListDelete(int row) {
   delete ui->List1->takeTopLevelItem(row);
 }
 
-bool TForm1::Pumping() const {
-  return FLastPump.isValid() && FLastPump.nsecsElapsed() < kPumpIntervalNs;
-}
-
 void TForm1::ApplyLineChanges() {
   TLineChanges changes = std::exchange(FLineChanges, {});
   if (changes.CheckedCount) SetLabelText(ui->Label6, std::to_string(*changes.CheckedCount));
@@ -383,12 +382,21 @@ void TForm1::ApplyLineChanges() {
 
 // A scan pumps after every database line, far more often than anyone can see: the messages are
 // handled at most once per pump interval, and the lines' texts and progress reach the controls
-// then (or when the window paints, or the command ends), each with its latest value.
+// then (or when the window paints, or the command ends), each with its latest value. Even the
+// clock is read only every few lines.
 void TForm1::ProcessMessages() {
-  if (Pumping()) return;
+  FPumping = true;
+  if (++FPumpsSkipped < kPumpsPerClockRead && FLastPump.isValid()) return;
+  FPumpsSkipped = 0;
+  if (FLastPump.isValid() && FLastPump.nsecsElapsed() < kPumpIntervalNs) return;
   FLastPump.start();
   ApplyLineChanges();
   QCoreApplication::processEvents();
+}
+
+void TForm1::EndPumping() {
+  FPumping = false;
+  ApplyLineChanges();
 }
 
 // The scan changes the window with every database line and pumps messages after each; drawing
@@ -400,9 +408,12 @@ bool TForm1::event(QEvent* event) {
     QTimer::singleShot(0, this, [this] { LoadPagePictures(); });
   }
   if (event->type() == QEvent::UpdateRequest) {
-    if (!FPaintNow && FLastPaint.isValid() && FLastPaint.elapsed() < kPaintIntervalMs) {
+    // While a command pumps, its window is drawn less often: each drawing of the found list
+    // lays out and shapes every visible row's text again.
+    const qint64 interval = FPumping ? kPumpingPaintIntervalMs : kPaintIntervalMs;
+    if (!FPaintNow && FLastPaint.isValid() && FLastPaint.elapsed() < interval) {
       if (!FHeldPaint->isActive())
-        FHeldPaint->start(static_cast<int>(kPaintIntervalMs - FLastPaint.elapsed()));
+        FHeldPaint->start(static_cast<int>(interval - FLastPaint.elapsed()));
       return true;
     }
     FLastPaint.start();

@@ -120,9 +120,9 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void StatusHint(QObject* watched, QPoint at);
   // Label17Click runs on a left-button press and release both over Label17.
   bool Label17Mouse(QMouseEvent* event);
-  // Whether the scan pumped less than a pump interval ago.
-  bool Pumping() const;
   void ApplyLineChanges();
+  // A command that pumped has returned: the line changes are shown at once again.
+  void EndPumping();
 
   std::unique_ptr<Ui::TForm1> ui;
   TProcessState& FState;
@@ -133,8 +133,12 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   TSegmentProgress* Fub2 = nullptr;
   QTimer* FTimer2 = nullptr;
   static constexpr qint64 kPaintIntervalMs = 40;
+  static constexpr qint64 kPumpingPaintIntervalMs = 100;
   static constexpr qint64 kPumpIntervalNs = 2'000'000;
+  static constexpr int kPumpsPerClockRead = 32;
   QElapsedTimer FLastPump;
+  int FPumpsSkipped = 0;
+  bool FPumping = false;  // a command is pumping: line changes wait for the next pump
   // What the scan changes with every line, not yet shown.
   struct TLineChanges {
     std::optional<int> CheckedCount, Position;
