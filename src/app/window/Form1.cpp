@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
@@ -65,6 +66,14 @@ TSegmentProgress* CreateBar(QWidget* parent, QRect bounds, bool progressDividers
   bar->SetStep(1);
   bar->SetMode(pmNormal);
   return bar;
+}
+
+// The coarse clock is read without asking the hardware: several times cheaper than the precise
+// one, and its few milliseconds of resolution are fine for pacing the pumps.
+qint64 CoarseClockNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void SetPixelFont(QWidget* widget, int pixels, bool bold) {
@@ -382,14 +391,13 @@ void TForm1::ApplyLineChanges() {
 
 // A scan pumps after every database line, far more often than anyone can see: the messages are
 // handled at most once per pump interval, and the lines' texts and progress reach the controls
-// then (or when the window paints, or the command ends), each with its latest value. Even the
-// clock is read only every few lines.
+// then (or when the window paints, or the command ends), each with its latest value. One slow
+// line still lets the messages through after it.
 void TForm1::ProcessMessages() {
   FPumping = true;
-  if (++FPumpsSkipped < kPumpsPerClockRead && FLastPump.isValid()) return;
-  FPumpsSkipped = 0;
-  if (FLastPump.isValid() && FLastPump.nsecsElapsed() < kPumpIntervalNs) return;
-  FLastPump.start();
+  const qint64 now = CoarseClockNs();
+  if (FLastPumpNs != 0 && now - FLastPumpNs < kPumpIntervalNs) return;
+  FLastPumpNs = now;
   ApplyLineChanges();
   QCoreApplication::processEvents();
 }

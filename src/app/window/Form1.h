@@ -135,10 +135,8 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   static constexpr qint64 kPaintIntervalMs = 40;
   static constexpr qint64 kPumpingPaintIntervalMs = 100;
   static constexpr qint64 kPumpIntervalNs = 2'000'000;
-  static constexpr int kPumpsPerClockRead = 32;
-  QElapsedTimer FLastPump;
-  int FPumpsSkipped = 0;
-  bool FPumping = false;  // a command is pumping: line changes wait for the next pump
+  qint64 FLastPumpNs = 0;  // coarse monotonic clock; 0: not pumped yet
+  bool FPumping = false;   // a command is pumping: line changes wait for the next pump
   // What the scan changes with every line, not yet shown.
   struct TLineChanges {
     std::optional<int> CheckedCount, Position;
