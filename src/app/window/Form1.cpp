@@ -16,7 +16,9 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <utility>
 
 // The window's pictures live in this static library; Qt registers them only when asked.
 static void RegisterPictures() {
@@ -66,6 +68,14 @@ TSegmentProgress* CreateBar(QWidget* parent, QRect bounds, bool progressDividers
   return bar;
 }
 
+// The coarse clock is read without asking the hardware: several times cheaper than the precise
+// one, and its few milliseconds of resolution are fine for pacing the pumps.
+qint64 CoarseClockNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 void SetPixelFont(QWidget* widget, int pixels, bool bold) {
   QFont font = widget->font();
   font.setPixelSize(pixels);
@@ -86,6 +96,10 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FCommands(state, *this, *services.Scan),
       FUpdate(*this, *services.Update) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
+  // The window's font is set before its controls exist, so each is made and measured once in it.
+  QFont font(QStringLiteral("Segoe UI"));
+  font.setPixelSize(13);
+  setFont(font);
   ui->setupUi(this);
   SetUpLook();
   SetUpList1();
@@ -108,7 +122,6 @@ void TForm1::SetUpLook() {
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
 
-  SetPixelFont(this, 13, false);
   SetPixelFont(ui->Label12, 16, true);
   for (QLabel* label : {ui->Label17, ui->Label15, ui->Label1, ui->Label2})
     SetPixelFont(label, 13, true);
@@ -136,6 +149,7 @@ void TForm1::SetUpLook() {
 
 void TForm1::SetUpList1() {
   ui->List1->setColumnWidth(0, 200);
+  ui->List1->setUniformRowHeights(true);  // every row is one line with a check box
   ui->List1->header()->setStretchLastSection(true);
   ui->List1->setItemDelegate(new TList1CustomDrawItem(ui->List1));
   connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(),
@@ -196,6 +210,11 @@ TForm1::~TForm1() = default;
 void TForm1::LoadPictures() {
   RegisterPictures();
   ui->Image1->setPixmap(LoadJpegPixmap(":/pictures/banner.jpg"));
+}
+
+// The Scan and About pages are not on screen before the window's first paint, nor is the icon
+// needed to draw it; their pictures are decoded right after it.
+void TForm1::LoadPagePictures() {
   ui->Image2->setPixmap(LoadJpegPixmap(":/pictures/shield.jpg"));
   const QPixmap icon = LoadJpegPixmap(":/pictures/icon.jpg");
   if (icon.isNull()) return;
@@ -220,9 +239,11 @@ void TForm1::FormShow() {
 
 void TForm1::Button1Click() {
   FCommands.Button1Click();
+  EndPumping();
 }
 void TForm1::Button2Click() {
   FCommands.Button2Click();
+  EndPumping();
 }
 void TForm1::Label17Click() {
   FServices.Scan->OpenLog();
@@ -309,10 +330,12 @@ void TForm1::SetStatus(const std::string& text) {
   SetLabelText(ui->Label7, text);
 }
 void TForm1::SetStatusBar(const std::string& text) {
-  ui->Panel1->setText(Q(text));
+  FLineChanges.StatusBar = text;
+  if (!FPumping) ApplyLineChanges();
 }
 void TForm1::SetCheckedCount(int count) {
-  SetLabelText(ui->Label6, std::to_string(count));
+  FLineChanges.CheckedCount = count;
+  if (!FPumping) ApplyLineChanges();
 }
 void TForm1::SetFoundCount(int count) {
   SetLabelText(ui->Label2, std::to_string(count));
@@ -321,16 +344,19 @@ void TForm1::SetLastScan(const std::string& text) {
   SetLabelText(ui->Label17, text);
 }
 void TForm1::SetProgressMarquee(bool marquee) {
+  ApplyLineChanges();
   Fup1->SetMode(marquee ? pmMarquee : pmNormal);
 }
 void TForm1::SetProgressMax(int max) {
+  ApplyLineChanges();
   Fup1->SetMax(max);
 }
 int TForm1::ProgressMax() const {
   return Fup1->Max();
 }
 void TForm1::SetProgressPosition(int position) {
-  Fup1->SetPosition(position);
+  FLineChanges.Position = position;
+  if (!FPumping) ApplyLineChanges();
 }
 
 void TForm1::FoundListClear() {
@@ -338,9 +364,11 @@ void TForm1::FoundListClear() {
 }
 
 void TForm1::FoundListAdd(const std::string& caption, const std::string& location) {
-  auto* item = new QTreeWidgetItem(ui->List1, QStringList{Q(caption), Q(location)});
+  // Ticked before it joins the list: ticking a row of the list lays the whole list out again.
+  auto* item = new QTreeWidgetItem(QStringList{Q(caption), Q(location)});
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(0, Qt::Checked);
+  ui->List1->addTopLevelItem(item);
 }
 
 int TForm1::FoundListCount() const {
@@ -355,21 +383,50 @@ void TForm1::FoundListDelete(int row) {
   delete ui->List1->takeTopLevelItem(row);
 }
 
+void TForm1::ApplyLineChanges() {
+  TLineChanges changes = std::exchange(FLineChanges, {});
+  if (changes.CheckedCount) SetLabelText(ui->Label6, std::to_string(*changes.CheckedCount));
+  if (changes.Position) Fup1->SetPosition(*changes.Position);
+  if (changes.StatusBar) ui->Panel1->setText(Q(*changes.StatusBar));
+}
+
+// A scan pumps after every database line, far more often than anyone can see: the messages are
+// handled at most once per pump interval, and the lines' texts and progress reach the controls
+// then (or when the window paints, or the command ends), each with its latest value. One slow
+// line still lets the messages through after it.
 void TForm1::ProcessMessages() {
+  FPumping = true;
+  const qint64 now = CoarseClockNs();
+  if (FLastPumpNs != 0 && now - FLastPumpNs < kPumpIntervalNs) return;
+  FLastPumpNs = now;
+  ApplyLineChanges();
   QCoreApplication::processEvents();
+}
+
+void TForm1::EndPumping() {
+  FPumping = false;
+  ApplyLineChanges();
 }
 
 // The scan changes the window with every database line and pumps messages after each; drawing
 // the window that often would cost more than the scan itself. The window is drawn at most once
 // per paint interval; a request that comes sooner is held and sent again when it is due.
 bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::Paint && !FPagePicturesDue) {
+    FPagePicturesDue = true;
+    QTimer::singleShot(0, this, [this] { LoadPagePictures(); });
+  }
   if (event->type() == QEvent::UpdateRequest) {
-    if (!FPaintNow && FLastPaint.isValid() && FLastPaint.elapsed() < kPaintIntervalMs) {
+    // While a command pumps, its window is drawn less often: each drawing of the found list
+    // lays out and shapes every visible row's text again.
+    const qint64 interval = FPumping ? kPumpingPaintIntervalMs : kPaintIntervalMs;
+    if (!FPaintNow && FLastPaint.isValid() && FLastPaint.elapsed() < interval) {
       if (!FHeldPaint->isActive())
-        FHeldPaint->start(static_cast<int>(kPaintIntervalMs - FLastPaint.elapsed()));
+        FHeldPaint->start(static_cast<int>(interval - FLastPaint.elapsed()));
       return true;
     }
     FLastPaint.start();
+    ApplyLineChanges();  // what is drawn is the latest
   }
   return QWidget::event(event);
 }

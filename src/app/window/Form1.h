@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QMouseEvent;
@@ -107,6 +108,7 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void SetUpList1();
   void CreateBars();
   void LoadPictures();
+  void LoadPagePictures();
   void ConnectHandlers();
   void StartTimer2();
   // The window paints at most once per paint interval, but a tick of a bar's marquee timer
@@ -115,6 +117,9 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void StatusHint(QObject* watched, QPoint at);
   // Label17Click runs on a left-button press and release both over Label17.
   bool Label17Mouse(QMouseEvent* event);
+  void ApplyLineChanges();
+  // A command that pumped has returned: the line changes are shown at once again.
+  void EndPumping();
 
   std::unique_ptr<Ui::TForm1> ui;
   TProcessState& FState;
@@ -125,11 +130,21 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   TSegmentProgress* Fub2 = nullptr;
   QTimer* FTimer2 = nullptr;
   static constexpr qint64 kPaintIntervalMs = 40;
+  static constexpr qint64 kPumpingPaintIntervalMs = 100;
+  static constexpr qint64 kPumpIntervalNs = 2'000'000;
+  qint64 FLastPumpNs = 0;  // coarse monotonic clock; 0: not pumped yet
+  bool FPumping = false;   // a command is pumping: line changes wait for the next pump
+  // What the scan changes with every line, not yet shown.
+  struct TLineChanges {
+    std::optional<int> CheckedCount, Position;
+    std::optional<std::string> StatusBar;
+  } FLineChanges;
   QElapsedTimer FLastPaint;
   QTimer* FHeldPaint = nullptr;
   bool FPaintNow = false;
   bool FLabel17Pressed = false;
   bool FShown = false;
+  bool FPagePicturesDue = false;
 };
 
 }  // namespace grendix

@@ -4,6 +4,7 @@
 #include "app/ProcessState.h"
 #include "app/ScanDate.h"
 #include "app/ScanTarget.h"
+#include "app/window/FirstPaintProbe.h"
 #include "app/window/FontSubstitutes.h"
 #include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   TForm1 form(state, services);  // FormCreate loads the database
   if (!scanServices.IdleStatusBar.empty()) form.SetStatusBar(scanServices.IdleStatusBar);
   Toptscan optscan(host.Folders, host.FolderTest);  // created hidden; nothing shows it
+  TFirstPaintProbe::InstallIfAsked(form);
   form.show();
   return app.exec();
 }

@@ -74,7 +74,12 @@ TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
   EXPECT_EQ(ui.pc1->currentIndex(), 0);
   EXPECT_EQ(ui.pc1->geometry(), QRect(0, 89, 743, 425));
   EXPECT_EQ(ui.Image1->pixmap().size(), QSize(743, 89));
-  EXPECT_FALSE(ui.Image2->pixmap().isNull());
+  // The hidden pages' pictures and the icon come right after the first paint.
+  EXPECT_TRUE(ui.Image2->pixmap().isNull());
+  form->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.Image2->pixmap().isNull(); }));
+  EXPECT_EQ(ui.Image3->pixmap().size(), QSize(32, 32));
+  EXPECT_FALSE(form->windowIcon().isNull());
   EXPECT_EQ(ui.Button1->geometry(), QRect(-1, 8, 257, 65));
   EXPECT_FALSE(ui.Button2->isEnabled());
   EXPECT_EQ(ui.Label16->text(), "Letest Scan: ");

@@ -1,0 +1,138 @@
+// The scan with the main window shown (offscreen) against the same scan without a window, taken
+// in turns on one database of 100,000 lines and one folder tree; the headless scan is the floor.
+//
+//   build/dev/bin/window_scan_bench [ROUNDS]     (9 rounds by default)
+
+#include "app/ConsoleScanView.h"
+#include "app/Host.h"
+#include "app/ScanCommands.h"
+#include "app/window/Form1.h"
+#include "update/QueueHandOver.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace grendix {
+namespace {
+
+constexpr int kLines = 100000;
+constexpr int kFoundEvery = 100;  // 1,000 found objects
+
+// Lines spread over the three token families; every hundredth names a folder that exists.
+void FillDatabase(TTextList& lines) {
+  const char* templates[] = {"%%appdatafolder%%\\Vendor", "%%af%%\\Bar",
+                             "[programfiles32root]\\Tool", "%%localappdatafolder%%\\Helper"};
+  for (int i = 0; i < kLines; ++i)
+    lines.Add(templates[i % 4] + std::to_string(i) + "=;Adware " + std::to_string(i) + ";");
+}
+
+// The folder tree under a fresh home; returns the home.
+std::string MakeTree() {
+  const std::string home =
+      (std::filesystem::temp_directory_path() / "grendix-window-scan-bench").string();
+  std::filesystem::remove_all(home);
+  const std::string config = home + "/.config", data = home + "/.local/share";
+  for (int i = 0; i < kLines; i += kFoundEvery) {
+    if (i % 4 == 0) std::filesystem::create_directories(config + "/Vendor" + std::to_string(i));
+    if (i % 4 == 1) std::filesystem::create_directories(config + "/Bar" + std::to_string(i));
+    if (i % 4 == 3) std::filesystem::create_directories(data + "/Helper" + std::to_string(i));
+  }
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  return home;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Run(int rounds) {
+  THost host;
+  TNeverAsk boxes;
+  TScanServices services = host.ScanServices(boxes);
+  services.OpenLog = [] {};
+
+  TProcessState headlessState;
+  FillDatabase(headlessState.DatabaseLines);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  TConsoleScanView console(sink);
+  TScanCommands headless(headlessState, console, services);
+
+  TProcessState windowState;
+  FillDatabase(windowState.DatabaseLines);
+  TForm1Services formServices;
+  formServices.Scan = &services;
+  formServices.ReadScanDate = [] { return std::string("None"); };
+  TQueueHandOver handOver;  // no update check runs during the measurement
+  TUpdateServices updateServices;
+  updateServices.HandOver = &handOver;
+  updateServices.Transports = NewCurlTransport;
+  updateServices.Boxes = &boxes;
+  updateServices.Shell = &host.Shell;
+  updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
+  formServices.Update = &updateServices;
+  TForm1 form(windowState, formServices);
+  form.Timer2().stop();  // no update check
+  form.show();
+  QApplication::processEvents();
+
+  struct TRival {
+    const char* Name;
+    std::function<void()> Scan;
+    std::vector<double> Seconds;
+  };
+  TRival rivals[] = {{"headless scan", [&] { headless.Button1Click(); }, {}},
+                     {"scan with the window", [&] { form.Button1Click(); }, {}}};
+  for (TRival& rival : rivals) rival.Scan();  // warm-up
+  for (int round = 0; round < rounds; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      TRival& rival = rivals[(round + k) % 2];  // each goes first in every other round
+      const auto start = std::chrono::steady_clock::now();
+      rival.Scan();
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      rival.Seconds.push_back(took.count());
+    }
+  }
+  std::fclose(sink);
+
+  if (headlessState.FoundCount != windowState.FoundCount || windowState.FoundCount == 0) {
+    std::fprintf(stderr, "window_scan_bench: found %d headless, %d with the window\n",
+                 headlessState.FoundCount, windowState.FoundCount);
+    return 1;
+  }
+  const double floor = Median(rivals[0].Seconds);
+  for (const TRival& rival : rivals) {
+    const double median = Median(rival.Seconds);
+    std::printf("%-22s median %8.2f ms  %6.3f us/line  ratio %.3f\n", rival.Name, median * 1e3,
+                median * 1e6 / kLines, median / floor);
+  }
+  std::printf(
+      "(%d lines, %d found; ratio = median / headless median, %d interleaved runs each;"
+      " target at most 1.1)\n",
+      kLines, windowState.FoundCount, rounds);
+  return 0;
+}
+
+}  // namespace
+}  // namespace grendix
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const std::string home = grendix::MakeTree();
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
+  const int status = rounds > 0 ? grendix::Run(rounds) : 2;
+  std::filesystem::remove_all(home);
+  return status;
+}
