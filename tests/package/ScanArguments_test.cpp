@@ -20,6 +20,8 @@ struct TGoodCase {
   std::string DriveRoot;
   std::string EntryId;
   bool Clean = false;
+  bool Quiet = false;
+  std::string Json;
 };
 
 TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
@@ -40,6 +42,19 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
       {{"--restore=7"}, saRestore, "", "", "/", "7"},
       {{"--delete", "7"}, saDelete, "", "", "/", "7"},
       {{"--clean", "--root", "/r"}, saScan, "", "", "/r", "", true},
+      {{"--quiet", "--clean"}, saScan, "", "", "/", "", true, true},
+      {{"--quarantine", "--json", "-"}, saListQuarantine, "", "", "/", "", false, false, "-"},
+      {{"--json=a b.json", "--quarantine"},
+       saListQuarantine,
+       "",
+       "",
+       "/",
+       "",
+       false,
+       false,
+       "a b.json"},
+      // Progress or not, a script may pass --quiet to every run.
+      {{"--quiet", "--restore", "7"}, saRestore, "", "", "/", "7", false, true},
       {{"--help"}, saHelp, "", "", "/", ""},
       {{"--version"}, saVersion, "", "", "/", ""},
       // --help and --version end the reading: what follows them is not looked at.
@@ -57,6 +72,8 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
     EXPECT_EQ(parsed.Host.DriveRoot, c.DriveRoot);
     EXPECT_EQ(parsed.EntryId, c.EntryId);
     EXPECT_EQ(parsed.Clean, c.Clean);
+    EXPECT_EQ(parsed.Quiet, c.Quiet);
+    EXPECT_EQ(parsed.Json, c.Json);
   }
 }
 
@@ -81,6 +98,11 @@ TEST(ScanArguments, RefusesWhatMakesNoSense) {
       {{"--restore", "7", "--clean"}, "--restore cannot be combined with --clean"},
       {{"--delete="}, "--delete needs a value"},
       {{"--version=2"}, "--version takes no value"},
+      {{"--quiet=yes"}, "--quiet takes no value"},
+      {{"--quarantine", "--json"}, "--json needs a value"},
+      {{"--json", "-"}, "--json needs --quarantine"},
+      {{"--restore", "7", "--json", "x"}, "--json needs --quarantine"},
+      {{"--json", "-", "--quarantine", "--json", "b"}, "--json is given twice"},
       // An error before --help is still an error: the words are read in order.
       {{"--bogus", "--help"}, "unknown option --bogus"},
   };

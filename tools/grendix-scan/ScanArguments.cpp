@@ -5,8 +5,8 @@
 namespace grendix {
 
 const char* const ScanSynopsis =
-    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean]\n"
-    "       grendix-scan --quarantine\n"
+    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean] [--quiet]\n"
+    "       grendix-scan --quarantine [--json FILE]\n"
     "       grendix-scan --restore ID\n"
     "       grendix-scan --delete ID\n"
     "       grendix-scan --help | --version\n";
@@ -21,8 +21,13 @@ const char* const ScanHelp =
     "  --values FILE   fixed folder values, lines name=value as grendix-db expand reads them\n"
     "  --root DIR      the folder that drive letters of expanded paths map to (default: /)\n"
     "  --clean         after the scan, move every found object into the quarantine\n"
+    "  --quiet         no progress of the scan and clean on standard error (shown there\n"
+    "                  only when it is a terminal)\n"
     "  --quarantine    list the quarantined objects, one a line: ID, state, where it lies,\n"
-    "                  where it came from, name, size, separated by tabs\n"
+    "                  where it came from, name, size, separated by tabs; a backslash, tab,\n"
+    "                  carriage return or line feed in a field is written \\\\, \\t, \\r or \\n\n"
+    "  --json FILE     with --quarantine: the list as a JSON array, written to FILE (replaced\n"
+    "                  whole) or, for FILE -, to standard output\n"
     "  --restore ID    move the quarantined object ID back to where it was taken from\n"
     "  --delete ID     delete the quarantined object ID for good\n"
     "  --help          print this help\n"
@@ -47,6 +52,8 @@ const TOption Options[] = {
     {"--root", true, saScan, [](TScanArguments& a, const std::string& v) { a.Host.DriveRoot = v; }},
     {"--quarantine", false, saListQuarantine, nullptr},
     {"--clean", false, saScan, [](TScanArguments& a, const std::string&) { a.Clean = true; }},
+    {"--quiet", false, saScan, [](TScanArguments& a, const std::string&) { a.Quiet = true; }},
+    {"--json", true, saScan, [](TScanArguments& a, const std::string& v) { a.Json = v; }},
     {"--restore", true, saRestore, [](TScanArguments& a, const std::string& v) { a.EntryId = v; }},
     {"--delete", true, saDelete, [](TScanArguments& a, const std::string& v) { a.EntryId = v; }},
     {"--help", false, saHelp, nullptr},
@@ -107,8 +114,9 @@ TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
     }
   }
   if (parsed.Action != saScan && (parsed.Clean || !parsed.Database.empty()))
-    throw EScanUsage(command + " cannot be combined with " +
-                     (parsed.Clean ? "--clean" : "--db"));
+    throw EScanUsage(command + " cannot be combined with " + (parsed.Clean ? "--clean" : "--db"));
+  if (!parsed.Json.empty() && parsed.Action != saListQuarantine)
+    throw EScanUsage("--json needs --quarantine");
   return parsed;
 }
 

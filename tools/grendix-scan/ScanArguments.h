@@ -15,8 +15,10 @@ struct TScanArguments {
   TScanAction Action = saScan;
   THostOptions Host;
   std::string Database;  // empty: tbdb.dat beside the program
-  bool Clean = false;   // quarantine every found object after the scan
-  std::string EntryId;  // the quarantined object of --restore and --delete
+  bool Clean = false;    // quarantine every found object after the scan
+  std::string EntryId;   // the quarantined object of --restore and --delete
+  bool Quiet = false;    // no progress on the terminal
+  std::string Json;      // --quarantine as JSON into this file, "-": standard output
 };
 
 // A command line grendix-scan cannot make sense of; the text says why.
@@ -32,8 +34,8 @@ extern const char* const ScanHelp;
 // Reads ARGS (without the program name) from left to right; "--name value" and "--name=value"
 // are the same. --help and --version end the reading where they stand. Throws EScanUsage for
 // an unknown option, a missing or empty value, an option given twice, a word that is no option,
-// two options that each select what the run does, and a scan's option (--db, --clean) beside
-// one that works on the quarantine.
+// two options that each select what the run does, a scan's option (--db, --clean) beside
+// one that works on the quarantine, and --json without --quarantine.
 TScanArguments ParseScanArguments(const std::vector<std::string>& args);
 
 // Every option ParseScanArguments takes.

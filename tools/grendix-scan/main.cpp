@@ -3,12 +3,15 @@
 // Exit status: 0 nothing found (or a command done), 1 objects found (with --clean: every one
 // quarantined), 3 with --clean: at least one object left in place, 2 error (message on stderr).
 
+#include "QuarantineListing.h"
 #include "ScanArguments.h"
+#include "app/ConsoleProgress.h"
 #include "app/ConsoleScanView.h"
 
 #include "app/Host.h"
 #include "app/ProcessState.h"
 #include "app/ScanCommands.h"
+#include "core/AtomicFile.h"
 #include "core/Branding.h"
 #include "core/TextList.h"
 #include "database/Database.h"
@@ -47,18 +50,22 @@ int PrintVersion() {
   return 0;
 }
 
-// One line per entry: id, state, where it lies, where it came from, name, size.
-int ListQuarantine(THost& host) {
+// One line per entry, or JSON to JSONFILE ("-": standard output).
+int ListQuarantine(THost& host, const std::string& jsonFile) {
   TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()));
   for (const std::string& problem : quarantine.Recover())
     std::cerr << "grendix-scan: cannot end an interrupted entry: " << problem << "\n";
-  for (const TQuarantineRecord& record : quarantine.List())
-    std::cout << record.Id << '\t' << record.State << '\t' << record.Place << '\t' << record.Path
-              << '\t' << record.DisplayName << '\t' << record.Size << "\n";
+  const std::vector<TQuarantineRecord> records = quarantine.List();
+  if (jsonFile.empty())
+    std::cout << QuarantineTable(records);
+  else if (jsonFile == "-")
+    std::cout << QuarantineJson(records);
+  else
+    WriteFileAtomically(jsonFile, QuarantineJson(records));
   return 0;
 }
 
-int Scan(THost& host, const std::string& databaseArgument, bool clean) {
+int Scan(THost& host, const std::string& databaseArgument, bool clean, bool quiet) {
   TProcessState state;
   // As the window: the database beside the program is loaded when it is a file; one named on
   // the command line must exist.
@@ -69,7 +76,8 @@ int Scan(THost& host, const std::string& databaseArgument, bool clean) {
   else if (!databaseArgument.empty())
     throw EFOpenError(database);
 
-  TConsoleScanView view(stdout);
+  TConsoleProgress progress = TConsoleProgress::OnStandardError(quiet);
+  TConsoleScanView view(stdout, &progress);
   TNeverAsk boxes;
   TScanServices services = host.ScanServices(boxes);
   services.OpenLog = [] {};
@@ -82,8 +90,7 @@ int Scan(THost& host, const std::string& databaseArgument, bool clean) {
 }
 
 int Restore(THost& host, const std::string& id) {
-  TQuarantineRecord record =
-      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(id);
+  TQuarantineRecord record = TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(id);
   std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
   return 0;
 }
@@ -109,13 +116,13 @@ int Run(const TScanArguments& args) {
   THost host(args.Host);
   switch (args.Action) {
     case saListQuarantine:
-      return ListQuarantine(host);
+      return ListQuarantine(host, args.Json);
     case saRestore:
       return Restore(host, args.EntryId);
     case saDelete:
       return Delete(host, args.EntryId);
     default:
-      return Scan(host, args.Database, args.Clean);
+      return Scan(host, args.Database, args.Clean, args.Quiet);
   }
 }
 
