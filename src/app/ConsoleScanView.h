@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConsoleProgress.h"
 #include "app/ScanView.h"
 #include "core/MessageBoxes.h"
 
@@ -10,23 +11,26 @@
 namespace grendix {
 
 // The scan without a window: every log line is printed as it is written; the list is kept so the
-// commands see the rows they added.
+// commands see the rows they added. PROGRESS, when given, hears how far the scan and the clean
+// have got and is cleared before every log line, which may go to the same terminal.
 class TConsoleScanView : public TScanView {
  public:
-  explicit TConsoleScanView(std::FILE* out) : FOut(out) {}
+  explicit TConsoleScanView(std::FILE* out, TConsoleProgress* progress = nullptr)
+      : FOut(out), FProgress(progress) {}
 
   void ShowScanPage() override {}
   void SetScanButtonCaption(const std::string&) override {}
   void SetCleanEnabled(bool) override {}
-  void SetStatus(const std::string&) override {}
+  void SetStatus(const std::string& text) override;
   void SetStatusBar(const std::string&) override {}
-  void SetCheckedCount(int) override {}
-  void SetFoundCount(int) override {}
+  void SetCheckedCount(int index) override;
+  void SetFoundCount(int count) override;
   void SetLastScan(const std::string&) override {}
   void SetProgressMarquee(bool) override {}
-  void SetProgressMax(int max) override { FMax = max > 0 ? max : FMax; }
+  void SetProgressMax(int max) override;
   int ProgressMax() const override { return FMax; }
-  void SetProgressPosition(int) override {}
+  void SetProgressPosition(int position) override;
+  void SetCopyProgress(std::uint64_t done, std::uint64_t total) override;
   void FoundListClear() override { FRows.clear(); }
   void FoundListAdd(const std::string&, const std::string& location) override {
     FRows.push_back(location);
@@ -38,7 +42,12 @@ class TConsoleScanView : public TScanView {
   void LogLineAdded(const std::string& line) override;
 
  private:
+  enum TPhase { phOther, phScan, phClean };
+
   std::FILE* FOut;
+  TConsoleProgress* FProgress;
+  TPhase FPhase = phOther;
+  int FCleanObjects = 0;
   int FMax = 100;
   std::vector<std::string> FRows;
 };

@@ -229,6 +229,7 @@ void TScanCommands::RemoveTickedObjects() {
   int shown = -1;
   int objectIndex = 0;
   FServices.Remover->SetProgress([&](std::uint64_t done, std::uint64_t total) {
+    FView.SetCopyProgress(done, total);
     int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
     if (percent == shown) return;
     if (shown < 0) FView.SetProgressMax(rows * 100);

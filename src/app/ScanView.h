@@ -2,6 +2,7 @@
 // What the scan and clean commands need of the main window, named by what it shows, and the
 // message pump. The window implements it; grendix-scan and the tests have their own.
 
+#include <cstdint>
 #include <string>
 
 namespace grendix {
@@ -24,6 +25,8 @@ class TScanView {
   virtual void SetProgressMax(int max) = 0;
   virtual int ProgressMax() const = 0;
   virtual void SetProgressPosition(int position) = 0;
+  // Bytes copied of the object the clean is copying (the bar shows them only as its step).
+  virtual void SetCopyProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 
   // The found list: one ticked row per found object (caption = display name, sub-item = path);
   // the user may untick rows.

@@ -23,15 +23,6 @@ std::string Unescape(std::string_view value) {
   return *bytes;
 }
 
-std::string FormatTime(std::time_t time) {
-  std::tm parts{};
-  char buffer[32];
-  if (::gmtime_r(&time, &parts) == nullptr ||
-      std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0)
-    return "1970-01-01T00:00:00Z";
-  return buffer;
-}
-
 std::time_t ParseTime(const std::string& text) {
   std::tm parts{};
   char zone = 0;
@@ -56,12 +47,21 @@ std::uint64_t ParseSize(const std::string& text) {
 
 }  // namespace
 
+std::string FormatQuarantineTime(std::time_t time) {
+  std::tm parts{};
+  char buffer[32];
+  if (::gmtime_r(&time, &parts) == nullptr ||
+      std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0)
+    return "1970-01-01T00:00:00Z";
+  return buffer;
+}
+
 std::string FormatQuarantineRecord(const TQuarantineRecord& record) {
   TTextList lines;
   lines.Add("Id=" + PercentEscape(record.Id));
   lines.Add("Path=" + PercentEscape(record.Path));
   lines.Add("Name=" + PercentEscape(record.DisplayName));
-  lines.Add("Time=" + FormatTime(record.Time));
+  lines.Add("Time=" + FormatQuarantineTime(record.Time));
   lines.Add("Size=" + std::to_string(record.Size));
   lines.Add("State=" + PercentEscape(record.State));
   if (!record.Step.empty()) lines.Add("Step=" + PercentEscape(record.Step));

@@ -44,6 +44,9 @@ struct TQuarantineRecord {
 
 std::string FormatQuarantineRecord(const TQuarantineRecord& record);
 
+// TIME as records keep it: "2026-12-13T12:57:01Z", UTC.
+std::string FormatQuarantineTime(std::time_t time);
+
 // Throws EGrendixError("Damaged quarantine record: ...") when TEXT is not a record.
 TQuarantineRecord ParseQuarantineRecord(std::string_view text);
 

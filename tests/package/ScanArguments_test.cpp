@@ -23,6 +23,7 @@ struct TGoodCase {
   std::string TargetPath;
   std::string Json;
   bool Clean = false;
+  bool Quiet = false;
 };
 
 TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
@@ -43,6 +44,19 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
       {{"--restore=7"}, saRestore, "", "", "/", "7"},
       {{"--delete", "7"}, saDelete, "", "", "/", "7"},
       {{"--clean", "--root", "/r"}, saScan, "", "", "/r", "", stHost, "", "", true},
+      {{"--quiet", "--clean"}, saScan, "", "", "/", "", stHost, "", "", true, true},
+      {{"--quarantine", "--json", "-"}, saListQuarantine, "", "", "/", "", stHost, "", "-"},
+      {{"--json=a b.json", "--quarantine"},
+       saListQuarantine,
+       "",
+       "",
+       "/",
+       "",
+       stHost,
+       "",
+       "a b.json"},
+      // Progress or not, a script may pass --quiet to every run.
+      {{"--quiet", "--restore", "7"}, saRestore, "", "", "/", "7", stHost, "", "", false, true},
       {{"--help"}, saHelp, "", "", "/", ""},
       {{"--version"}, saVersion, "", "", "/", ""},
       // --help and --version end the reading: what follows them is not looked at.
@@ -75,6 +89,7 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
     EXPECT_EQ(parsed.Host.Target.Path, c.TargetPath);
     EXPECT_EQ(parsed.JsonFile, c.Json);
     EXPECT_EQ(parsed.Clean, c.Clean);
+    EXPECT_EQ(parsed.Quiet, c.Quiet);
   }
 }
 
@@ -114,6 +129,9 @@ TEST(ScanArguments, RefusesWhatMakesNoSense) {
       {{"--windows", "/a", "--quarantine"}, "--windows and --quarantine cannot be combined"},
       {{"--json", "-", "--restore", "7"}, "--json and --restore cannot be combined"},
       {{"--list-targets", "--quarantine"}, "--list-targets and --quarantine cannot be combined"},
+      {{"--quiet=yes"}, "--quiet takes no value"},
+      {{"--quarantine", "--json"}, "--json needs a value"},
+      {{"--json", "-", "--quarantine", "--json", "b"}, "--json is given twice"},
       // An error before --help is still an error: the words are read in order.
       {{"--bogus", "--help"}, "unknown option --bogus"},
   };

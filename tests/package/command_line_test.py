@@ -1,11 +1,15 @@
 """The command-line conventions of every program, run as built: --help and --version answer on
 standard output with exit 0 (the window's without a display), wrong use goes to standard error
-with exit 2, and grendix-scan --restore says where the object went back to.
+with exit 2, grendix-scan --restore says where the object went back to, --quarantine is a list a
+script can read whatever the paths hold, and a scan's progress shows on a terminal only.
 
 usage: command_line_test.py BIN_DIR VERSION"""
 
+import json
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -109,13 +113,18 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(run.returncode, 2)
         self.assertIn("is not a folder", run.stderr)
 
-    def quarantine(self, object_id, original):
+    def quarantine(self, object_id, original, name="Foo Toolbar"):
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "Morvath", "Kestrune Grendix",
                               "Settings", "Quarantine", object_id)
         os.makedirs(os.path.join(folder, "object", "inside"))
+
+        def escaped(value):  # as records keep values: "%" and control bytes as %XX
+            return "".join("%%%02X" % ord(c) if c == "%" or ord(c) < 0x20 or ord(c) == 0x7F
+                           else c for c in value)
         with open(os.path.join(folder, "record"), "w", newline="") as record:
-            record.write("Id=%s\r\nPath=%s\r\nName=Foo Toolbar\r\nTime=2026-12-13T12:57:01Z\r\n"
-                         "Size=0\r\n" % (object_id, original))
+            record.write("Id=%s\r\nPath=%s\r\nName=%s\r\nTime=2026-12-13T12:57:01Z\r\n"
+                         "Size=0\r\n" % (object_id, escaped(original), escaped(name)))
+        return os.path.join(folder, "object")
 
     def test_restore_says_where_the_object_went(self):
         original = os.path.join(self.home, "apps", "Foo Toolbar")
@@ -141,6 +150,132 @@ class CommandLine(unittest.TestCase):
                 run = self.run_program("grendix-scan", "--restore", object_id)
                 self.assertEqual((run.returncode, run.stdout), (2, ""))
                 self.assertIn(object_id, run.stderr)
+
+    def test_quarantine_list_survives_tabs_and_line_ends_in_paths(self):
+        parent = os.path.join(self.home, "tab\there", "line\nend")
+        original = os.path.join(parent, "back\\slash\r")
+        name = "Foo\tToolbar\n"
+        os.makedirs(parent)
+        place = self.quarantine("20261213-125701-1", original, name)
+        self.quarantine("20261213-125701-2", os.path.join(self.home, "plain"))
+
+        listed = self.run_program("grendix-scan", "--quarantine")
+        self.assertEqual((listed.returncode, listed.stderr), (0, ""))
+        lines = listed.stdout.split("\n")
+        self.assertEqual(len(lines), 3, listed.stdout)  # two records and the end of the last
+        fields = [unescape(field) for field in lines[0].split("\t")]
+        self.assertEqual(fields, ["20261213-125701-1", "complete", place, original, name, "0"])
+
+        for target in ["-", os.path.join(self.home, "list.json")]:
+            with self.subTest(json=target):
+                run = self.run_program("grendix-scan", "--quarantine", "--json", target)
+                self.assertEqual((run.returncode, run.stderr), (0, ""))
+                if target == "-":
+                    text = run.stdout
+                else:
+                    self.assertEqual(run.stdout, "")
+                    with open(target, encoding="utf-8") as written:
+                        text = written.read()
+                entries = json.loads(text)
+                self.assertEqual([e["id"] for e in entries],
+                                 ["20261213-125701-1", "20261213-125701-2"])
+                self.assertEqual((entries[0]["path"], entries[0]["name"], entries[0]["place"],
+                                  entries[0]["state"], entries[0]["size"], entries[0]["time"]),
+                                 (original, name, place, "complete", 0, "2026-12-13T12:57:01Z"))
+
+        run = self.run_program("grendix-scan", "--restore", "20261213-125701-1")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertTrue(os.path.isdir(os.path.join(original, "inside")))
+
+    def test_quarantine_json_that_cannot_be_written_leaves_nothing(self):
+        self.quarantine("20261213-125701-1", os.path.join(self.home, "gone"))
+        target = os.path.join(self.home, "no-such-folder", "list.json")
+        run = self.run_program("grendix-scan", "--quarantine", "--json", target)
+        self.assertEqual((run.returncode, run.stdout), (2, ""))
+        self.assertIn("list.json", run.stderr)
+        self.assertFalse(os.path.exists(os.path.dirname(target)))
+
+    def test_scan_progress_shows_on_a_terminal_only(self):
+        # A database long enough that its scan takes well over the first redraw's 100 ms (some
+        # 300 ms on a 2-core build machine).
+        root = os.path.join(self.home, "drive")
+        os.makedirs(os.path.join(root, "found"))
+        source = os.path.join(self.home, "db.txt")
+        with open(source, "w") as text:
+            text.write("%%rt%%\\found=;Found;\n")
+            for i in range(LONG_SCAN_LINES):
+                text.write("%%%%rt%%%%\\absent\\%d=;Absent %d;\n" % (i, i))
+        database = os.path.join(self.home, "long.dat")
+        packed = self.run_program("grendix-db", "pack", source, database)
+        self.assertEqual(packed.returncode, 0, packed.stderr)
+        scan = ["--db", database, "--root", root]
+
+        out, err = self.run_on_terminal(scan)
+        self.assertRegex(err, r"\rScanning: \d+ of %d lines, 1 object found" % (LONG_SCAN_LINES + 1),
+                         "no progress on the terminal")
+        self.assertNotIn("\n", err, "the progress is redrawn in place")
+        self.assertEqual(terminal_line(err), "", "the progress is erased at the end")
+        self.assertIn("Object found -> \\found", out)
+        self.assertNotIn("Scanning:", out)
+        self.assertNotIn("\r", out)
+
+        out, err = self.run_on_terminal(scan + ["--quiet"])
+        self.assertEqual(err, "")
+        self.assertIn("Object found -> \\found", out)
+
+        run = self.run_program("grendix-scan", *scan)  # standard error is a pipe
+        self.assertEqual((run.returncode, run.stderr), (1, ""))
+
+    def run_on_terminal(self, args):
+        """Runs grendix-scan with standard error on a pseudo-terminal; gives both outputs."""
+        master, terminal = pty.openpty()
+        try:
+            process = subprocess.Popen([os.path.join(BIN_DIR, "grendix-scan"), *args],
+                                       env=self.env, stdout=subprocess.PIPE, stderr=terminal)
+            os.close(terminal)
+            terminal = -1
+            err = b""
+            while True:
+                ready, _, _ = select.select([master], [], [], 60)
+                if not ready:
+                    process.kill()
+                    self.fail("grendix-scan does not end")
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # every writer is gone
+                    break
+                if not chunk:
+                    break
+                err += chunk
+            with process.stdout:
+                out = process.stdout.read()
+            self.assertEqual(process.wait(60), 1)
+            return out.decode(), err.decode()
+        finally:
+            os.close(master)
+            if terminal >= 0:
+                os.close(terminal)
+
+
+LONG_SCAN_LINES = 1000000
+
+
+def unescape(field):
+    return re.sub(r"\\(.)", lambda m: {"t": "\t", "r": "\r", "n": "\n"}.get(m[1], m[1]), field)
+
+
+def terminal_line(output):
+    """What the last line of OUTPUT shows on a terminal, where a carriage return goes back to its
+    start and later bytes overwrite earlier ones."""
+    cells = []
+    column = 0
+    for c in output.split("\n")[-1]:
+        if c == "\r":
+            column = 0
+            continue
+        cells[column:column + 1] = [c]
+        column += 1
+    return "".join(cells).rstrip(" ")
 
 
 if __name__ == "__main__":

@@ -48,9 +48,11 @@ check() {
   fi
 }
 
-all='--clean --db --delete --help --json --list-targets --quarantine --restore --root --values --version --windows --wine'
+all='--clean --db --delete --help --json --list-targets --quarantine --quiet --restore --root --values --version --windows --wine'
 check "$all" grendix-scan ''
 check "$all" grendix-scan --root /tmp --
+check '--quarantine --quiet' grendix-scan --qu
+check 'data.txt dir one dir2' grendix-scan --quarantine --json ''
 check '--restore --root' grendix-scan --r
 check '20261213-125701-1 20261213-130000-1' grendix-scan --restore ''
 check '20261213-130000-1' grendix-scan --restore 20261213-13

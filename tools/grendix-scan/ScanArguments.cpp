@@ -7,10 +7,11 @@
 namespace grendix {
 
 const char* const ScanSynopsis =
-    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean] [--json FILE]\n"
+    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean] [--quiet]\n"
+    "                    [--json FILE]\n"
     "       grendix-scan [--db FILE] (--windows DIR | --wine PREFIX) [--clean] [--json FILE]\n"
     "       grendix-scan --list-targets [--json FILE]\n"
-    "       grendix-scan --quarantine\n"
+    "       grendix-scan --quarantine [--json FILE]\n"
     "       grendix-scan --restore ID\n"
     "       grendix-scan --delete ID\n"
     "       grendix-scan --help | --version\n";
@@ -30,12 +31,16 @@ const char* const ScanHelp =
     "  --wine PREFIX   scan the Wine prefix PREFIX the same way; only its drive_c is looked at\n"
     "  --clean         after the scan, move every found object into the quarantine\n"
     "  --json FILE     also write a report of the run as JSON to FILE (- for standard output,\n"
-    "                  the log then goes to standard error)\n"
+    "                  the log then goes to standard error); with --quarantine the list as a\n"
+    "                  JSON array\n"
     "  --list-targets  list the Windows installations among the mounted filesystems and the\n"
     "                  Wine prefixes in the usual places, one a line: kind, path and the users,\n"
     "                  separated by tabs; with --json as JSON\n"
+    "  --quiet         no progress of the scan and clean on standard error (shown there\n"
+    "                  only when it is a terminal)\n"
     "  --quarantine    list the quarantined objects, one a line: ID, state, where it lies,\n"
-    "                  where it came from, name, size, separated by tabs\n"
+    "                  where it came from, name, size, separated by tabs; a backslash, tab,\n"
+    "                  carriage return or line feed in a field is written \\\\, \\t, \\r or \\n\n"
     "  --restore ID    move the quarantined object ID back to where it was taken from\n"
     "  --delete ID     delete the quarantined object ID for good\n"
     "  --help          print this help\n"
@@ -82,7 +87,9 @@ const TOption Options[] = {
      },
      Runs({saScan})},
     {"--json", true, saScan, [](TScanArguments& a, const std::string& v) { a.JsonFile = v; },
-     Runs({saScan, saListTargets})},
+     Runs({saScan, saListTargets, saListQuarantine})},
+    {"--quiet", false, saScan, [](TScanArguments& a, const std::string&) { a.Quiet = true; },
+     ~0u},
     {"--list-targets", false, saListTargets, nullptr, Runs({saListTargets})},
     {"--quarantine", false, saListQuarantine, nullptr, Runs({saListQuarantine})},
     {"--restore", true, saRestore, [](TScanArguments& a, const std::string& v) { a.EntryId = v; },

@@ -26,6 +26,7 @@ struct TScanArguments {
   bool Clean = false;   // quarantine every found object after the scan
   std::string EntryId;  // the quarantined object of --restore and --delete
   std::string JsonFile;  // the report or the listing as JSON, "-" for standard output; empty: none
+  bool Quiet = false;    // no progress on the terminal
 };
 
 // A command line grendix-scan cannot make sense of; the text says why.

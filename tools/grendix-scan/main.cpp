@@ -3,7 +3,9 @@
 // Exit status: 0 nothing found (or a command done), 1 objects found (with --clean: every one
 // quarantined), 3 with --clean: at least one object left in place, 2 error (message on stderr).
 
+#include "QuarantineListing.h"
 #include "ScanArguments.h"
+#include "app/ConsoleProgress.h"
 #include "app/ConsoleScanView.h"
 
 #include "app/Host.h"
@@ -53,14 +55,18 @@ int PrintVersion() {
   return 0;
 }
 
-// One line per entry: id, state, where it lies, where it came from, name, size.
-int ListQuarantine(THost& host) {
+// One line per entry, or JSON to JSONFILE ("-": standard output).
+int ListQuarantine(THost& host, const std::string& jsonFile) {
   TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()));
   for (const std::string& problem : quarantine.Recover())
     std::cerr << "grendix-scan: cannot end an interrupted entry: " << problem << "\n";
-  for (const TQuarantineRecord& record : quarantine.List())
-    std::cout << record.Id << '\t' << record.State << '\t' << record.Place << '\t' << record.Path
-              << '\t' << record.DisplayName << '\t' << record.Size << "\n";
+  const std::vector<TQuarantineRecord> records = quarantine.List();
+  if (jsonFile.empty())
+    std::cout << QuarantineTable(records);
+  else if (jsonFile == "-")
+    std::cout << QuarantineJson(records);
+  else
+    WriteFileAtomically(jsonFile, QuarantineJson(records));
   return 0;
 }
 
@@ -94,7 +100,8 @@ int Scan(THost& host, const TScanArguments& args) {
   }
 
   // With the report on standard output the log goes to standard error, so each stays whole.
-  TConsoleScanView view(args.JsonFile == "-" ? stderr : stdout);
+  TConsoleProgress progress = TConsoleProgress::OnStandardError(args.Quiet);
+  TConsoleScanView view(args.JsonFile == "-" ? stderr : stdout, &progress);
   TNeverAsk boxes;
   TScanServices services = host.ScanServices(boxes);
   services.OpenLog = [] {};
@@ -133,8 +140,7 @@ int Scan(THost& host, const TScanArguments& args) {
 }
 
 int Restore(THost& host, const std::string& id) {
-  TQuarantineRecord record =
-      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(id);
+  TQuarantineRecord record = TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(id);
   std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
   return 0;
 }
@@ -161,7 +167,7 @@ int Run(const TScanArguments& args) {
   THost host(args.Host);
   switch (args.Action) {
     case saListQuarantine:
-      return ListQuarantine(host);
+      return ListQuarantine(host, args.JsonFile);
     case saRestore:
       return Restore(host, args.EntryId);
     case saDelete:
