@@ -2,7 +2,7 @@
 
 #include "core/AtomicFile.h"
 
-#include <cstring>
+#include <utility>
 
 namespace grendix {
 
@@ -18,19 +18,58 @@ std::string TTextList::Name(int index) const {
 }
 
 void TTextList::SetText(std::string_view text) {
-  FLines.clear();
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-    text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      FLines.emplace_back(text.substr(pos));
-      break;
-    }
-    FLines.emplace_back(text.substr(pos, end - pos));
-    pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  TLineSplitter splitter;
+  splitter.Feed(text);
+  splitter.Finish(*this);
+}
+
+void TLineSplitter::Feed(std::string_view piece) {
+  if (FEnded) return;
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  if (FAfterCr && p < end) {
+    if (*p == '\n') ++p;
+    FAfterCr = false;
   }
+  const char* start = p;
+  while (p < end) {
+    const char c = *p;
+    // One comparison for nearly every byte: the three that matter are all at or below CR.
+    if (static_cast<unsigned char>(c) > '\r' || (c != '\r' && c != '\n' && c != '\0')) {
+      ++p;
+      continue;
+    }
+    if (c == '\0') {
+      FPartial.append(start, static_cast<size_t>(p - start));
+      FEnded = true;
+      return;
+    }
+    if (FPartial.empty()) {
+      FLines.emplace_back(start, static_cast<size_t>(p - start));
+    } else {
+      FPartial.append(start, static_cast<size_t>(p - start));
+      FLines.push_back(std::move(FPartial));
+      FPartial.clear();
+    }
+    ++p;
+    if (c == '\r') {
+      if (p == end)
+        FAfterCr = true;
+      else if (*p == '\n')
+        ++p;
+    }
+    start = p;
+  }
+  FPartial.append(start, static_cast<size_t>(end - start));
+}
+
+void TLineSplitter::Finish(TTextList& list) {
+  if (!FPartial.empty()) FLines.push_back(std::move(FPartial));
+  list.FLines = std::move(FLines);
+  FLines = {};
+  FPartial = {};
+  FAfterCr = false;
+  FEnded = false;
 }
 
 std::string TTextList::Text() const {
