@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -51,5 +52,8 @@ int main(int argc, char** argv) {
   std::printf("%d lines, text %zu bytes, peak grew by %ld kB while loading: %.2f x the text\n",
               lines.Count(), textBytes, grown,
               static_cast<double>(grown) * 1024 / static_cast<double>(textBytes));
-  return 0;
+  // The program keeps its lines until it ends: freeing them is no part of loading, and left
+  // out, callgrind's count is the load's alone.
+  std::fflush(stdout);
+  std::_Exit(0);
 }

@@ -2,9 +2,46 @@
 
 #include "core/AtomicFile.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace grendix {
+
+namespace {
+
+// The bytes that end a line or the text, CR, LF and NUL, are all at or below CR.
+inline bool AtOrBelowCr(char c) {
+  return static_cast<unsigned char>(c) <= '\r';
+}
+inline bool EndsSomething(char c) {
+  return c == '\r' || c == '\n' || c == '\0';
+}
+
+// Whether any of the eight bytes of WORD is at or below CR, without looking at them one by one:
+// only a byte below 14 can borrow its way to a set high bit that was clear before.
+inline bool AnyAtOrBelowCr(uint64_t word) {
+  constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+  return ((word - Ones * 14) & ~word & Highs) != 0;
+}
+
+// The first byte from P that ends a line or the text, or END.
+const char* NextEnd(const char* p, const char* end) {
+  for (;;) {
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (AnyAtOrBelowCr(word)) break;
+      p += 8;
+    }
+    const char* stop = end - p >= 8 ? p + 8 : end;
+    for (; p < stop; ++p)
+      if (AtOrBelowCr(*p) && EndsSomething(*p)) return p;
+    if (p == end) return end;
+  }
+}
+
+}  // namespace
 
 void TTextList::Delete(int index) {
   FLines.erase(FLines.begin() +
@@ -32,13 +69,8 @@ void TLineSplitter::Feed(std::string_view piece) {
     FAfterCr = false;
   }
   const char* start = p;
-  while (p < end) {
+  while ((p = NextEnd(p, end)) < end) {
     const char c = *p;
-    // One comparison for nearly every byte: the three that matter are all at or below CR.
-    if (static_cast<unsigned char>(c) > '\r' || (c != '\r' && c != '\n' && c != '\0')) {
-      ++p;
-      continue;
-    }
     if (c == '\0') {
       FPartial.append(start, static_cast<size_t>(p - start));
       FEnded = true;

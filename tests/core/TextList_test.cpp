@@ -50,14 +50,19 @@ TEST_P(TextListSplit, GivesTheSameLinesFedInPieces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextListSplit,
-    testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\nb\r\n", {"a", "b"}},
-                    SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\nb\rc\r\n", {"a", "b", "c"}},
-                    SplitCase{"a\r\r\nb", {"a", "", "b"}}, SplitCase{"\r\n", {""}},
-                    SplitCase{"\n\n", {"", ""}}, SplitCase{" a \t\r\n", {" a \t"}},
-                    SplitCase{std::string("a\r\nb\0c\r\nd", 10), {"a", "b"}},
-                    SplitCase{std::string("\0a", 2), {}}, SplitCase{"a\r", {"a"}},
-                    SplitCase{"ab\r\ncd\r\r\n\nef", {"ab", "cd", "", "", "ef"}},
-                    SplitCase{std::string("ab\rc\0\nd", 8), {"ab", "c"}}));
+    testing::Values(
+        SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\nb\r\n", {"a", "b"}},
+        SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\nb\rc\r\n", {"a", "b", "c"}},
+        SplitCase{"a\r\r\nb", {"a", "", "b"}}, SplitCase{"\r\n", {""}}, SplitCase{"\n\n", {"", ""}},
+        SplitCase{" a \t\r\n", {" a \t"}}, SplitCase{std::string("a\r\nb\0c\r\nd", 10), {"a", "b"}},
+        SplitCase{std::string("\0a", 2), {}}, SplitCase{"a\r", {"a"}},
+        SplitCase{"ab\r\ncd\r\r\n\nef", {"ab", "cd", "", "", "ef"}},
+        SplitCase{std::string("ab\rc\0\nd", 8), {"ab", "c"}},
+        // Bytes that are CR or LF but for the high bit, and controls below CR, in
+        // lines long enough to be searched eight bytes at a time.
+        SplitCase{
+            "\x8d\x8a\x80\xff\t\x0b\x0c abcdefgh\r\nijklmnopqrstuvw\x01xyz\nq\xe2\x82\xac",
+            {"\x8d\x8a\x80\xff\t\x0b\x0c abcdefgh", "ijklmnopqrstuvw\x01xyz", "q\xe2\x82\xac"}}));
 
 TEST(TextList, NameIsTextBeforeFirstEquals) {
   TTextList list;
