@@ -54,11 +54,11 @@ inline constexpr size_t MaxDatabaseLines = size_t{8} << 20;
 
 // Replaces DatabaseLines by the lines of the database file PATH. Throws EFOpenError when the
 // file cannot be opened or is no regular file, and EInOutError when it cannot be read or is
-// larger than MaxDatabaseFileBytes; a decompression failure is
-// swallowed and the lines then come from where decompression stopped.
+// larger than MaxDatabaseFileBytes; a decompression failure, more than MaxDatabaseLines lines
+// among them, is swallowed and the lines then come from where decompression stopped.
 void LoadDatabase(const std::string& path, TTextList& DatabaseLines);
 
-// LoadDatabase on bytes already in memory.
+// LoadDatabase on bytes already in memory, with MAXLINES in place of MaxDatabaseLines.
 void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines,
                        size_t maxLines = MaxDatabaseLines);
 
