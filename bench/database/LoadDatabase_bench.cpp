@@ -1,11 +1,15 @@
-// Loads a database of 1,000,000 lines (about 50 MB of text) with LoadDatabase and decompresses
+// Loads a database of 1,000,000 lines (about 54 MB of text) with LoadDatabase and decompresses
 // the same bzip2 bytes with the `bzip2 -dc` command, in one run; BM_LoadVersusBzip2Command gives
-// the ratio. Aim: LoadDatabase within 1.3 times the command.
+// the ratio, of elapsed time and of CPU time (the latter barely moved by other work on the
+// machine). Aim: LoadDatabase within 1.1 times the command.
+#include "BenchDatabase.h"
 #include "core/AtomicFile.h"
 #include "core/TextList.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,54 +22,21 @@
 
 namespace {
 
-constexpr int LineCount = 1000000;
-
-const char* const Tokens[] = {"[programfiles32root]",
-                              "%%appdatafolder%%",
-                              "%%af%%",
-                              "%%localappdatafolder%%",
-                              "%%commonappdatafolder%%",
-                              "%%caf%%",
-                              "%%wt%%",
-                              "%%profilefolder%%",
-                              "%%md%%",
-                              "[win32root]"};
-const char* const Words[] = {"Search",    "Toolbar", "Bar",    "Deals",  "Coupon",
-                             "Shopper",   "Protect", "Web",    "Helper", "Update",
-                             "Savings",   "Media",   "Player", "Smart",  "Browser",
-                             "Assistant", "Plus",    "Pro",    "Tab",    "Start"};
-
-std::string MakeText() {
-  std::mt19937 random(2014);
-  std::string text;
-  text.reserve(52u * LineCount);
-  for (int i = 0; i < LineCount; ++i) {
-    std::string name = std::string(Words[random() % 20]) + Words[random() % 20];
-    text += Tokens[random() % 10];
-    text += '\\';
-    text += name;
-    text += '\\';
-    text += std::to_string(random() % 100000);
-    text += "=;";
-    text += name;
-    text += ' ';
-    text += std::to_string(i);
-    text += ";\r\n";
-  }
-  return text;
-}
+constexpr int LineCount = grendix::bench::DatabaseLineCount;
 
 struct TFixture {
   std::string Folder, Database, Bzip2;
   size_t TextSize = 0;
 
   TFixture() {
-    Folder = (std::filesystem::temp_directory_path() / "grendix-bench").string();
+    Folder = (std::filesystem::temp_directory_path() /
+              ("grendix-load-bench-" + std::to_string(::getpid())))
+                 .string();
     std::filesystem::create_directories(Folder);
     Database = Folder + "/tbdb.dat";
     Bzip2 = Folder + "/signatures.bz2";
     grendix::TTextList lines;
-    std::string text = MakeText();
+    std::string text = grendix::bench::MakeDatabaseText();
     TextSize = text.size();
     lines.SetText(text);
     std::string packed = grendix::PackDatabase(lines);
@@ -108,35 +79,54 @@ void BM_Bzip2Command(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.TextSize));
 }
 
+// User and system time of WHO (RUSAGE_SELF or RUSAGE_CHILDREN) so far, in seconds.
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // Both in turn, round by round, so that other load on the machine falls on both alike; the
 // ratio is the median of the rounds' ratios.
 void BM_LoadVersusBzip2Command(benchmark::State& state) {
   TFixture& fixture = Fixture();
   const std::string command = "bzip2 -dc '" + fixture.Bzip2 + "' > /dev/null";
-  std::vector<double> ratios;
+  std::vector<double> ratios, cpuRatios;
   double loadSeconds = 0, commandSeconds = 0;
   for (auto _ : state) {
     auto lines = std::make_unique<grendix::TTextList>();
+    double selfStart = CpuSeconds(RUSAGE_SELF);
     auto start = std::chrono::steady_clock::now();
     grendix::LoadDatabase(fixture.Database, *lines);
     auto loaded = std::chrono::steady_clock::now();
+    double loadCpu = CpuSeconds(RUSAGE_SELF) - selfStart;
+    double childrenStart = CpuSeconds(RUSAGE_CHILDREN);
     if (std::system(command.c_str()) != 0) state.SkipWithError("bzip2 -dc failed");
     auto decompressed = std::chrono::steady_clock::now();
+    double commandCpu = CpuSeconds(RUSAGE_CHILDREN) - childrenStart;
     if (lines->Count() != LineCount) state.SkipWithError("wrong line count");
     double load = std::chrono::duration<double>(loaded - start).count();
     double cmd = std::chrono::duration<double>(decompressed - loaded).count();
     loadSeconds += load;
     commandSeconds += cmd;
     ratios.push_back(load / cmd);
+    cpuRatios.push_back(loadCpu / commandCpu);
     state.PauseTiming();
     lines.reset();
     state.ResumeTiming();
   }
-  std::sort(ratios.begin(), ratios.end());
   auto rounds = static_cast<double>(state.iterations());
   state.counters["load_ms"] = 1000 * loadSeconds / rounds;
   state.counters["bzip2_ms"] = 1000 * commandSeconds / rounds;
-  state.counters["median_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  state.counters["median_ratio"] = Median(ratios);
+  state.counters["median_cpu_ratio"] = Median(cpuRatios);
 }
 
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

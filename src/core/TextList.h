@@ -6,6 +6,8 @@
 
 namespace grendix {
 
+class TLineSplitter;
+
 // An ordered list of text lines: the program's database lines, found-object records and scan log.
 class TTextList {
  public:
@@ -30,7 +32,25 @@ class TTextList {
   void SaveToFile(const std::string& path) const;
 
  private:
+  friend class TLineSplitter;
   std::vector<std::string> FLines;
+};
+
+// Splits a text handed over in pieces by TTextList::SetText's rules, so that a large text need
+// never be held whole; a CR LF split between two pieces is still one line end.
+class TLineSplitter {
+ public:
+  void Feed(std::string_view piece);
+  // The lines Finish would give now.
+  size_t Count() const { return FLines.size() + (FPartial.empty() ? 0 : 1); }
+  // Ends the text, replaces LIST's lines by the lines found and starts afresh.
+  void Finish(TTextList& list);
+
+ private:
+  std::vector<std::string> FLines;
+  std::string FPartial;  // the current line's bytes from earlier pieces
+  bool FAfterCr = false;
+  bool FEnded = false;  // a NUL was seen
 };
 
 }  // namespace grendix

@@ -50,16 +50,26 @@ std::string CompressBzip2(std::string_view text) {
 
 }  // namespace
 
-void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines) {
+void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines, size_t maxLines) {
   TMemoryStream stream(std::move(bytes));
   Descramble(stream, GrendixCipherKey);
+  // The text is split as it comes out of the decompressor: it is never held whole beside its
+  // lines, and the pieces are split while they are still in the cache.
+  TLineSplitter splitter;
   try {
-    DecompressInPlace(stream);
+    DecompressTo(stream, MaxDatabaseTextBytes, [&](std::string_view piece) {
+      splitter.Feed(piece);
+      if (splitter.Count() > maxLines)
+        throw EDecompressError(BZ_OUTBUFF_FULL,
+                               "database has more than " + std::to_string(maxLines) + " lines");
+    });
   } catch (const EDecompressError&) {
     // Not a database of ours: the lines then come from where decompression stopped reading,
     // and start-up goes on without a word.
+    DatabaseLines.SetText(stream.Remaining());
+    return;
   }
-  DatabaseLines.SetText(stream.Remaining());
+  splitter.Finish(DatabaseLines);
 }
 
 void LoadDatabase(const std::string& path, TTextList& DatabaseLines) {

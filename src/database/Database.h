@@ -7,6 +7,7 @@
 #include "database/MemoryStream.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,14 +42,25 @@ inline constexpr size_t MaxDatabaseTextBytes = size_t{256} << 20;
 // of output; STREAM then keeps its bytes, its position where decompression stopped.
 bool DecompressInPlace(TMemoryStream& stream, size_t maxBytes = MaxDatabaseTextBytes);
 
+// DecompressInPlace without holding the output: SINK gets it piece by piece and STREAM keeps
+// its bytes. What SINK throws passes out with the read position where decompression stopped.
+bool DecompressTo(TMemoryStream& stream, size_t maxBytes,
+                  const std::function<void(std::string_view)>& sink);
+
+// The most lines a database may hold. Each line costs the list a few dozen bytes however short,
+// so a text of nothing but line ends would need many times its size; past this bound loading
+// fails like a corrupt stream.
+inline constexpr size_t MaxDatabaseLines = size_t{8} << 20;
+
 // Replaces DatabaseLines by the lines of the database file PATH. Throws EFOpenError when the
 // file cannot be opened or is no regular file, and EInOutError when it cannot be read or is
-// larger than MaxDatabaseFileBytes; a decompression failure is
-// swallowed and the lines then come from where decompression stopped.
+// larger than MaxDatabaseFileBytes; a decompression failure, more than MaxDatabaseLines lines
+// among them, is swallowed and the lines then come from where decompression stopped.
 void LoadDatabase(const std::string& path, TTextList& DatabaseLines);
 
-// LoadDatabase on bytes already in memory.
-void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines);
+// LoadDatabase on bytes already in memory, with MAXLINES in place of MaxDatabaseLines.
+void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines,
+                       size_t maxLines = MaxDatabaseLines);
 
 // The database file for TEXT's lines: CR LF after every line, one bzip2 stream, scrambled.
 std::string PackDatabase(const TTextList& lines, CipherKey key = GrendixCipherKey);

@@ -16,7 +16,7 @@ constexpr size_t ChunkSize = 65536;
 // advances the stream's read position, which is where a failure leaves it.
 class TBzip2Reader {
  public:
-  explicit TBzip2Reader(TMemoryStream& source) : FSource(source), FInput(new char[ChunkSize]) {
+  explicit TBzip2Reader(TMemoryStream& source) : FSource(source) {
     int result = BZ2_bzDecompressInit(&FBz, 0, 0);
     if (result != BZ_OK) throw EDecompressError(result);
   }
@@ -31,10 +31,11 @@ class TBzip2Reader {
     FBz.avail_out = static_cast<unsigned>(count);
     while (FBz.avail_out > 0) {
       if (FBz.avail_in == 0) {
-        size_t got = FSource.Read(FInput.get(), ChunkSize);
-        if (got == 0) break;
-        FBz.next_in = FInput.get();
-        FBz.avail_in = static_cast<unsigned>(got);
+        std::string_view taken = FSource.Take(ChunkSize);
+        if (taken.empty()) break;
+        // libbz2 only reads its input, whatever the pointer's type says.
+        FBz.next_in = const_cast<char*>(taken.data());
+        FBz.avail_in = static_cast<unsigned>(taken.size());
       }
       int result = BZ2_bzDecompress(&FBz);
       if (result < 0) throw EDecompressError(result);
@@ -47,34 +48,38 @@ class TBzip2Reader {
 
  private:
   TMemoryStream& FSource;
-  std::unique_ptr<char[]> FInput;
   bz_stream FBz{};
   bool FEnded = false;
 };
 
 }  // namespace
 
-bool DecompressInPlace(TMemoryStream& stream, size_t maxBytes) {
+bool DecompressTo(TMemoryStream& stream, size_t maxBytes,
+                  const std::function<void(std::string_view)>& sink) {
   stream.Seek(0);
+  TBzip2Reader reader(stream);
+  std::unique_ptr<char[]> transfer(new char[ChunkSize]);
+  size_t total = 0;
+  for (;;) {
+    size_t got = reader.Read(transfer.get(), ChunkSize);
+    if (got == 0) break;
+    if (got > maxBytes - total)
+      throw EDecompressError(BZ_OUTBUFF_FULL, "bzip2 stream decompresses to more than " +
+                                                  std::to_string(maxBytes) + " bytes");
+    total += got;
+    sink(std::string_view(transfer.get(), got));
+  }
+  return reader.Ended();
+}
+
+bool DecompressInPlace(TMemoryStream& stream, size_t maxBytes) {
   std::string output;
   // Database text shrinks to about an eighth; room for that saves copying the text as it grows.
   // Pages of the room that the text does not fill are never touched.
   constexpr size_t MaxRoom = size_t{64} << 20;
   output.reserve(std::min({stream.Size() < MaxRoom / 8 ? stream.Size() * 8 : MaxRoom, maxBytes}));
-  bool ended = false;
-  {
-    TBzip2Reader reader(stream);
-    std::unique_ptr<char[]> transfer(new char[ChunkSize]);
-    for (;;) {
-      size_t got = reader.Read(transfer.get(), ChunkSize);
-      if (got == 0) break;
-      if (got > maxBytes - output.size())
-        throw EDecompressError(BZ_OUTBUFF_FULL, "bzip2 stream decompresses to more than " +
-                                                    std::to_string(maxBytes) + " bytes");
-      output.append(transfer.get(), got);
-    }
-    ended = reader.Ended();
-  }
+  bool ended =
+      DecompressTo(stream, maxBytes, [&output](std::string_view piece) { output.append(piece); });
   stream.Assign(std::move(output));
   return ended;
 }

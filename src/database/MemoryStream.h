@@ -20,6 +20,12 @@ class TMemoryStream {
   // Copies up to COUNT bytes from the read position into BUFFER and advances past them;
   // returns how many were copied (0 at the end).
   size_t Read(void* buffer, size_t count);
+  // The same bytes Read would copy, left where they are.
+  std::string_view Take(size_t count) {
+    std::string_view taken = Remaining().substr(0, count);
+    FPosition += taken.size();
+    return taken;
+  }
   // Replaces the whole content and sets the read position to 0.
   void Assign(std::string bytes);
 

@@ -27,14 +27,42 @@ TEST_P(TextListSplit, SplitsAtEveryKindOfLineEnd) {
   EXPECT_EQ(list.Lines(), GetParam().lines);
 }
 
+// A text handed over in pieces splits as it does whole, wherever the pieces are cut: into two
+// at every position, and one byte at a time.
+TEST_P(TextListSplit, GivesTheSameLinesFedInPieces) {
+  const std::string& text = GetParam().text;
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    TTextList list;
+    TLineSplitter splitter;
+    splitter.Feed(std::string_view(text).substr(0, cut));
+    splitter.Feed(std::string_view(text).substr(cut));
+    EXPECT_EQ(splitter.Count(), GetParam().lines.size());
+    splitter.Finish(list);
+    EXPECT_EQ(list.Lines(), GetParam().lines);
+  }
+  TTextList list;
+  TLineSplitter splitter;
+  for (char c : text) splitter.Feed(std::string_view(&c, 1));
+  splitter.Finish(list);
+  EXPECT_EQ(list.Lines(), GetParam().lines);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextListSplit,
-    testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\nb\r\n", {"a", "b"}},
-                    SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\nb\rc\r\n", {"a", "b", "c"}},
-                    SplitCase{"a\r\r\nb", {"a", "", "b"}}, SplitCase{"\r\n", {""}},
-                    SplitCase{"\n\n", {"", ""}}, SplitCase{" a \t\r\n", {" a \t"}},
-                    SplitCase{std::string("a\r\nb\0c\r\nd", 10), {"a", "b"}},
-                    SplitCase{std::string("\0a", 2), {}}, SplitCase{"a\r", {"a"}}));
+    testing::Values(
+        SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\nb\r\n", {"a", "b"}},
+        SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\nb\rc\r\n", {"a", "b", "c"}},
+        SplitCase{"a\r\r\nb", {"a", "", "b"}}, SplitCase{"\r\n", {""}}, SplitCase{"\n\n", {"", ""}},
+        SplitCase{" a \t\r\n", {" a \t"}}, SplitCase{std::string("a\r\nb\0c\r\nd", 10), {"a", "b"}},
+        SplitCase{std::string("\0a", 2), {}}, SplitCase{"a\r", {"a"}},
+        SplitCase{"ab\r\ncd\r\r\n\nef", {"ab", "cd", "", "", "ef"}},
+        SplitCase{std::string("ab\rc\0\nd", 8), {"ab", "c"}},
+        // Bytes that are CR or LF but for the high bit, and controls below CR, in
+        // lines long enough to be searched eight bytes at a time.
+        SplitCase{
+            "\x8d\x8a\x80\xff\t\x0b\x0c abcdefgh\r\nijklmnopqrstuvw\x01xyz\nq\xe2\x82\xac",
+            {"\x8d\x8a\x80\xff\t\x0b\x0c abcdefgh", "ijklmnopqrstuvw\x01xyz", "q\xe2\x82\xac"}}));
 
 TEST(TextList, NameIsTextBeforeFirstEquals) {
   TTextList list;

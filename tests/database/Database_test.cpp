@@ -61,6 +61,51 @@ TEST(LoadDatabase, SplitsTheTextIntoLines) {
   }
 }
 
+// The decompressor hands the text over in pieces of 65,536 bytes: a line end or a NUL on either
+// side of a cut counts as it does anywhere else.
+TEST(LoadDatabase, LinesAcrossTheDecompressorsPiecesAreWhole) {
+  for (size_t at : {65534u, 65535u, 65536u, 131071u}) {
+    SCOPED_TRACE(at);
+    const std::string first(at, 'a');
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {first + "\r\nb\r\n", {first, "b"}},
+        {first + "\r\r\nb", {first, "", "b"}},
+        {first + "\n\nb", {first, "", "b"}},
+        {first + std::string("\r\0b\r\n", 5), {first}},
+        {first + std::string("\0b\r\n", 4), {first}},
+    };
+    for (const auto& [text, expected] : cases) {
+      TTextList lines = Stale();
+      LoadDatabaseBytes(Scramble(Bzip2(text)), lines);
+      EXPECT_EQ(lines.Lines(), expected);
+    }
+  }
+}
+
+// Every line costs the list a few dozen bytes, so a few hundred bytes of line ends would need
+// gigabytes as lines: past the bound on lines the load fails like a corrupt stream. Lines after
+// a NUL are no part of the text and do not count.
+TEST(LoadDatabase, MoreLinesThanTheBoundFail) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    size_t Lines;
+  } cases[] = {
+      {"at the bound", "a\r\nb\r\nc\r\n", 3},
+      {"unterminated last line past the bound", "a\r\nb\r\nc\r\nd", 0},
+      {"one line end past the bound", "a\r\nb\r\nc\r\n\r\n", 0},
+      {"line ends only", std::string(100000, '\n'), 0},
+      {"lines after a NUL", "a\r\nb\r\nc\r\n" + std::string(1, '\0') + std::string(100000, '\n'),
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTextList lines = Stale();
+    LoadDatabaseBytes(Scramble(Bzip2(c.Text)), lines, 3);
+    EXPECT_EQ(lines.Count(), static_cast<int>(c.Lines));
+  }
+}
+
 TEST(LoadDatabase, EmptyFileGivesNoLines) {
   TTempFolder folder;
   TTextList lines = Stale();
