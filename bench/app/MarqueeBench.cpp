@@ -7,8 +7,8 @@
 #include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/window/Form1.h"
-#include "update/QueueHandOver.h"
 #include "controls/SegmentProgress.h"
+#include "update/QueueHandOver.h"
 
 #include <QApplication>
 #include <QEvent>

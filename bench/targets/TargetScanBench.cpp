@@ -31,7 +31,7 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::THiveBuilder;
+using test::THiveBuilder;
 
 constexpr int kProfiles = 20;
 constexpr int kLongLines = 10000;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/TextList.h"
-#include "platform/SystemFolders.h"
 #include "platform/ShellOpen.h"
+#include "platform/SystemFolders.h"
 
 #include <string>
 

@@ -9,8 +9,10 @@ namespace grendix {
 // The controls' buffers are 32-bit images; writing their rows directly keeps a full repaint of a
 // bar, done once per scanned line, cheap. Other formats go through QImage::setPixel.
 void TPixelCanvas::Put(int x, int y, QRgb rgb) {
-  if (FImage.depth() == 32) reinterpret_cast<QRgb*>(FImage.scanLine(y))[x] = rgb;
-  else FImage.setPixel(x, y, rgb);
+  if (FImage.depth() == 32)
+    reinterpret_cast<QRgb*>(FImage.scanLine(y))[x] = rgb;
+  else
+    FImage.setPixel(x, y, rgb);
 }
 
 void TPixelCanvas::SetPixel(int x, int y, TColor color) {

@@ -44,8 +44,8 @@ std::string ReadFromStart(int fd, const std::string& name, size_t maxBytes) {
       size_t room = maxBytes - bytes.size();
       bytes.resize(bytes.size() + (room < 65536 ? room + 1 : 65536));
     }
-    ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
-                          static_cast<off_t>(filled));
+    ssize_t got =
+        ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowReadError(name, errno);

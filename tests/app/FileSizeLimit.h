@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <csignal>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 class TFileSizeLimit {
  public:
@@ -28,4 +28,4 @@ class TFileSizeLimit {
   void (*FOldHandler)(int) = SIG_DFL;
 };
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

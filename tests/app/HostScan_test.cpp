@@ -15,8 +15,8 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TEnvironment;
-using testing::TTempFolder;
+using test::TEnvironment;
+using test::TTempFolder;
 
 // The machine's own services under a scratch home: what a scan sees is taken once per scan, so
 // a folder made or removed between two scans shows in the second, and a changed special folder

@@ -431,7 +431,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{"OpenLog", [](TScanServices& s) { s.OpenLog = [] { Fail(); }; }}),
     [](const testing::TestParamInfo<FailingStep>& info) { return info.param.name; });
 
-
 // A remover that copies: it reports its bytes as it goes, and the bar shows them within the
 // object's own step, then stands at the object's end.
 class TCopyingRemover : public TObjectRemover {

@@ -12,7 +12,7 @@
 namespace grendix {
 namespace {
 
-using testing::ReadFile;
+using test::ReadFile;
 
 std::string RegistryError(const std::function<void()>& call) {
   try {
@@ -25,7 +25,7 @@ std::string RegistryError(const std::function<void()>& call) {
 
 class ScanDateTest : public ::testing::Test {
  protected:
-  testing::TTempFolder FTemp;
+  test::TTempFolder FTemp;
   std::string FStore = FTemp / "Morvath/registry.reg";
   TRegistry FRegistry{FStore};
 };
@@ -88,7 +88,7 @@ TEST_F(ScanDateTest, AFailedWriteOfTheValueRaisesAndKeepsTheOldOne) {
   WriteScanDate(FRegistry, "old");
   std::string error;
   {
-    testing::TFileSizeLimit full(8);
+    test::TFileSizeLimit full(8);
     error = RegistryError([&] { WriteScanDate(FRegistry, "27.08.2014 14:05:09"); });
   }
   EXPECT_EQ(error, "Failed to set data for 'ScanDate'");

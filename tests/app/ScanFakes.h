@@ -1,9 +1,9 @@
 #pragma once
 // A scripted window, message boxes and services for driving the scan and clean commands.
 
-#include "quarantine/ObjectRemover.h"
 #include "app/ScanCommands.h"
 #include "core/MessageBoxes.h"
+#include "quarantine/ObjectRemover.h"
 
 #include <deque>
 #include <functional>

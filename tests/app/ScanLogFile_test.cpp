@@ -13,7 +13,7 @@
 namespace grendix {
 namespace {
 
-using testing::ReadFile;
+using test::ReadFile;
 
 class TRecordingShell : public TShellOpen {
  public:
@@ -25,7 +25,7 @@ class ScanLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override { FFolders.SetSpecialFolder(CSIDL_APPDATA, FTemp.Path()); }
 
-  testing::TTempFolder FTemp;
+  test::TTempFolder FTemp;
   TFixedSystemFolders FFolders;
   std::string FLogPath = FTemp.Path() + "/Morvath/Kestrune Grendix/Settings/log.txt";
 };
@@ -57,7 +57,7 @@ TEST_F(ScanLogFileTest, AFailedSaveKeepsTheOldLog) {
   TTextList log;
   log.Add("a line longer than the sixteen bytes the disk has room for");
   try {
-    testing::TFileSizeLimit full(16);
+    test::TFileSizeLimit full(16);
     SaveScanLog(log, FFolders);
     ADD_FAILURE() << "the save did not fail";
   } catch (const EFCreateError& e) {

@@ -21,7 +21,7 @@ using json = nlohmann::json;
 // The clean's outcomes reach the report through the remover that wraps the real one; objects
 // the clean did not take keep a null outcome.
 TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
-  testing::TTargetTree tree;
+  test::TTargetTree tree;
   tree.Folders({"Users/ann/AppData/Roaming/Bar", "Program Files/Foo", "Program Files/Kept"});
   tree.Write("Users/ann/NTUSER.DAT", "");
   std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
@@ -77,10 +77,10 @@ TEST(ScanReport, IsWrittenWholeOrNotAtAll) {
   json doc = json::parse(report.Text());
   EXPECT_EQ(doc["objects"][0]["name"], "Bad \xef\xbf\xbd name");
 
-  testing::TTempFolder folder;
+  test::TTempFolder folder;
   const std::string file = folder.Write("report.json", "old");
   report.Write(file, stdout);
-  EXPECT_EQ(testing::ReadFile(file), report.Text());
+  EXPECT_EQ(test::ReadFile(file), report.Text());
   EXPECT_THROW(report.Write(folder / "absent/report.json", stdout), EFCreateError);
   EXPECT_FALSE(fs::exists(folder / "absent"));
 

@@ -27,7 +27,7 @@ class SettingsFolderTest : public ::testing::Test {
     return EInOutError("", 0);
   }
 
-  testing::TTempFolder FTemp;
+  test::TTempFolder FTemp;
   TFixedSystemFolders FFolders;
 };
 

@@ -11,7 +11,7 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TTempFolder;
+using test::TTempFolder;
 
 // Only what lies strictly below one of the target's own folders reaches the remover that moves
 // it, judged where it really stands: a link is judged as the link, a path through a link by

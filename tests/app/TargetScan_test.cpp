@@ -18,8 +18,8 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TTargetTree;
-using testing::TTempFolder;
+using test::TTargetTree;
+using test::TTempFolder;
 
 // A 64-bit installation with two users, read from its hives.
 void BuildInstallation(const TTargetTree& tree) {
@@ -78,7 +78,7 @@ TEST(TargetScan, ListsEachFolderOnceAcrossLinesAndProfiles) {
 // its Linux path into the quarantine, but nothing outside the target's own folders.
 TEST(TargetScan, HostScansAndCleansTheTargetItWasGiven) {
   TTempFolder home;
-  testing::TEnvironment environment;
+  test::TEnvironment environment;
   environment.Set("HOME", home.Path().c_str());
   environment.Set("XDG_CONFIG_HOME", (home / "config").c_str());
   TTargetTree tree;

@@ -22,7 +22,7 @@ class TAlarm {
 };
 
 TEST(ReadFile, ReadsWholeFilesUpToTheirBound) {
-  testing::TTempFolder folder;
+  test::TTempFolder folder;
   const std::string big(200000, 'x');  // more than one read's worth
   struct Case {
     std::string bytes;
@@ -36,7 +36,7 @@ TEST(ReadFile, ReadsWholeFilesUpToTheirBound) {
 }
 
 TEST(ReadFile, AFileOverItsBoundIsAReadErrorNamingThePath) {
-  testing::TTempFolder folder;
+  test::TTempFolder folder;
   for (size_t size : {size_t{1}, size_t{4}, size_t{200000}}) {
     std::string path = folder.Write("file", std::string(size, 'x'));
     try {
@@ -50,7 +50,7 @@ TEST(ReadFile, AFileOverItsBoundIsAReadErrorNamingThePath) {
 }
 
 TEST(ReadFile, OnlyRegularFilesOpen) {
-  testing::TTempFolder folder;
+  test::TTempFolder folder;
   TAlarm alarm(20);
   const std::string fifo = folder / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

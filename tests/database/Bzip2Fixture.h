@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 // BLOCKSIZE is bzip2's level: blocks of BLOCKSIZE * 100,000 bytes of text.
 inline std::string Bzip2(const std::string& text, int blockSize = 9) {
@@ -34,4 +34,4 @@ inline std::string RandomLines(size_t bytes, unsigned seed = 1) {
   return text;
 }
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

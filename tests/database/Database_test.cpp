@@ -13,8 +13,8 @@
 namespace grendix {
 namespace {
 
-using testing::Bzip2;
-using testing::TTempFolder;
+using test::Bzip2;
+using test::TTempFolder;
 
 std::string Scramble(std::string bytes, CipherKey key = GrendixCipherKey) {
   auto size = static_cast<uint32_t>(bytes.size());
@@ -22,7 +22,7 @@ std::string Scramble(std::string bytes, CipherKey key = GrendixCipherKey) {
   return bytes;
 }
 
-using testing::ReadFile;
+using test::ReadFile;
 
 TTextList Stale() {
   TTextList lines;
@@ -176,7 +176,7 @@ TEST(PackDatabase, LoadsBackAndIsNotPlainBzip2) {
 // packer writes.
 TEST(LoadDatabase, AgreesWithTheBzip2Command) {
   TTempFolder folder;
-  std::string text = testing::RandomLines(200000, 9);
+  std::string text = test::RandomLines(200000, 9);
   std::string textPath = folder.Write("signatures.txt", text);
   ASSERT_EQ(std::system(("bzip2 -c '" + textPath + "' > '" + folder / "s.bz2" + "'").c_str()), 0);
   TTextList lines;

@@ -9,7 +9,7 @@
 namespace grendix {
 namespace {
 
-using testing::TTempFolder;
+using test::TTempFolder;
 
 struct TRun {
   int Code;

@@ -7,8 +7,8 @@
 namespace grendix {
 namespace {
 
-using testing::Bzip2;
-using testing::RandomLines;
+using test::Bzip2;
+using test::RandomLines;
 
 TEST(DecompressInPlace, ReplacesTheContentAndRewinds) {
   const std::string text = RandomLines(300000);

@@ -56,7 +56,7 @@ TEST(SystemFolderValues, RejectsMalformedLinesNamingThem) {
 }
 
 TEST(SystemFolderValues, UnreadableFileIsAnOpenError) {
-  testing::TTempFolder folder;
+  test::TTempFolder folder;
   EXPECT_THROW(LoadSystemFolderValues(folder / "missing.txt"), EFOpenError);
   EXPECT_EQ(LoadSystemFolderValues(folder.Write("v.txt", "user=Ann\n")).CurrentUserName(), "Ann");
 }

@@ -8,8 +8,8 @@
 namespace grendix {
 namespace {
 
-using testing::Snapshot;
-using testing::TTempTree;
+using test::Snapshot;
+using test::TTempTree;
 
 struct MoverMode {
   std::string name;
@@ -77,7 +77,7 @@ TEST(FolderMover, ReportsTheRenameFailure) {
     EXPECT_EQ(std::string(error.what()),
               "cannot move " + from + " to " + tree / "b" + ": Device or resource busy");
   }
-  EXPECT_TRUE(testing::Exists(from));
+  EXPECT_TRUE(test::Exists(from));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace grendix {
 namespace {
 
-using testing::Snapshot;
-using testing::TTempTree;
+using test::Snapshot;
+using test::TTempTree;
 
 struct VerifyCase {
   std::string name;

@@ -9,9 +9,9 @@
 namespace grendix {
 namespace {
 
-using testing::Exists;
-using testing::Snapshot;
-using testing::TTempTree;
+using test::Exists;
+using test::Snapshot;
+using test::TTempTree;
 
 dev_t DeviceOf(const std::string& path) {
   struct stat st {};

@@ -1,7 +1,7 @@
 #include "options/optscan.h"
 #include "controls/xpButton.h"
-#include "platform/FixedSystemFolders.h"
 #include "database/ScanFolderList.h"
+#include "platform/FixedSystemFolders.h"
 #include "support/TestApplication.h"
 #include "ui_optscan.h"
 

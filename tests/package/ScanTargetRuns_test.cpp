@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::TTargetTree;
-using testing::TTempFolder;
+using test::TTargetTree;
+using test::TTempFolder;
 
 const std::string Bin = GRENDIX_BIN_DIR;
 const std::string Zoe = "Zo\u00eb \u00c5ngstr\u00f6m";
@@ -57,8 +57,8 @@ class TScanTool {
     int status = std::system(command.c_str());
     TRun run;
     run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = testing::ReadFile(FHome / "out");
-    run.Err = testing::ReadFile(FHome / "err");
+    run.Out = test::ReadFile(FHome / "out");
+    run.Err = test::ReadFile(FHome / "err");
     return run;
   }
   TRun Scan(const std::vector<std::string>& args) const { return Run("grendix-scan", args); }
@@ -123,7 +123,7 @@ TEST(ScanTargetRuns, AWindowsInstallationIsScannedAsItsOwnMachine) {
             1);
   EXPECT_EQ(lines.back(), lines.back().substr(0, 10) + "3  object(s) found on your computer!");
   // The log saved in the settings folder is the one printed.
-  std::string saved = testing::ReadFile(tool / "config/Morvath/Kestrune Grendix/Settings/log.txt");
+  std::string saved = test::ReadFile(tool / "config/Morvath/Kestrune Grendix/Settings/log.txt");
   std::string printed;
   for (const std::string& line : lines) printed += line + "\r\n";
   EXPECT_EQ(saved, printed);
@@ -154,7 +154,7 @@ TEST(ScanTargetRuns, ReportsProfilesAndObjectsAsJson) {
   ASSERT_EQ(run.Code, 1) << run.Err;
   EXPECT_EQ(FoundPaths(run).size(), 5u) << run.Out;
 
-  json doc = json::parse(testing::ReadFile(report));
+  json doc = json::parse(test::ReadFile(report));
   EXPECT_EQ(doc["program"]["name"], "grendix-scan");
   EXPECT_EQ(doc["database"]["file"], database);
   EXPECT_EQ(doc["database"]["lines"], 5);
@@ -263,7 +263,7 @@ TEST(ScanTargetRuns, AWinePrefixIsScannedOnlyInsideDriveC) {
 // The same objects planted in a prefix that Wine made, found with the shipped database.
 TEST(ScanTargetRuns, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
   TTempFolder scratch;
-  testing::TWinePrefix made = testing::MakeWinePrefix(scratch);
+  test::TWinePrefix made = test::MakeWinePrefix(scratch);
   if (made.Skipped) GTEST_SKIP() << made.Error;
   ASSERT_EQ(made.Error, "");
   std::vector<std::string> users;
@@ -287,7 +287,7 @@ TEST(ScanTargetRuns, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
   std::vector<std::string> found = FoundPaths(run);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, planted) << run.Out;
-  json doc = json::parse(testing::ReadFile(tool / "run.json"));
+  json doc = json::parse(test::ReadFile(tool / "run.json"));
   EXPECT_EQ(doc["target"]["kind"], "wine");
   EXPECT_EQ(doc["target"]["64bit"], true);
   ASSERT_EQ(doc["profiles"].size(), 1u);

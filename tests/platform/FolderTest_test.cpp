@@ -11,7 +11,7 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TTempFolder;
+using test::TTempFolder;
 
 // A small drive: mixed case, a file, links to a folder, a file and nothing, and two names that
 // differ only in case.

@@ -17,8 +17,8 @@
 namespace grendix {
 namespace {
 
-using testing::TEnvironment;
-using testing::TTempFolder;
+using test::TEnvironment;
+using test::TTempFolder;
 
 class HostFolders : public ::testing::Test {
  protected:

@@ -51,7 +51,7 @@ class TEnvironment {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  testing::TTempFolder FTemp;
+  test::TTempFolder FTemp;
   // The store's folder does not exist yet, as on a first start.
   std::string FStore = FTemp / "config/Morvath/registry.reg";
   TRegistry FRegistry{FStore};

@@ -32,7 +32,7 @@ if [ -e "$out/go" ]; then echo go > "$out/end.tmp"; else echo timeout > "$out/en
 mv "$out/end.tmp" "$out/end"
 )";
 
-using testing::ReadFile;
+using test::ReadFile;
 
 bool WaitFor(const std::string& path) {
   for (int i = 0; i < 400; ++i) {
@@ -43,7 +43,7 @@ bool WaitFor(const std::string& path) {
 }
 
 TEST(XdgShellOpenTest, StartsTheOpenerDetachedAndDoesNotWaitForIt) {
-  testing::TTempFolder temp;
+  test::TTempFolder temp;
   std::string script = temp.Write("opener.sh", OpenerScript);
   ::chmod(script.c_str(), 0755);
   // A descriptor this process leaves open across exec must not reach the opener.

@@ -11,7 +11,7 @@
 namespace grendix {
 namespace {
 
-using testing::TTempTree;
+using test::TTempTree;
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();

@@ -16,8 +16,8 @@
 namespace grendix {
 namespace {
 
-using testing::Exists;
-using testing::TTempTree;
+using test::Exists;
+using test::TTempTree;
 
 struct TRun {
   int status = -1;
@@ -55,7 +55,7 @@ class GrendixScan : public ::testing::Test {
     TRun run;
     int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = testing::ReadFile(out);
+    run.out = test::ReadFile(out);
     return run;
   }
 
@@ -84,12 +84,12 @@ TEST_F(GrendixScan, CleansListsRestoresAndDeletes) {
                         std::regex("^([^\t]+)\tcomplete\t([^\t]+)\t" + foo + "\tFoo Toolbar\t5\n")))
       << listed.out;
   const std::string id = entry[1], place = entry[2];
-  EXPECT_EQ(testing::ReadFile(place + "/a.txt"), "alpha");
+  EXPECT_EQ(test::ReadFile(place + "/a.txt"), "alpha");
 
   TRun restored = Run("--restore " + id);
   EXPECT_EQ(restored.status, 0) << restored.out;
   EXPECT_EQ(restored.out, "Restored " + id + " to " + foo + "\n");
-  EXPECT_EQ(testing::ReadFile(foo + "/a.txt"), "alpha");
+  EXPECT_EQ(test::ReadFile(foo + "/a.txt"), "alpha");
 
   TRun all = Run("--db '" + FTree / "one.dat" + "' --clean");
   EXPECT_EQ(all.status, 1) << "found, every one quarantined\n" << all.out;

@@ -18,9 +18,9 @@
 namespace grendix {
 namespace {
 
-using testing::Exists;
-using testing::Snapshot;
-using testing::TTempTree;
+using test::Exists;
+using test::Snapshot;
+using test::TTempTree;
 
 // What a kill leaves: nothing after it runs, nothing is undone. Not an EGrendixError, so no
 // handler of the program's own catches it.
@@ -64,9 +64,9 @@ class QuarantineJournal : public ::testing::TestWithParam<std::tuple<TWay, bool>
  protected:
   void SetUp() override {
     if (std::get<0>(GetParam()) == wOtherFileSystem) {
-      if (testing::ScratchFileSystem().Path.empty())
-        GTEST_SKIP() << "no second file system: " << testing::ScratchFileSystem().WhyNot;
-      FObjectsBase = testing::ScratchFileSystem().Path;
+      if (test::ScratchFileSystem().Path.empty())
+        GTEST_SKIP() << "no second file system: " << test::ScratchFileSystem().WhyNot;
+      FObjectsBase = test::ScratchFileSystem().Path;
     }
   }
 
@@ -226,7 +226,7 @@ TEST(QuarantineCopy, EntriesMadeDuringTheCopyStayAtTheOriginalPlace) {
             "removed only in part: 2 entries appeared during the clean and were left in place");
   ASSERT_EQ(written, 3);
   for (const char* name : {"during-copy.txt", "during-verify.txt", "during-release.txt"})
-    EXPECT_EQ(testing::ReadFile(object + "/sub/" + name), "new") << name;
+    EXPECT_EQ(test::ReadFile(object + "/sub/" + name), "new") << name;
   std::vector<TQuarantineRecord> records = quarantine.List();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(Snapshot(records[0].Place), before) << "the copy is the object as it was";
@@ -252,8 +252,8 @@ TEST(QuarantineCopy, AFileChangedAfterItsCheckStays) {
   ::close(fd);
 
   EXPECT_FALSE(result.Removed);
-  EXPECT_EQ(testing::ReadFile(object + "/a.txt"), "alpha+more");
-  EXPECT_EQ(testing::ReadFile(quarantine.List()[0].Place + "/a.txt"), "alpha");
+  EXPECT_EQ(test::ReadFile(object + "/a.txt"), "alpha+more");
+  EXPECT_EQ(test::ReadFile(quarantine.List()[0].Place + "/a.txt"), "alpha");
 }
 
 TEST(QuarantineDelete, RemovesTheObjectForGoodAndOnlyWhenAsked) {

@@ -15,7 +15,7 @@ namespace {
 // Found objects are Windows-style, lower-cased paths below a drive root; the remover finds them
 // on disk again and moves them into the quarantine of the settings folder.
 TEST(QuarantineRemover, MovesFoundFoldersAndRefusesTopLevelOnes) {
-  testing::TTempFolder temp;
+  test::TTempFolder temp;
   const std::filesystem::path root = temp / "drive", settings = temp / "settings";
   std::filesystem::create_directories(root / "Top" / "Sub" / "Inner");
   std::filesystem::create_directories(root / "Users" / "Ann" / "Toolbar");
@@ -51,7 +51,7 @@ TEST(QuarantineRemover, MovesFoundFoldersAndRefusesTopLevelOnes) {
 // Hostile trees: each way out of the folders the tokens stand for, built inside a temporary
 // tree so that a fault moves only the test's own folders.
 TEST(QuarantineRemover, TakesOnlyWhatLiesStrictlyBelowAKnownFolder) {
-  testing::TTempTree t;
+  test::TTempTree t;
   const std::string root = t / "drive", outside = t / "outside";
   t.Folder("drive/users/ann/toolbar");
   t.File("outside/srv/data", "not ours");
@@ -92,11 +92,11 @@ TEST(QuarantineRemover, TakesOnlyWhatLiesStrictlyBelowAKnownFolder) {
     EXPECT_EQ(result.Removed, c.reason.empty());
     EXPECT_EQ(result.Reason, c.reason);
     if (!c.gone.empty()) {
-      EXPECT_FALSE(testing::Exists(c.gone));
+      EXPECT_FALSE(test::Exists(c.gone));
     }
   }
   std::filesystem::current_path(previous);
-  EXPECT_EQ(testing::ReadFile(outside + "/srv/data"), "not ours");
+  EXPECT_EQ(test::ReadFile(outside + "/srv/data"), "not ours");
   EXPECT_TRUE(std::filesystem::is_directory(t / "cwd/relative/path")) << "never the working folder";
   EXPECT_TRUE(std::filesystem::is_directory(root + "/users/ann/settings"));
 }
@@ -104,7 +104,7 @@ TEST(QuarantineRemover, TakesOnlyWhatLiesStrictlyBelowAKnownFolder) {
 // On the machine itself the drive root is "/", below which lies everything: only the folders
 // the tokens stand for count then.
 TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
-  testing::TTempTree t;
+  test::TTempTree t;
   t.Folder("home/.config/foo");
   t.Folder("other/foo");
   TFolderTest folderTest("/");
@@ -121,7 +121,7 @@ TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
   EXPECT_EQ(other.Reason, "not below a known folder");
   EXPECT_TRUE(std::filesystem::is_directory(t / "other/foo"));
   EXPECT_TRUE(below.Removed) << below.Reason;
-  EXPECT_FALSE(testing::Exists(t / "home/.config/foo"));
+  EXPECT_FALSE(test::Exists(t / "home/.config/foo"));
 }
 
 }  // namespace

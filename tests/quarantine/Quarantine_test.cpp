@@ -20,10 +20,10 @@
 namespace grendix {
 namespace {
 
-using testing::Exists;
-using testing::ReadFile;
-using testing::Snapshot;
-using testing::TTempTree;
+using test::Exists;
+using test::ReadFile;
+using test::Snapshot;
+using test::TTempTree;
 
 // How the one rename behaves: as the kernel does, as between two file systems (so the object
 // is copied, checked and its original removed), or as on a file system without the no-replace
@@ -411,12 +411,12 @@ TEST_F(QuarantineTest, RestoreRefusesUnknownIdsAndMissingParents) {
 class QuarantineAcrossFileSystems : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::ScratchFileSystem().Path.empty())
-      GTEST_SKIP() << "no second file system: " << testing::ScratchFileSystem().WhyNot;
-    FObjects.emplace(testing::ScratchFileSystem().Path);
+    if (test::ScratchFileSystem().Path.empty())
+      GTEST_SKIP() << "no second file system: " << test::ScratchFileSystem().WhyNot;
+    FObjects.emplace(test::ScratchFileSystem().Path);
   }
   std::string FileSystemQuarantine() const {
-    return testing::ScratchFileSystem().Path + "/" + TQuarantine::FileSystemFolderName(::geteuid());
+    return test::ScratchFileSystem().Path + "/" + TQuarantine::FileSystemFolderName(::geteuid());
   }
 
   std::optional<TTempTree> FObjects;

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 struct TScratchFileSystem {
   std::string Path;    // empty when none could be had
@@ -61,4 +61,4 @@ inline const TScratchFileSystem& ScratchFileSystem() {
   return scratch;
 }
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 class TEnvironment {
  public:
@@ -30,4 +30,4 @@ class TEnvironment {
   std::map<std::string, std::optional<std::string>> FSaved;
 };
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

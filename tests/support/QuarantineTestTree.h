@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 // A scratch folder with the quarantine tests' ways of filling it.
 class TTempTree : public TTempFolder {
@@ -73,4 +73,4 @@ inline std::map<std::string, std::string> Snapshot(const std::string& path) {
   return entries;
 }
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 class TTempFolder {
-public:
+ public:
   explicit TTempFolder(const std::string& base = std::filesystem::temp_directory_path().string()) {
     std::string pattern = base + "/grendix-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + base);
@@ -36,7 +36,7 @@ public:
     return path;
   }
 
-private:
+ private:
   std::string FPath;
 };
 
@@ -46,4 +46,4 @@ inline std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

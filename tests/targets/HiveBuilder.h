@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 inline void PutU16(std::string& bytes, size_t at, uint16_t value) {
   bytes[at] = static_cast<char>(value);
@@ -149,4 +149,4 @@ class THiveBuilder {
   hive_h* FHive = nullptr;
 };
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

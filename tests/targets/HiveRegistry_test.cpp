@@ -9,12 +9,12 @@
 namespace grendix {
 namespace {
 
-using testing::THiveBuilder;
-using testing::TTempFolder;
+using test::THiveBuilder;
+using test::TTempFolder;
 
 TEST(EmptyHive, OpensInLibhivexWithARootAndNothingElse) {
   TTempFolder folder;
-  std::string path = folder.Write("EMPTY", testing::EmptyHiveBytes());
+  std::string path = folder.Write("EMPTY", test::EmptyHiveBytes());
   hive_h* hive = hivex_open(path.c_str(), 0);
   ASSERT_NE(hive, nullptr);
   hive_node_h root = hivex_root(hive);
@@ -82,7 +82,7 @@ TEST_F(HiveRegistryTest, ListsSubkeysAndNothingForAMissingKey) {
 
 TEST(HiveRegistry, RefusesWhatIsNoHive) {
   TTempFolder folder;
-  std::string good = testing::EmptyHiveBytes();
+  std::string good = test::EmptyHiveBytes();
   std::string badSum = good;
   badSum[0x1FC] ^= 1;
   std::string badBin = good;

@@ -10,7 +10,7 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TTargetTree;
+using test::TTargetTree;
 
 void MakePrefix(const TTargetTree& tree, const std::string& relative, const std::string& user) {
   tree.Folders({relative + "/drive_c/users/" + user, relative + "/drive_c/users/Public"});

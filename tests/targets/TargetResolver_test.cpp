@@ -10,7 +10,7 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TTempFolder;
+using test::TTempFolder;
 
 TEST(TargetResolver, LooksOnlyAtTheSystemDriveAndNeverLeavesTheRoot) {
   TTempFolder scratch;

@@ -11,7 +11,7 @@
 namespace grendix {
 namespace {
 
-using testing::TTargetTree;
+using test::TTargetTree;
 
 // What a search must give: every profile and view expanding the template on its own.
 std::vector<TTargetHit> EachPassAlone(const TTarget& target, const std::string& pathTemplate) {
@@ -41,8 +41,8 @@ TEST(TargetSearch, GivesWhatEachProfileAndViewGivesAlone) {
                        {"S-1-5-21-1-1002", "C:\\Users\\bob"},
                        {"S-1-5-21-1-1003", "C:\\Users\\cy"}});
   tree.NtUser("Users/ann");
-  tree.NtUser("Users/bob", [](testing::THiveBuilder& hive) {
-    hive.SetString(testing::UserShellFolders, "AppData", "C:\\Roaming\\bob", true);
+  tree.NtUser("Users/bob", [](test::THiveBuilder& hive) {
+    hive.SetString(test::UserShellFolders, "AppData", "C:\\Roaming\\bob", true);
   });
   tree.NtUser("Users/cy");
   tree.Folders({"Windows/SysWOW64", "Users/ann/AppData/Roaming/BabylonToolbar",

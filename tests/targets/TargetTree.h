@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 inline constexpr const char* CurrentVersionKey = "Microsoft\\Windows\\CurrentVersion";
 inline constexpr const char* ProfileListKey = "Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
@@ -74,4 +74,4 @@ class TTargetTree {
   TTempFolder FRoot;
 };
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

@@ -14,9 +14,9 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::THiveBuilder;
-using testing::TTargetTree;
-using testing::UserShellFolders;
+using test::THiveBuilder;
+using test::TTargetTree;
+using test::UserShellFolders;
 
 struct THit {
   std::string Relative;  // below the tree
@@ -180,11 +180,11 @@ const TTargetCase Cases[] = {
     {"damaged SOFTWARE hive",
      tkWindows,
      [](const TTargetTree& tree) {
-       std::string damaged = testing::EmptyHiveBytes();
+       std::string damaged = test::EmptyHiveBytes();
        damaged[0x1FC] ^= 0x55;
        tree.Write("Windows/System32/config/SOFTWARE", damaged);
        tree.NtUser("Users/ann");
-       tree.Write("Users/Default/NTUSER.DAT", testing::EmptyHiveBytes());
+       tree.Write("Users/Default/NTUSER.DAT", test::EmptyHiveBytes());
        tree.Folders({"Windows/SysWOW64", "Users/Public",
                      "Users/nohive/AppData/Roaming/BabylonToolbar", "Program Files (x86)/Conduit",
                      "ProgramData/AskPartnerNetwork", "Users/ann/AppData/Roaming/BabylonToolbar"});
@@ -227,7 +227,7 @@ const TTargetCase Cases[] = {
          hive.SetString("Environment", "TEMP", "%USERPROFILE%\\Local Settings\\Temp", true);
        });
        tree.Write("Documents and Settings/pete/NTUSER.DAT", "not a hive");
-       tree.Write("Documents and Settings/LocalService/NTUSER.DAT", testing::EmptyHiveBytes());
+       tree.Write("Documents and Settings/LocalService/NTUSER.DAT", test::EmptyHiveBytes());
      },
      false,
      {"olga", "pete"},

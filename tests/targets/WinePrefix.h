@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace grendix::testing {
+namespace grendix::test {
 
 // The first of NAMES found on PATH, else the first existing of FALLBACKS.
 inline std::string FindProgram(std::initializer_list<const char*> names,
@@ -61,4 +61,4 @@ inline TWinePrefix MakeWinePrefix(const TTempFolder& scratch) {
   return made;
 }
 
-}  // namespace grendix::testing
+}  // namespace grendix::test

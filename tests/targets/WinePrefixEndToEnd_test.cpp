@@ -17,11 +17,11 @@ namespace grendix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TTempFolder;
+using test::TTempFolder;
 
 TEST(WinePrefixEndToEnd, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
   TTempFolder scratch;
-  testing::TWinePrefix made = testing::MakeWinePrefix(scratch);
+  test::TWinePrefix made = test::MakeWinePrefix(scratch);
   if (made.Skipped) GTEST_SKIP() << made.Error;
   ASSERT_EQ(made.Error, "");
   const std::string prefix = made.Prefix;

@@ -26,8 +26,8 @@
 namespace grendix {
 namespace {
 
-using ::grendix::testing::ReadFile;
-using ::grendix::testing::TTempFolder;
+using ::grendix::test::ReadFile;
+using ::grendix::test::TTempFolder;
 using test::PumpUntilIdle;
 using test::TFetchRecord;
 using test::TLocalServer;

@@ -13,8 +13,8 @@
 namespace grendix {
 namespace {
 
-using ::grendix::testing::ReadFile;
-using ::grendix::testing::TTempFolder;
+using ::grendix::test::ReadFile;
+using ::grendix::test::TTempFolder;
 
 struct TToolRun {
   int ExitCode;

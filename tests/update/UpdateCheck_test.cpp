@@ -21,8 +21,8 @@
 namespace grendix {
 namespace {
 
-using ::grendix::testing::ReadFile;
-using ::grendix::testing::TTempFolder;
+using ::grendix::test::ReadFile;
+using ::grendix::test::TTempFolder;
 using test::TLocalServer;
 using test::TSilentServer;
 

@@ -4,9 +4,9 @@
 #include "controls/SegmentProgress.h"
 #include "core/Branding.h"
 #include "core/Errors.h"
+#include "platform/ShellOpen.h"
 #include "support/TempFolder.h"
 #include "support/TestApplication.h"
-#include "platform/ShellOpen.h"
 #include "ui_Form1.h"
 #include "update/qt/QtHandOver.h"
 
@@ -55,7 +55,7 @@ class Form1Test : public ::testing::Test {
   } shell;
   std::string scanDate = "None", loadedFrom, databaseText;
   int endRequests = 0;
-  testing::TTempFolder temp;
+  test::TTempFolder temp;
 };
 
 TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
