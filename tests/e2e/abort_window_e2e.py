@@ -12,7 +12,7 @@ import time
 from x11session import XSession
 
 CAPTION = "Kestrune Grendix 2015\u2122"
-LINES = 100000  # long enough that the scan is still running when Scan is pressed again
+LINES = 1000000  # long enough that the scan is still running when Scan is pressed again
 
 # Places in the window: a page starts below the banner (89) and the tab bar.
 SCAN_NOW = (464 + 64, 89 + 28 + 224 + 20)
