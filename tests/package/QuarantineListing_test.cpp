@@ -1,5 +1,7 @@
 #include "QuarantineListing.h"
 
+#include "app/TargetListing.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -57,8 +59,8 @@ TEST(QuarantineListing, EscapesTheSeparatorsAndTheEscape) {
   };
   for (const auto& [field, escaped] : cases) {
     SCOPED_TRACE(escaped);
-    EXPECT_EQ(EscapeListField(field), escaped);
-    EXPECT_EQ(Unescape(EscapeListField(field)), field);
+    EXPECT_EQ(EscapeField(field), escaped);
+    EXPECT_EQ(Unescape(EscapeField(field)), field);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "QuarantineListing.h"
 
+#include "app/TargetListing.h"
+
 #include <nlohmann/json.hpp>
 
 namespace grendix {
@@ -34,36 +36,12 @@ void AddText(json& object, const std::string& key, const std::string& text) {
 
 }  // namespace
 
-std::string EscapeListField(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
-  for (char c : field) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string QuarantineTable(const std::vector<TQuarantineRecord>& records) {
   std::string out;
   for (const TQuarantineRecord& record : records) {
     for (const std::string* field :
          {&record.Id, &record.State, &record.Place, &record.Path, &record.DisplayName}) {
-      out += EscapeListField(*field);
+      out += EscapeField(*field);
       out += '\t';
     }
     out += std::to_string(record.Size);

@@ -9,10 +9,6 @@
 
 namespace grendix {
 
-// FIELD with a backslash, tab, carriage return and line feed written as \\, \t, \r and \n, so
-// it holds no tab or line end and the original can always be read back.
-std::string EscapeListField(std::string_view field);
-
 // One line per record: ID, state, where the object lies, where it came from, name and size,
 // separated by tabs, every field escaped.
 std::string QuarantineTable(const std::vector<TQuarantineRecord>& records);
