@@ -4,6 +4,7 @@
 //
 //   build/dev/bin/marquee_bench [SECONDS] [up1|ub2]     (10 s of ub2 by default)
 
+#include "BenchWindow.h"
 #include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/window/Form1.h"
@@ -61,23 +62,8 @@ TPhase RunEventLoop(double seconds, TPaintCounter& paints) {
 }
 
 int Run(double seconds, const std::string& barName) {
-  THost host;
-  TProcessState state;
-  TNeverAsk boxes;
-  TScanServices services = host.ScanServices(boxes);
-  TForm1Services formServices;
-  formServices.Scan = &services;
-  formServices.ReadScanDate = [] { return std::string("None"); };
-  TQueueHandOver handOver;  // no update check runs during the measurement
-  TUpdateServices updateServices;
-  updateServices.HandOver = &handOver;
-  updateServices.Transports = NewCurlTransport;
-  updateServices.Boxes = &boxes;
-  updateServices.Shell = &host.Shell;
-  updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
-  formServices.Update = &updateServices;
-  TForm1 form(state, formServices);
-  form.Timer2().stop();  // no update check: only the bar runs
+  bench::TBenchWindow window;
+  TForm1& form = *window.Form;
   TSegmentProgress& bar = barName == "up1" ? form.up1() : form.ub2();
   form.findChild<QTabWidget*>("pc1")->setCurrentIndex(barName == "up1" ? 1 : 0);
   form.show();

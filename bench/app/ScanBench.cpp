@@ -6,6 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen build/dev/bin/scan_bench
 //   build/dev/bin/scan_bench --benchmark_filter=none   # the ratios only
 
+#include "BenchWindow.h"
 #include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/ScanCommands.h"
@@ -137,25 +138,10 @@ void BM_ScanWithoutWindow(benchmark::State& bench) {
 }
 
 void BM_ScanWithWindow(benchmark::State& bench) {
-  THost host;
-  TProcessState state;
-  TNeverAsk boxes;
-  TScanServices services = host.ScanServices(boxes);
-  services.OpenLog = [] {};
-  TForm1Services formServices;
-  formServices.Scan = &services;
-  formServices.ReadScanDate = [] { return std::string("None"); };
-  TQueueHandOver handOver;  // Timer2 is stopped: no update check runs
-  TUpdateServices updateServices;
-  updateServices.HandOver = &handOver;
-  updateServices.Transports = NewCurlTransport;
-  updateServices.Boxes = &boxes;
-  updateServices.Shell = &host.Shell;
-  updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
-  formServices.Update = &updateServices;
-  TForm1 form(state, formServices);
+  bench::TBenchWindow window;
+  TProcessState& state = window.State;
+  TForm1& form = *window.Form;
   FillDatabase(state.DatabaseLines);
-  form.Timer2().stop();
   form.show();
   QApplication::processEvents();
   for (auto _ : bench) form.Button1Click();
