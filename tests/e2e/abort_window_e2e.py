@@ -12,7 +12,7 @@ import time
 from x11session import XSession
 
 CAPTION = "Kestrune Grendix 2015\u2122"
-LINES = 1000000  # long enough that the scan is still running when Scan is pressed again
+LINES = 3000000  # long enough that the scan is still running when Scan is pressed again
 
 # Places in the window: a page starts below the banner (89) and the tab bar.
 SCAN_NOW = (464 + 64, 89 + 28 + 224 + 20)
@@ -59,8 +59,11 @@ def main(bin_dir):
             return [w for w in session.windows(caption.split()[0])
                     if w != main_window and session.title(w) == caption]
 
+        # The pictures of the hidden pages are decoded right after the first paint; a click
+        # meanwhile would wait in the queue behind them.
+        time.sleep(1.5)
         session.click(main_window, *SCAN_NOW)
-        time.sleep(0.3)
+        time.sleep(0.1)
         session.click(main_window, *SCAN_BUTTON)
         question = session.wait_for(lambda: boxes("Grendix"), what='the abort question "Grendix"')[0]
         session.screenshot(os.path.join(home, "abort.png"))
