@@ -19,7 +19,9 @@
 #include "update/QueueHandOver.h"
 
 #include <QApplication>
+
 #include <QTimer>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -75,17 +77,28 @@ std::vector<std::string> ExpandedPaths(const TTextList& lines) {
   return paths;
 }
 
+// The scan of the database FillDatabase makes, without a window, its log going nowhere.
+struct THeadlessScan {
+  THost Host;
+  TProcessState State;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> Sink{std::fopen("/dev/null", "w"), std::fclose};
+  TConsoleScanView View{Sink.get()};
+  TNeverAsk Boxes;
+  TScanServices Services = Host.ScanServices(Boxes);
+  TScanCommands Commands{State, View, Services};
+
+  THeadlessScan() {
+    FillDatabase(State.DatabaseLines);
+    Services.OpenLog = [] {};
+  }
+};
+
 void CompareWithStatLoop() {
   constexpr int kRounds = 9;
-  THost host;
-  TProcessState state;
-  FillDatabase(state.DatabaseLines);
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  TConsoleScanView view(sink);
-  TNeverAsk boxes;
-  TScanServices services = host.ScanServices(boxes);
-  services.OpenLog = [] {};
-  TScanCommands commands(state, view, services);
+  THeadlessScan headless;
+  THost& host = headless.Host;
+  TProcessState& state = headless.State;
+  TScanCommands& commands = headless.Commands;
 
   std::vector<std::string> templates;
   for (int i = 0; i < state.DatabaseLines.Count(); ++i)
@@ -112,7 +125,6 @@ void CompareWithStatLoop() {
        {}},
   };
   bench::RunInterleaved(rivals, kRounds);
-  std::fclose(sink);
   std::printf(
       "%d lines; found: scan %d, folder test %d, stat() %d (its paths keep the\n"
       "lower-cased names, as expanded)\n",
@@ -121,17 +133,10 @@ void CompareWithStatLoop() {
 }
 
 void BM_ScanWithoutWindow(benchmark::State& bench) {
-  THost host;
-  TProcessState state;
-  FillDatabase(state.DatabaseLines);
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  TConsoleScanView view(sink);
-  TNeverAsk boxes;
-  TScanServices services = host.ScanServices(boxes);
-  services.OpenLog = [] {};
-  TScanCommands commands(state, view, services);
+  THeadlessScan headless;
+  TProcessState& state = headless.State;
+  TScanCommands& commands = headless.Commands;
   for (auto _ : bench) commands.Button1Click();
-  std::fclose(sink);
   bench.counters["found"] = state.FoundCount;
   bench.counters["lines/s"] =
       benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
