@@ -3,14 +3,12 @@
 //
 //   build/dev/bin/window_scan_bench [ROUNDS]     (9 rounds by default)
 
+#include "BenchWindow.h"
+
 #include "app/ConsoleScanView.h"
-#include "app/Host.h"
 #include "app/ScanCommands.h"
-#include "app/window/Form1.h"
-#include "update/QueueHandOver.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -58,32 +56,15 @@ double Median(std::vector<double> values) {
 }
 
 int Run(int rounds) {
-  THost host;
-  TNeverAsk boxes;
-  TScanServices services = host.ScanServices(boxes);
-  services.OpenLog = [] {};
-
+  bench::TBenchWindow window;
+  FillDatabase(window.State.DatabaseLines);
   TProcessState headlessState;
   FillDatabase(headlessState.DatabaseLines);
   std::FILE* sink = std::fopen("/dev/null", "w");
   TConsoleScanView console(sink);
-  TScanCommands headless(headlessState, console, services);
-
-  TProcessState windowState;
-  FillDatabase(windowState.DatabaseLines);
-  TForm1Services formServices;
-  formServices.Scan = &services;
-  formServices.ReadScanDate = [] { return std::string("None"); };
-  TQueueHandOver handOver;  // no update check runs during the measurement
-  TUpdateServices updateServices;
-  updateServices.HandOver = &handOver;
-  updateServices.Transports = NewCurlTransport;
-  updateServices.Boxes = &boxes;
-  updateServices.Shell = &host.Shell;
-  updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
-  formServices.Update = &updateServices;
-  TForm1 form(windowState, formServices);
-  form.Timer2().stop();  // no update check
+  TScanCommands headless(headlessState, console, window.Scan);
+  TForm1& form = *window.Form;
+  TProcessState& windowState = window.State;
   form.show();
   QApplication::processEvents();
 

@@ -205,7 +205,9 @@ void TForm1::SetUpPainting() {
   }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  qDeleteAll(FPendingRows);
+}
 
 void TForm1::LoadPictures() {
   RegisterPictures();
@@ -338,7 +340,8 @@ void TForm1::SetCheckedCount(int count) {
   if (!FPumping) ApplyLineChanges();
 }
 void TForm1::SetFoundCount(int count) {
-  SetLabelText(ui->Label2, std::to_string(count));
+  FLineChanges.FoundCount = count;
+  if (!FPumping) ApplyLineChanges();
 }
 void TForm1::SetLastScan(const std::string& text) {
   SetLabelText(ui->Label17, text);
@@ -360,6 +363,7 @@ void TForm1::SetProgressPosition(int position) {
 }
 
 void TForm1::FoundListClear() {
+  qDeleteAll(std::exchange(FPendingRows, {}));
   ui->List1->clear();
 }
 
@@ -368,31 +372,43 @@ void TForm1::FoundListAdd(const std::string& caption, const std::string& locatio
   auto* item = new QTreeWidgetItem(QStringList{Q(caption), Q(location)});
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(0, Qt::Checked);
-  ui->List1->addTopLevelItem(item);
+  FPendingRows.append(item);
+  if (!FPumping) AddPendingRows();
 }
 
 int TForm1::FoundListCount() const {
-  return ui->List1->topLevelItemCount();
+  return ui->List1->topLevelItemCount() + static_cast<int>(FPendingRows.size());
 }
 
 bool TForm1::FoundListChecked(int row) const {
-  return ui->List1->topLevelItem(row)->checkState(0) == Qt::Checked;
+  const int listed = ui->List1->topLevelItemCount();
+  const QTreeWidgetItem* item =
+      row < listed ? ui->List1->topLevelItem(row) : FPendingRows[row - listed];
+  return item->checkState(0) == Qt::Checked;
 }
 
 void TForm1::FoundListDelete(int row) {
+  AddPendingRows();
   delete ui->List1->takeTopLevelItem(row);
+}
+
+void TForm1::AddPendingRows() {
+  if (!FPendingRows.isEmpty()) ui->List1->addTopLevelItems(std::exchange(FPendingRows, {}));
 }
 
 void TForm1::ApplyLineChanges() {
   TLineChanges changes = std::exchange(FLineChanges, {});
+  AddPendingRows();
   if (changes.CheckedCount) SetLabelText(ui->Label6, std::to_string(*changes.CheckedCount));
+  if (changes.FoundCount) SetLabelText(ui->Label2, std::to_string(*changes.FoundCount));
   if (changes.Position) Fup1->SetPosition(*changes.Position);
   if (changes.StatusBar) ui->Panel1->setText(Q(*changes.StatusBar));
 }
 
 // A scan pumps after every database line, far more often than anyone can see: the messages are
-// handled at most once per pump interval, and the lines' texts and progress reach the controls
-// then (or when the window paints, or the command ends), each with its latest value. One slow
+// handled at most once per pump interval, and the lines' texts, progress, found count and found
+// rows reach the controls then (or when the window paints, or the command ends), each text with
+// its latest value. One slow
 // line still lets the messages through after it.
 void TForm1::ProcessMessages() {
   FPumping = true;

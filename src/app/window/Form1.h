@@ -7,6 +7,7 @@
 #include "update/UpdateView.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,7 @@
 
 class QMouseEvent;
 class QTimer;
+class QTreeWidgetItem;
 
 namespace Ui {
 class TForm1;
@@ -131,14 +133,17 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   QTimer* FTimer2 = nullptr;
   static constexpr qint64 kPaintIntervalMs = 40;
   static constexpr qint64 kPumpingPaintIntervalMs = 100;
-  static constexpr qint64 kPumpIntervalNs = 2'000'000;
+  static constexpr qint64 kPumpIntervalNs = 10'000'000;
   qint64 FLastPumpNs = 0;  // coarse monotonic clock; 0: not pumped yet
   bool FPumping = false;   // a command is pumping: line changes wait for the next pump
   // What the scan changes with every line, not yet shown.
   struct TLineChanges {
-    std::optional<int> CheckedCount, Position;
+    std::optional<int> CheckedCount, FoundCount, Position;
     std::optional<std::string> StatusBar;
   } FLineChanges;
+  // Found rows not yet in the list: they join it together at the next pump, as one insertion.
+  QList<QTreeWidgetItem*> FPendingRows;
+  void AddPendingRows();
   QElapsedTimer FLastPaint;
   QTimer* FHeldPaint = nullptr;
   bool FPaintNow = false;

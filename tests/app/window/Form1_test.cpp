@@ -11,6 +11,7 @@
 #include "update/qt/QtHandOver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -227,6 +228,47 @@ TEST_F(Form1Test, LabelsShowTheirWholeText) {
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.text));
     EXPECT_GE(label->height(), label->fontMetrics().height());
   }
+}
+
+// While a command pumps, found rows and the found count wait for the next pump, but the list
+// already answers for them: a row found a moment ago can be read, unticked or deleted.
+TEST_F(Form1Test, FoundRowsWaitForThePumpButCountAtOnce) {
+  auto form = Create();
+  Ui::TForm1& ui = form->Controls();
+  auto captions = [&] {
+    QStringList shown;
+    for (int row = 0; row < ui.List1->topLevelItemCount(); ++row)
+      shown << ui.List1->topLevelItem(row)->text(0);
+    return shown;
+  };
+  form->FoundListAdd("Alpha", "c:\\a");  // not pumping: straight into the list
+  form->ProcessMessages();               // a command pumps from here on
+  for (const char* name : {"Beta", "Gamma", "Delta"}) form->FoundListAdd(name, "c:\\x");
+  form->SetFoundCount(4);
+  EXPECT_EQ(form->FoundListCount(), 4);
+  EXPECT_TRUE(form->FoundListChecked(3));
+
+  form->FoundListDelete(2);  // Gamma, not yet shown
+  EXPECT_EQ(captions(), QStringList({"Alpha", "Beta", "Delta"}));
+  form->FoundListAdd("Epsilon", "c:\\e");
+  form->SetFoundCount(4);
+  EXPECT_EQ(form->FoundListCount(), 4);
+
+  // Pumps until WHILE no longer holds, at most for MS milliseconds.
+  auto pump = [&](int ms, const std::function<bool()>& whileTrue) {
+    QElapsedTimer waited;
+    waited.start();
+    while (whileTrue() && waited.elapsed() < ms) form->ProcessMessages();
+  };
+  pump(5000, [&] { return ui.Label2->text() != "4"; });
+  EXPECT_EQ(ui.Label2->text(), "4");
+  EXPECT_EQ(captions(), QStringList({"Alpha", "Beta", "Delta", "Epsilon"}));
+
+  form->FoundListAdd("Zeta", "c:\\z");
+  form->FoundListClear();
+  EXPECT_EQ(form->FoundListCount(), 0);
+  pump(50, [] { return true; });
+  EXPECT_EQ(ui.List1->topLevelItemCount(), 0);
 }
 
 // Label17 opens the log on a click: a left-button press and a release both over it.
