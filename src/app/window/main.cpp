@@ -12,6 +12,7 @@
 #include "database/Database.h"
 #include "options/optscan.h"
 #include "platform/ExecutableFolder.h"
+#include "update/TransportModule.h"
 #include "update/qt/QtHandOver.h"
 
 #include <QApplication>
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
   TUpdateServices updateServices;
   // Never destroyed: workers may still hand over after every window is gone.
   updateServices.HandOver = &TQtHandOver::Instance();
-  updateServices.Transports = NewCurlTransport;
+  // libcurl is loaded with the first download, not at start-up.
+  updateServices.Transports = TTransportModule::BesideProgram();
   updateServices.Boxes = &boxes;
   updateServices.Shell = &host.Shell;
   updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
