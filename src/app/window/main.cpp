@@ -17,12 +17,15 @@
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <clocale>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -91,6 +94,11 @@ std::string TakeTargetOptions(int& argc, char** argv, grendix::TScanTargetChoice
 int main(int argc, char** argv) {
   using namespace grendix;
   if (std::optional<int> code = AnswerInformationOptions(argc, argv)) return *code;
+  // fontconfig reading its configuration is the longest single step before the first paint, and
+  // any window with text pays it. It runs on the second core while Qt starts, and is awaited
+  // before the first window needs a font. fontconfig installs its configuration atomically, so
+  // Qt's own FcInit finds it made.
+  std::jthread fontconfig([] { FcInit(); });
   THostOptions hostOptions;
   if (std::string error = TakeTargetOptions(argc, argv, hostOptions.Target); !error.empty()) {
     std::cerr << "grendix: " << error << "\n" << Help;
@@ -135,6 +143,7 @@ int main(int argc, char** argv) {
   updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
   services.Update = &updateServices;
 
+  fontconfig.join();
   TForm1 form(state, services);  // FormCreate loads the database
   if (!scanServices.IdleStatusBar.empty()) form.SetStatusBar(scanServices.IdleStatusBar);
   Toptscan optscan(host.Folders, host.FolderTest);  // created hidden; nothing shows it
