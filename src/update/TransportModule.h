@@ -9,8 +9,9 @@
 
 namespace grendix {
 
-// The file name of the libcurl client's module, installed beside the program.
-inline constexpr const char* TransportModuleName = "grendix-transport.so";
+// Where the libcurl client's module lies, from the program's folder. A folder of its own keeps it
+// out of the package's library folders, which the system's library cache looks at.
+inline constexpr const char* TransportModuleName = "modules/grendix-transport.so";
 
 // The HTTP client in a module opened on first use, so a program that downloads a second after
 // start-up does not load libcurl and its libraries before its window shows. Only the fixed path

@@ -65,7 +65,7 @@ TEST_F(TransportModuleTest, TheBuiltModuleDownloads) {
 }
 
 // The factory the window uses finds the module beside the running program (tests are built into
-// the same folder as the program and the module).
+// the program's folder).
 TEST_F(TransportModuleTest, TheProgramsFactoryOpensTheModuleBesideIt) {
   TFetchRecord record = FetchThrough(TTransportModule::BesideProgram());
   ASSERT_TRUE(record.DoneString.has_value());
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadTransportModuleTest,
     ::testing::Values(TBadModuleCase{"Missing", GRENDIX_BIN_DIR "/no-such-module.so",
                                      TransportInterfaceVersion, "cannot load the download module"},
-                      TBadModuleCase{"NotASharedObject", "TEMP/grendix-transport.so",
+                      TBadModuleCase{"NotASharedObject", "TEMP/not-a-module.so",
                                      TransportInterfaceVersion, "cannot load the download module"},
                       // A bare name would be looked up on the library search path: never opened.
                       TBadModuleCase{"NotAbsolute", "grendix-transport.so",
