@@ -23,9 +23,9 @@ class SystemFolders;
 // hidden and fills its list once; nothing it does reaches a scan, and apart from "Modify" its
 // buttons and menu entries do nothing.
 //
-// It is made at start-up but seldom or never shown, so making it only takes the folders: its
-// controls (whose fonts, icon and layout cost more than the rest of the start) are built, with
-// the rows taken then, when it is first shown or its controls are first asked for.
+// It is made at start-up but seldom or never shown, so making it only takes the folders; its
+// controls, whose fonts, icon and layout would lengthen the start, are built with those rows when
+// it is first shown or its controls are first asked for.
 class Toptscan : public QWidget {
   Q_OBJECT
 
