@@ -24,6 +24,12 @@ foreach(program IN LISTS programs)
            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" SYMBOLIC)")
   endif()
 endforeach()
+# The download module sits in a folder beside the program, which opens it from there on its
+# first download. Below lib/grendix, not in it, so the package runs no ldconfig for it.
+if(TARGET grendix)
+  add_dependencies(grendix grendix_transport)
+  install(TARGETS grendix_transport LIBRARY DESTINATION ${GRENDIX_PROGRAM_DIR}/modules)
+endif()
 if(TARGET signature_database)
   install(FILES ${CMAKE_BINARY_DIR}/bin/tbdb.dat DESTINATION ${GRENDIX_PROGRAM_DIR})
 endif()

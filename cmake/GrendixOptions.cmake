@@ -24,12 +24,15 @@ function(grendix_add_child_directories dir)
   endforeach()
 endfunction()
 
-# grendix_add_library(NAME <name> [LIBS <targets...>] [QT])
+# grendix_add_library(NAME <name> [LIBS <targets...>] [EXCLUDE <files...>] [QT])
 # A static library of every .cpp (and, for QT libraries, .ui and .qrc) file in the calling
-# folder. Headers are included as "subsystem/File.h" from src/.
+# folder but the EXCLUDE ones. Headers are included as "subsystem/File.h" from src/.
 function(grendix_add_library)
-  cmake_parse_arguments(ARG "QT" "NAME" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "NAME" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(ARG_QT)
     file(GLOB ui CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.ui" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
     list(APPEND sources ${ui})

@@ -14,15 +14,34 @@ static void InitOptscanResources() {
 namespace grendix {
 
 Toptscan::Toptscan(SystemFolders& folders, TFolderTest folderTest, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      ui(std::make_unique<Ui::Toptscan>()),
-      FFolders(folders),
-      FFolderTest(std::move(folderTest)) {
-  InitOptscanResources();
-  ui->setupUi(this);
+    : QWidget(parent, Qt::Window), FFolders(folders), FFolderTest(std::move(folderTest)) {
+  // What the window says of itself before its controls exist, as its layout gives it.
+  setWindowTitle(QStringLiteral("Scan with Options"));
+  QFont designed(QStringLiteral("MS Sans Serif"));
+  designed.setPointSize(8);
+  setFont(designed);
   // The layout gives the size only. Qt cannot set a frame's outer size: 639 x 492 is the designed
   // 647 x 523 less a sizeable frame (4 pixels a side) and its caption (19 pixels); the menu bar
   // takes its part of that.
+  resize(639, 492);
+  move(304, 242);
+  FormCreate();
+}
+
+Ui::Toptscan& Toptscan::Controls() {
+  if (!ui) SetUpControls();
+  return *ui;
+}
+
+void Toptscan::setVisible(bool visible) {
+  if (visible && !ui) SetUpControls();
+  QWidget::setVisible(visible);
+}
+
+void Toptscan::SetUpControls() {
+  InitOptscanResources();
+  ui = std::make_unique<Ui::Toptscan>();
+  ui->setupUi(this);
   move(304, 242);
   ui->FormLayout->setMenuBar(ui->MainMenu1);
   // The label sizes itself to its text, whatever font stands in for the designed one.
@@ -42,8 +61,7 @@ Toptscan::Toptscan(SystemFolders& folders, TFolderTest folderTest, QWidget* pare
               if (index.column() == 0) List1SelectItem(ui->List1->topLevelItem(index.row()), true);
           });
   connect(ui->xpButton4, &TxpButton::OnClick, this, [this] { xpButton4Click(); });
-
-  FormCreate();
+  FillList1();
 }
 
 Toptscan::~Toptscan() = default;
@@ -53,8 +71,13 @@ void Toptscan::FormCreate() {
 }
 
 void Toptscan::BuildScnDirList() {
+  FRows = ScanFolderList(FFolders);
+  if (ui) FillList1();
+}
+
+void Toptscan::FillList1() {
   ui->List1->clear();
-  for (const TScanFolder& entry : ScanFolderList(FFolders)) {
+  for (const TScanFolder& entry : FRows) {
     auto* row = new QTreeWidgetItem(ui->List1);
     row->setText(0, QString::fromStdString(entry.Caption));
     row->setText(1, QString::fromStdString(entry.Folder));
@@ -65,12 +88,13 @@ void Toptscan::BuildScnDirList() {
 
 void Toptscan::List1SelectItem(QTreeWidgetItem* Item, bool Selected) {
   if (!Selected || Item == nullptr) return;
+  Controls();
   ui->Edit1->setText(Item->text(1));
   FSelectedRow = ui->List1->indexOfTopLevelItem(Item);
 }
 
 void Toptscan::xpButton4Click() {
-  const QString folder = ui->Edit1->text();
+  const QString folder = Controls().Edit1->text();
   if (!FFolderTest.IsFolder(folder.toStdString())) return;
   if (FSelectedRow == -1) return;
   if (QTreeWidgetItem* row = ui->List1->topLevelItem(FSelectedRow)) row->setText(1, folder);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "database/ScanFolderList.h"
 #include "platform/FolderTest.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QTreeWidgetItem;
 
@@ -20,6 +22,10 @@ class SystemFolders;
 // ticked row each, and an edit box whose folder "Modify" puts into the selected row. It is made
 // hidden and fills its list once; nothing it does reaches a scan, and apart from "Modify" its
 // buttons and menu entries do nothing.
+//
+// It is made at start-up but seldom or never shown, so making it only takes the folders; its
+// controls, whose fonts, icon and layout would lengthen the start, are built with those rows when
+// it is first shown or its controls are first asked for.
 class Toptscan : public QWidget {
   Q_OBJECT
 
@@ -44,10 +50,17 @@ class Toptscan : public QWidget {
   // The row last selected; -1 until a row is selected, never reset.
   int SelectedRow() const { return FSelectedRow; }
 
-  Ui::Toptscan& Controls() { return *ui; }
+  // The controls, built on first use.
+  Ui::Toptscan& Controls();
+
+  void setVisible(bool visible) override;
 
  private:
-  std::unique_ptr<Ui::Toptscan> ui;
+  void SetUpControls();
+  void FillList1();
+
+  std::unique_ptr<Ui::Toptscan> ui;  // null until the controls are built
+  std::vector<TScanFolder> FRows;    // the list's rows as last filled
   SystemFolders& FFolders;
   TFolderTest FFolderTest;
   int FSelectedRow = -1;

@@ -30,7 +30,26 @@ class THTTPTransport {
 // Makes the client for one transfer; called on the worker thread.
 using TTransportFactory = std::function<std::unique_ptr<THTTPTransport>()>;
 
-// The real client, on libcurl.
+// The real client, on libcurl, linked in (grendix_update_curl). The window does not link it: it
+// opens the same client from a module beside it when it first needs one (TTransportModule), so
+// that libcurl and what it pulls in are not loaded at start-up.
 std::unique_ptr<THTTPTransport> NewCurlTransport();
+
+// What the module and the program must agree on: the interface's revision, bumped with any change
+// to the class or the types it takes, and their sizes as a guard against a forgotten bump.
+inline constexpr uint32_t TransportInterfaceVersion =
+    (1u << 16) | ((sizeof(THTTPRequest) * 31u + sizeof(TFetchLimits)) & 0xffffu);
+
+}  // namespace grendix
+
+// The module's one exported function: a new client, owned by the caller, when VERSION is the
+// module's own TransportInterfaceVersion; null otherwise.
+extern "C" grendix::THTTPTransport* GrendixNewTransport(uint32_t version);
+
+namespace grendix {
+
+// The exported function's name and type, for the loader.
+inline constexpr const char* TransportEntryName = "GrendixNewTransport";
+using TTransportEntry = THTTPTransport* (*)(uint32_t version);
 
 }  // namespace grendix

@@ -166,6 +166,37 @@ TEST_F(OptscanTest, ListsTheScanFoldersTicked) {
   EXPECT_EQ(window->SelectedRow(), -1);
 }
 
+// Creation takes the folders; the controls come when the window is first shown (or asked for),
+// and show the folders of the moment the window was made.
+TEST_F(OptscanTest, ShowsTheFoldersOfItsCreationWhenFirstShown) {
+  auto window = Create();
+  const auto atCreation = ScanFolderList(folders);
+  EXPECT_EQ(window->findChild<QTreeWidget*>(), nullptr);
+  EXPECT_EQ(window->windowTitle(), "Scan with Options");
+  EXPECT_EQ(window->size(), QSize(639, 492));
+  folders.SetTempFolder("C:\\Elsewhere");
+
+  window->show();
+  QTreeWidget* list = window->findChild<QTreeWidget*>("List1");
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list, window->Controls().List1);
+  ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(atCreation.size()));
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    EXPECT_EQ(list->topLevelItem(i)->text(1).toStdString(), atCreation[i].Folder) << i;
+    EXPECT_EQ(list->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+  }
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "C:\\Users\\Ann\\AppData\\Local\\Temp");
+  EXPECT_EQ(window->pos(), QPoint(304, 242));
+  EXPECT_EQ(window->size(), QSize(639, 492));
+  EXPECT_FALSE(window->windowIcon().isNull());
+
+  // Filling it again looks the folders up afresh.
+  window->BuildScnDirList();
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "C:\\Elsewhere");
+  window->hide();
+}
+
 TEST_F(OptscanTest, SelectingARowCopiesItsFolderAndUnselectingKeepsIt) {
   auto window = Create();
   Ui::Toptscan& ui = window->Controls();

@@ -32,7 +32,8 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for path in \
   usr/lib/grendix/grendix-scan usr/lib/grendix/grendix-db usr/lib/grendix/grendix \
-  usr/lib/grendix/tbdb.dat usr/bin/grendix-scan usr/bin/grendix-db usr/bin/grendix \
+  usr/lib/grendix/tbdb.dat usr/lib/grendix/modules/grendix-transport.so \
+  usr/bin/grendix-scan usr/bin/grendix-db usr/bin/grendix \
   usr/share/man/man1/grendix.1.gz usr/share/man/man1/grendix-scan.1.gz \
   usr/share/man/man1/grendix-db.1.gz \
   usr/share/bash-completion/completions/grendix-scan \
@@ -41,6 +42,12 @@ for path in \
   usr/share/doc/kestrune-grendix/copyright; do
   [[ -e $root/$path ]] || fail "the package holds no /$path"
 done
+# The window loads libcurl only with its download module, and the package still depends on it.
+readelf -d "$root/usr/lib/grendix/grendix" | grep -q 'NEEDED.*libcurl' &&
+  fail "the window links libcurl itself"
+readelf -d "$root/usr/lib/grendix/modules/grendix-transport.so" | grep -q 'NEEDED.*libcurl' ||
+  fail "the download module does not link libcurl"
+dpkg-deb -f "$deb" Depends | grep -q 'libcurl' || fail "the package does not depend on libcurl"
 desktop-file-validate "$root/usr/share/applications/grendix.desktop" || fail "desktop entry"
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "${metainfo[@]}" || fail "metainfo"

@@ -1,6 +1,7 @@
 #include "app/window/Form1.h"
 
 #include "app/ErrorReport.h"
+#include "app/window/FontSubstitutes.h"
 #include "app/window/JpegPixmap.h"
 #include "app/window/QtMessageBoxes.h"
 #include "controls/SegmentProgress.h"
@@ -97,10 +98,11 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FUpdate(*this, *services.Update) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   // The window's font is set before its controls exist, so each is made and measured once in it.
-  QFont font(QStringLiteral("Segoe UI"));
+  QFont font(InstalledFamily(QStringLiteral("Segoe UI")));
   font.setPixelSize(13);
   setFont(font);
   ui->setupUi(this);
+  UseInstalledFamilies(*this);  // the fonts the layout gives labels, before they are measured
   SetUpLook();
   SetUpList1();
   CreateBars();

@@ -12,9 +12,12 @@
 #include "database/Database.h"
 #include "options/optscan.h"
 #include "platform/ExecutableFolder.h"
+#include "update/TransportModule.h"
 #include "update/qt/QtHandOver.h"
 
 #include <QApplication>
+
+#include <fontconfig/fontconfig.h>
 
 #include <clocale>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -90,6 +94,11 @@ std::string TakeTargetOptions(int& argc, char** argv, grendix::TScanTargetChoice
 int main(int argc, char** argv) {
   using namespace grendix;
   if (std::optional<int> code = AnswerInformationOptions(argc, argv)) return *code;
+  // fontconfig reading its configuration is the longest single step before the first paint, and
+  // any window with text pays it. It runs on the second core while Qt starts, and is awaited
+  // before the first window needs a font. fontconfig installs its configuration atomically, so
+  // Qt's own FcInit finds it made.
+  std::jthread fontconfig([] { FcInit(); });
   THostOptions hostOptions;
   if (std::string error = TakeTargetOptions(argc, argv, hostOptions.Target); !error.empty()) {
     std::cerr << "grendix: " << error << "\n" << Help;
@@ -124,7 +133,8 @@ int main(int argc, char** argv) {
   TUpdateServices updateServices;
   // Never destroyed: workers may still hand over after every window is gone.
   updateServices.HandOver = &TQtHandOver::Instance();
-  updateServices.Transports = NewCurlTransport;
+  // libcurl is loaded with the first download, not at start-up.
+  updateServices.Transports = TTransportModule::BesideProgram();
   updateServices.Boxes = &boxes;
   updateServices.Shell = &host.Shell;
   updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
@@ -133,6 +143,7 @@ int main(int argc, char** argv) {
   updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
   services.Update = &updateServices;
 
+  fontconfig.join();
   TForm1 form(state, services);  // FormCreate loads the database
   if (!scanServices.IdleStatusBar.empty()) form.SetStatusBar(scanServices.IdleStatusBar);
   Toptscan optscan(host.Folders, host.FolderTest);  // created hidden; nothing shows it
