@@ -6,9 +6,15 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace grendix {
 namespace {
+
+// Blocks of a few kilobytes are gathered into writes of this size.
+constexpr size_t kGatherSize = 256 * 1024;
+// Every this many bytes written, the disk is asked to start writing them.
+constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -32,6 +38,25 @@ TDownloadFile::~TDownloadFile() {
 }
 
 void TDownloadFile::Write(std::string_view bytes) {
+  if (FGatheredSize + bytes.size() > kGatherSize) {
+    Flush();
+    if (bytes.size() >= kGatherSize) {
+      WriteOut(bytes);
+      return;
+    }
+  }
+  if (!FGathered) FGathered = std::make_unique<char[]>(kGatherSize);
+  std::memcpy(FGathered.get() + FGatheredSize, bytes.data(), bytes.size());
+  FGatheredSize += bytes.size();
+}
+
+void TDownloadFile::Flush() {
+  if (FGatheredSize == 0) return;
+  WriteOut(std::string_view(FGathered.get(), FGatheredSize));
+  FGatheredSize = 0;
+}
+
+void TDownloadFile::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(FFd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -39,10 +64,18 @@ void TDownloadFile::Write(std::string_view bytes) {
       throw EFCreateError(FTarget);
     }
     bytes.remove_prefix(static_cast<size_t>(written));
+    FWritten += static_cast<uint64_t>(written);
+  }
+  if (FWritten - FWriteBackAt >= kWriteBackStep) {
+    // Only a start: the disk writes while the download goes on, and Commit's fsync waits for it.
+    ::sync_file_range(FFd, static_cast<off_t>(FWriteBackAt),
+                      static_cast<off_t>(FWritten - FWriteBackAt), SYNC_FILE_RANGE_WRITE);
+    FWriteBackAt = FWritten;
   }
 }
 
 void TDownloadFile::Commit() {
+  Flush();
   if (::fsync(FFd) != 0 || ::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
     throw EFCreateError(FTarget);
   FCommitted = true;
