@@ -14,7 +14,7 @@ namespace {
 // Blocks of a few kilobytes are gathered into writes of this size.
 constexpr size_t kGatherSize = 256 * 1024;
 // Every this many bytes written, the disk is asked to start writing them.
-constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
+constexpr uint64_t kWriteBackStep = 4 * 1024 * 1024;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');

@@ -2,6 +2,8 @@
 
 #include "update/HandOver.h"
 
+#include <sys/mman.h>
+
 #include <charconv>
 #include <new>
 #include <stdexcept>
@@ -169,7 +171,16 @@ void THTTPFetchThread::ReserveText() {
     FStringResult.reserve(static_cast<size_t>(expected));
   } catch (const std::bad_alloc&) {
     // An announced length that memory cannot hold up front is only a hint: the bytes decide.
+    return;
   }
+  // A large text is touched page after page as it fills; in large pages that is a few hundred
+  // faults instead of one per 4 KiB. Only a hint: where the system has none, nothing changes.
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<uintptr_t>(FStringResult.data());
+  const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t last = (begin + FStringResult.capacity()) & ~(kLargePage - 1);
+  if (last > first)
+    ::madvise(reinterpret_cast<void*>(first), static_cast<size_t>(last - first), MADV_HUGEPAGE);
 }
 
 void THTTPFetchThread::Deliver(const char* block, uint32_t size) {
