@@ -50,12 +50,14 @@ void TStepQueue::Run(const std::function<void()>& step) {
   if (error) std::rethrow_exception(error);
 }
 
-TStepQueue::TPending* TStepQueue::Pop() {
+TStepQueue::TPending* TStepQueue::Pop(bool& more) {
   std::lock_guard lock(FMutex);
+  more = false;
   if (FQueue.empty()) return nullptr;
   TPending* next = FQueue.front();
   FQueue.pop_front();
   FWaiting.store(FQueue.size(), std::memory_order_relaxed);
+  more = !FQueue.empty();
   return next;
 }
 
@@ -83,7 +85,8 @@ bool TStepQueue::Linger(TClock::time_point until) {
 void TStepQueue::RunQueued() {
   const TClock::time_point budgetEnd = TClock::now() + kLingerBudget;
   for (;;) {
-    TPending* pending = Pop();
+    bool more = false;
+    TPending* pending = Pop(more);
     if (pending == nullptr) {
       const TClock::time_point now = TClock::now();
       if (!FFast || now >= budgetEnd) return;
@@ -91,6 +94,9 @@ void TStepQueue::RunQueued() {
       continue;
     }
     FFast = pending->Queued - FLastAnswered < kLinger;
+    // The step may open a nested event loop, which must run the steps behind it too; an event
+    // loop need not look again at what was posted before it began, so they are announced anew.
+    if (more && FWake) FWake();
     try {
       (*pending->Step)();
     } catch (...) {

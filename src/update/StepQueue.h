@@ -48,7 +48,7 @@ class TStepQueue {
     std::atomic<bool> Done{false};
   };
 
-  TPending* Pop();
+  TPending* Pop(bool& more);
   void Answer(TPending& pending);
   bool Linger(TClock::time_point until);
 
