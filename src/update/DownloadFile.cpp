@@ -15,6 +15,9 @@ namespace {
 constexpr size_t kGatherSize = 256 * 1024;
 // Every this many bytes written, the disk is asked to start writing them.
 constexpr uint64_t kWriteBackStep = 4 * 1024 * 1024;
+// Every this many bytes written, the flushing thread is asked to flush them. A flush waits for
+// the disk's own cache as well, and takes time in proportion to what it holds.
+constexpr uint64_t kFlushStep = 16 * 1024 * 1024;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -33,6 +36,7 @@ TDownloadFile::TDownloadFile(std::string target)
 }
 
 TDownloadFile::~TDownloadFile() {
+  StopFlushingBehind();
   if (FFd >= 0) ::close(FFd);
   if (!FCommitted) ::unlink(FTemporary.c_str());
 }
@@ -72,11 +76,48 @@ void TDownloadFile::WriteOut(std::string_view bytes) {
                       static_cast<off_t>(FWritten - FWriteBackAt), SYNC_FILE_RANGE_WRITE);
     FWriteBackAt = FWritten;
   }
+  if (FWritten - FFlushedAt >= kFlushStep) {
+    FFlushedAt = FWritten;
+    FlushBehind();
+  }
+}
+
+void TDownloadFile::FlushBehind() {
+  if (!FFlusher.joinable()) {
+    FFlusher = std::thread([this] {
+      std::unique_lock lock(FFlushMutex);
+      for (;;) {
+        FFlushWake.wait(lock, [this] { return FFlushWanted || FFlushStop; });
+        if (!FFlushWanted) return;
+        FFlushWanted = false;
+        lock.unlock();
+        // A failure is reported once per descriptor, so Commit must hear of it from here.
+        const bool failed = ::fdatasync(FFd) != 0;
+        lock.lock();
+        FFlushFailed = FFlushFailed || failed;
+      }
+    });
+  }
+  std::lock_guard lock(FFlushMutex);
+  FFlushWanted = true;
+  FFlushWake.notify_one();
+}
+
+void TDownloadFile::StopFlushingBehind() {
+  if (!FFlusher.joinable()) return;
+  {
+    std::lock_guard lock(FFlushMutex);
+    FFlushWanted = false;
+    FFlushStop = true;
+    FFlushWake.notify_one();
+  }
+  FFlusher.join();
 }
 
 void TDownloadFile::Commit() {
   Flush();
-  if (::fsync(FFd) != 0 || ::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
+  StopFlushingBehind();
+  if (FFlushFailed || ::fsync(FFd) != 0 || ::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
     throw EFCreateError(FTarget);
   FCommitted = true;
   // The rename itself reaches the disk with the folder's entry.

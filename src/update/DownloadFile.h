@@ -1,9 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace grendix {
 
@@ -11,8 +14,9 @@ namespace grendix {
 // can read (0600), and become the target only when Commit has flushed them to disk and renamed
 // the file over it. Until then, and whenever the download fails or is cancelled, the target
 // stays as it was; a file that was never committed is removed with this object.
-// Small writes are gathered into larger ones, and the disk starts writing finished stretches
-// while the download goes on, so that Commit's flush has little left to do.
+// Small writes are gathered into larger ones, and while a large download goes on, what it has
+// written is flushed to disk behind it (on a thread of its own), so that Commit's flush has
+// little left to do.
 class TDownloadFile {
  public:
   // Throws EFCreateError(TARGET) when the file cannot be made beside it.
@@ -35,6 +39,8 @@ class TDownloadFile {
 
  private:
   void WriteOut(std::string_view bytes);
+  void FlushBehind();
+  void StopFlushingBehind();
 
   std::string FTarget;
   std::string FTemporary;
@@ -44,6 +50,15 @@ class TDownloadFile {
   size_t FGatheredSize = 0;
   uint64_t FWritten = 0;      // bytes handed to the file
   uint64_t FWriteBackAt = 0;  // where the disk was last asked to start writing
+  uint64_t FFlushedAt = 0;    // what the flushing thread was last asked to flush
+
+  // The flushing thread, made once the file is large; it flushes while FFlushWanted is set.
+  std::thread FFlusher;
+  std::mutex FFlushMutex;
+  std::condition_variable FFlushWake;
+  bool FFlushWanted = false;
+  bool FFlushStop = false;
+  bool FFlushFailed = false;
 };
 
 }  // namespace grendix
