@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cuts, DownloadFileWritesTest,
     ::testing::Values(
         // Blocks as a download gives them, past several gathered writes and write-back steps.
-        TWritesCase{"DownloadBlocks", {4097}, 2500}, TWritesCase{"NothingAtAll", {0, 0}},
+        TWritesCase{"DownloadBlocks", {4097}, 4500}, TWritesCase{"NothingAtAll", {0, 0}},
         TWritesCase{"AroundAQuarterMegabyte", {100, 262144, 1, 262143, 262145, 5, 262144}},
         TWritesCase{"LargeAmongSmall", {3, 1048576, 4097, 3000000, 7}, 2},
         TWritesCase{"OneByteAtATime", {1}, 70000}),
