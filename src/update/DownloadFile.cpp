@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace grendix {
 namespace {
@@ -76,7 +77,7 @@ void TDownloadFile::WriteOut(std::string_view bytes) {
                       static_cast<off_t>(FWritten - FWriteBackAt), SYNC_FILE_RANGE_WRITE);
     FWriteBackAt = FWritten;
   }
-  if (FWritten - FFlushedAt >= kFlushStep) {
+  if (!FNoFlusher && FWritten - FFlushedAt >= kFlushStep) {
     FFlushedAt = FWritten;
     FlushBehind();
   }
@@ -84,23 +85,31 @@ void TDownloadFile::WriteOut(std::string_view bytes) {
 
 void TDownloadFile::FlushBehind() {
   if (!FFlusher.joinable()) {
-    FFlusher = std::thread([this] {
-      std::unique_lock lock(FFlushMutex);
-      for (;;) {
-        FFlushWake.wait(lock, [this] { return FFlushWanted || FFlushStop; });
-        if (!FFlushWanted) return;
-        FFlushWanted = false;
-        lock.unlock();
-        // A failure is reported once per descriptor, so Commit must hear of it from here.
-        const bool failed = ::fdatasync(FFd) != 0;
-        lock.lock();
-        FFlushFailed = FFlushFailed || failed;
-      }
-    });
+    try {
+      FFlusher = std::thread([this] { FlushLoop(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: Commit's flush does it all, as it does for a small file.
+      FNoFlusher = true;
+      return;
+    }
   }
   std::lock_guard lock(FFlushMutex);
   FFlushWanted = true;
   FFlushWake.notify_one();
+}
+
+void TDownloadFile::FlushLoop() {
+  std::unique_lock lock(FFlushMutex);
+  for (;;) {
+    FFlushWake.wait(lock, [this] { return FFlushWanted || FFlushStop; });
+    if (!FFlushWanted) return;
+    FFlushWanted = false;
+    lock.unlock();
+    // A failure is reported once per descriptor, so Commit must hear of it from here.
+    const bool failed = ::fdatasync(FFd) != 0;
+    lock.lock();
+    FFlushFailed = FFlushFailed || failed;
+  }
 }
 
 void TDownloadFile::StopFlushingBehind() {

@@ -40,6 +40,7 @@ class TDownloadFile {
  private:
   void WriteOut(std::string_view bytes);
   void FlushBehind();
+  void FlushLoop();
   void StopFlushingBehind();
 
   std::string FTarget;
@@ -59,6 +60,7 @@ class TDownloadFile {
   bool FFlushWanted = false;
   bool FFlushStop = false;
   bool FFlushFailed = false;
+  bool FNoFlusher = false;  // the thread could not be made
 };
 
 }  // namespace grendix

@@ -175,7 +175,11 @@ void THTTPFetchThread::ReserveText() {
   }
   // A large text is touched page after page as it fills; in large pages that is a few hundred
   // faults instead of one per 4 KiB. Only a hint: where the system has none, nothing changes.
+  // Only for texts so large that the allocator maps them on their own, so the hint goes with the
+  // text and never reaches memory it hands out later.
+  constexpr size_t kLargeText = size_t{32} << 20;
   constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  if (FStringResult.capacity() < kLargeText) return;
   const auto begin = reinterpret_cast<uintptr_t>(FStringResult.data());
   const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
   const uintptr_t last = (begin + FStringResult.capacity()) & ~(kLargePage - 1);
