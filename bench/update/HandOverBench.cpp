@@ -1,7 +1,8 @@
 // Round trips through the worker-to-main-thread hand-over alone: HandOverBench [ROUND_TRIPS]
-// [ROUNDS]. A worker hands over ROUND_TRIPS empty steps, one after the other, while the main
-// thread pumps as the download component's callers do; prints the median of ROUNDS rounds as
-// round trips per second, with the CPU time of the process per round trip. Built twice like
+// [ROUNDS] [GAP_US]. A worker hands over ROUND_TRIPS empty steps, one after the other (or
+// GAP_US microseconds apart, as a slow transfer does), while the main thread pumps as the
+// download component's callers do; prints the median of ROUNDS rounds as round trips per second,
+// with the CPU time of the process per round trip. Built twice like
 // FetchBench: the queue hand-over, and (GRENDIX_BENCH_QT) the Qt one on a running event loop.
 
 #include "update/QueueHandOver.h"
@@ -52,14 +53,18 @@ struct TRound {
   double CpuSeconds;
 };
 
-TRound RunRound(long roundTrips) {
+TRound RunRound(long roundTrips, long gapMicroseconds) {
   grendix::THandOver& handOver = HandOver();
   long ran = 0;
   std::atomic<bool> finished = false;
   const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   std::thread worker([&] {
-    for (long i = 0; i < roundTrips; ++i) handOver.Run([&] { ++ran; });
+    for (long i = 0; i < roundTrips; ++i) {
+      if (gapMicroseconds > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds));
+      handOver.Run([&] { ++ran; });
+    }
     handOver.Run([&] { finished = true; });
   });
   PumpUntil(finished);
@@ -81,12 +86,13 @@ int main(int argc, char** argv) {
 #endif
   const long roundTrips = argc > 1 ? std::atol(argv[1]) : 100000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  if (roundTrips <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: %s [ROUND_TRIPS] [ROUNDS]\n", argv[0]);
+  const long gap = argc > 3 ? std::atol(argv[3]) : 0;
+  if (roundTrips <= 0 || rounds <= 0 || gap < 0) {
+    std::fprintf(stderr, "usage: %s [ROUND_TRIPS] [ROUNDS] [GAP_US]\n", argv[0]);
     return 2;
   }
   std::vector<TRound> results;
-  for (int i = 0; i < rounds; ++i) results.push_back(RunRound(roundTrips));
+  for (int i = 0; i < rounds; ++i) results.push_back(RunRound(roundTrips, gap));
   std::sort(results.begin(), results.end(),
             [](const TRound& a, const TRound& b) { return a.Seconds < b.Seconds; });
   const TRound median = results[results.size() / 2];

@@ -37,7 +37,9 @@ void TStepQueue::Run(const std::function<void()>& step) {
   }
   if (wake && FWake) FWake();
 
-  const TClock::time_point spinUntil = TClock::now() + kWorkerSpin;
+  // Only a main thread that lingers answers within a spin; one that must be woken first takes
+  // long enough to sleep meanwhile.
+  const TClock::time_point spinUntil = TClock::now() + (wake ? kWorkerSpin / 6 : kWorkerSpin);
   while (!pending.Done.load(std::memory_order_acquire) && TClock::now() < spinUntil) Relax();
   if (!pending.Done.load(std::memory_order_acquire)) {
     std::unique_lock lock(FMutex);
