@@ -1,5 +1,6 @@
-// Times downloads with the download component: FetchBench CONNECT_TO URL TARGET [RUNS].
-// Prints one line per mode with the best of RUNS runs in seconds and MB/s. Built twice: with
+// Times downloads with the download component: FetchBench CONNECT_TO URL TARGET [RUNS] [MODE].
+// Prints one line per mode (or only the modes whose name contains MODE, for a profiler) with the
+// best of RUNS runs in seconds and MB/s. Built twice: with
 // the plain queue hand-over, and (GRENDIX_BENCH_QT) with the program's Qt event loop one.
 
 #include "update/HTTPFetch.h"
@@ -78,7 +79,7 @@ TResult RunOnce(const char* connectTo, const char* url, const char* target, bool
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s CONNECT_TO URL TARGET [RUNS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CONNECT_TO URL TARGET [RUNS] [MODE]\n", argv[0]);
     return 2;
   }
 #ifdef GRENDIX_BENCH_QT
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
                {"file, no progress handler", true, false},
                {"text, progress handed over per block", false, true},
                {"text, no progress handler", false, false}};
+  const std::string only = argc > 5 ? argv[5] : "";
   for (const auto& mode : modes) {
+    if (std::string(mode.Name).find(only) == std::string::npos) continue;
     TResult best;
     for (int i = 0; i < runs; ++i) {
       TResult run = RunOnce(argv[1], argv[2], argv[3], mode.ToFile, mode.Progress);

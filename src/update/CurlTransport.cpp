@@ -9,6 +9,9 @@
 namespace grendix {
 namespace {
 
+// Body bytes received and not yet read that are held here before curl is paused.
+constexpr size_t kMaxHeld = 1024 * 1024;
+
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -142,15 +145,23 @@ size_t TCurlTransport::OnHeader(char* data, size_t size, size_t count, void* sel
 
 size_t TCurlTransport::OnBody(char* data, size_t size, size_t count, void* self) {
   auto& transport = *static_cast<TCurlTransport*>(self);
+  const size_t length = size * count;
   transport.FHeadersDone = true;
   if (transport.Unread()) {
-    transport.FPaused = true;
-    return CURL_WRITEFUNC_PAUSE;
+    // A pause makes curl copy the bytes into memory of its own, fresh for every pause; a few
+    // receive blocks are kept here instead, and only more than that waits in curl.
+    if (transport.FPending.size() + length > kMaxHeld) {
+      transport.FPaused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    transport.FReceived += length;
+    transport.FPending.append(data, length);
+    return length;
   }
-  transport.FReceived += size * count;
-  transport.FPending.assign(data, size * count);
+  transport.FReceived += length;
+  transport.FPending.assign(data, length);
   transport.FPendingPos = 0;
-  return size * count;
+  return length;
 }
 
 void TCurlTransport::StartWaiting() {

@@ -10,8 +10,8 @@
 namespace grendix {
 
 // THTTPTransport on libcurl's multi interface, driven from the worker's own calls: a read
-// waits until curl has delivered body bytes, and curl is paused while earlier ones are unread,
-// so no more than one receive block is held.
+// waits until curl has delivered body bytes, and curl is paused while a megabyte of earlier ones
+// is unread, so no more than that is held.
 class TCurlTransport : public THTTPTransport {
  public:
   TCurlTransport();

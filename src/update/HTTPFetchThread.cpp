@@ -3,6 +3,7 @@
 #include "update/HandOver.h"
 
 #include <charconv>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -100,6 +101,7 @@ void THTTPFetchThread::Execute(THTTPTransport& transport) {
     FFile.emplace(FOptions.FileName);
   } else {
     FStringResult.clear();
+    ReserveText();
   }
   ReadBody(transport);
   StopCheck();
@@ -159,6 +161,17 @@ void THTTPFetchThread::ReadBody(THTTPTransport& transport) {
   }
 }
 
+void THTTPFetchThread::ReserveText() {
+  // The announced length, already within the bound, spares the text its regrowths; a body
+  // longer than announced still grows it.
+  const uint64_t expected = FOptions.PosIndex != 0 ? FPartSize : static_cast<uint64_t>(FTotalSize);
+  try {
+    FStringResult.reserve(static_cast<size_t>(expected));
+  } catch (const std::bad_alloc&) {
+    // An announced length that memory cannot hold up front is only a hint: the bytes decide.
+  }
+}
+
 void THTTPFetchThread::Deliver(const char* block, uint32_t size) {
   // More than the bound fails the transfer before the bytes are kept anywhere.
   if (static_cast<uint64_t>(FReaded) + size > FOptions.Limits.MaxBodySize) throw TStopped();
@@ -170,6 +183,8 @@ void THTTPFetchThread::Deliver(const char* block, uint32_t size) {
 }
 
 void THTTPFetchThread::ReportProgress() {
+  // The handler may look at the file beside the target: it holds every byte reported.
+  if (FFile) FFile->Flush();
   FHandOver->Run([this] {
     // The progress handler belongs to the component's owner: quiet once the component is gone.
     if (FLink->Owner) FOptions.OnProgress(*this, FTotalSize, static_cast<int32_t>(FReaded));

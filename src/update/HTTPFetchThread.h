@@ -52,6 +52,7 @@ class THTTPFetchThread {
   void Run();
   void Execute(THTTPTransport& transport);
   void SelectPart(THTTPTransport& transport);
+  void ReserveText();
   void ReadBody(THTTPTransport& transport);
   void Deliver(const char* block, uint32_t size);
   void ReportProgress();

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "update/HandOver.h"
+#include "update/StepQueue.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace grendix {
@@ -32,18 +29,8 @@ class TQueueHandOver : public THandOver {
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
-  struct TStep {
-    const std::function<void()>* Step;
-    std::exception_ptr Error;
-    bool Done = false;
-  };
-
   std::thread::id FMainThread;
-  std::mutex FMutex;
-  std::condition_variable FQueued;
-  std::condition_variable FFinished;
-  std::deque<TStep*> FQueue;
-  int FInside = 0;  // workers inside Run()
+  TStepQueue FSteps;
 };
 
 }  // namespace grendix

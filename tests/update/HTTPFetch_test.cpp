@@ -619,6 +619,30 @@ TEST_F(HTTPFetchTest, TheDoneEventReadsTheBytesWrittenThroughTheWorkersDescripto
   EXPECT_EQ(ReadFile(target), "something else");
 }
 
+// While the worker waits in a hand-over, the server goes on sending: the next reads find more
+// than one receive block ready, more than the transport keeps before it pauses curl.
+TEST_F(HTTPFetchTest, ABodyArrivingFasterThanItIsReadComesWholeAndInOrder) {
+  constexpr size_t kLength = 6000000;
+  for (bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "file" : "text");
+    UseTransports(NewCurlTransport);
+    FFetch->URL = URL("/bytes/" + std::to_string(kLength));
+    FFetch->FileName = FFolder / "large.bin";
+    int reports = 0;
+    FFetch->OnProgress = [&](THTTPFetchThread&, int32_t, int32_t) {
+      if (++reports % 300 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    };
+    Fetch(toFile);
+    if (toFile) {
+      EXPECT_EQ(FRecord.DoneFileSize, static_cast<int32_t>(kLength));
+      EXPECT_TRUE(ReadFile(FFetch->FileName) == Pattern(kLength));
+    } else {
+      ASSERT_TRUE(FRecord.DoneString);
+      EXPECT_TRUE(*FRecord.DoneString == Pattern(kLength));
+    }
+  }
+}
+
 // A real static file server for plain files.
 TEST(HTTPFetchStaticServerTest, FetchesAFileAndAMissingOne) {
   TTempFolder folder;

@@ -3,13 +3,18 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <exception>
-
 namespace grendix {
 
-TQtHandOver::TQtHandOver() : FReceiver(new QObject) {}
+// A worker whose step the main thread is not already lingering for posts it a call of RunQueued;
+// a step that opens a nested event loop therefore lets other workers' steps run inside it.
+TQtHandOver::TQtHandOver()
+    : FReceiver(new QObject), FSteps([this] {
+        QMetaObject::invokeMethod(
+            FReceiver, [this] { FSteps.RunQueued(); }, Qt::QueuedConnection);
+      }) {}
 
 TQtHandOver::~TQtHandOver() {
+  FSteps.Finish();
   delete FReceiver;
 }
 
@@ -24,18 +29,7 @@ void TQtHandOver::Run(const std::function<void()>& step) {
     step();
     return;
   }
-  std::exception_ptr error;
-  QMetaObject::invokeMethod(
-      FReceiver,
-      [&] {
-        try {
-          step();
-        } catch (...) {
-          error = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
-  if (error) std::rethrow_exception(error);
+  FSteps.Run(step);
 }
 
 void TQtHandOver::ProcessMessages() {

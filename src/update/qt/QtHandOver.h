@@ -1,17 +1,19 @@
 #pragma once
 
 #include "update/HandOver.h"
+#include "update/StepQueue.h"
 
 #include <QObject>
 
 namespace grendix {
 
-// The hand-over on the Qt event loop: a worker's step is queued to an object of the main
-// thread and the worker blocks until the main thread has run it. Create it on the main thread
-// and keep it for as long as transfers may run.
+// The hand-over on the Qt event loop: a worker's step is queued for the main thread, whose event
+// loop is woken through an object it owns, and the worker blocks until the main thread has run
+// it. Create it on the main thread and keep it for as long as transfers may run.
 class TQtHandOver : public THandOver {
  public:
   TQtHandOver();
+  // Runs what is still queued and waits until no worker is inside Run() any more.
   ~TQtHandOver() override;
   TQtHandOver(const TQtHandOver&) = delete;
   TQtHandOver& operator=(const TQtHandOver&) = delete;
@@ -26,6 +28,7 @@ class TQtHandOver : public THandOver {
 
  private:
   QObject* FReceiver;
+  TStepQueue FSteps;
 };
 
 }  // namespace grendix

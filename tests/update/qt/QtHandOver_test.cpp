@@ -3,6 +3,7 @@
 #include "update/HTTPFetch.h"
 
 #include "update/FetchRecorder.h"
+#include "update/HandOverContract.h"
 #include "update/LocalServer.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <stdexcept>
@@ -61,6 +64,37 @@ TEST_F(QtHandOverTest, RunsTheStepOnTheMainThreadAndHandsItsErrorBack) {
   ASSERT_TRUE(done);
   EXPECT_EQ(ranOn, mainThread);
   EXPECT_EQ(handedBack, "raised on the main thread");
+}
+
+TEST_F(QtHandOverTest, ManyWorkersEachGetTheirOwnAnswers) {
+  TQtHandOver handOver;
+  test::ManyWorkersEachGetTheirOwnAnswers(handOver, ProcessUntil);
+}
+
+// The nested loop of a message box: a local event loop that runs until it is told to end.
+bool RunLocalLoopUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(1);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return done();
+}
+
+TEST_F(QtHandOverTest, AStepsNestedLoopRunsOtherWorkersSteps) {
+  for (bool queuedBefore : {false, true}) {
+    SCOPED_TRACE(queuedBefore ? "queued before the outer step" : "queued during the nested loop");
+    TQtHandOver handOver;
+    test::AStepsNestedLoopRunsOtherWorkersSteps(handOver, ProcessUntil, RunLocalLoopUntil,
+                                                queuedBefore);
+  }
+}
+
+TEST_F(QtHandOverTest, DestructionAnswersAWaitingWorker) {
+  test::DestructionAnswersAWaitingWorker<TQtHandOver>([] { return new TQtHandOver; });
 }
 
 TEST_F(QtHandOverTest, AFileFetchWithWaitThreadReturnsAfterItsEvent) {
