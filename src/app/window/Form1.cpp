@@ -184,9 +184,7 @@ void TForm1::SizeLabels(const QList<QLabel*>& labels) {
 }
 
 void TForm1::SetUpList1() {
-  ui->List1->setColumnWidth(0, 200);
   ui->List1->setUniformRowHeights(true);  // every row is one line with a check box
-  ui->List1->header()->setStretchLastSection(true);
   ui->List1->setItemDelegate(new TList1CustomDrawItem(ui->List1));
   connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(),
           qOverload<>(&QWidget::update));
@@ -246,9 +244,13 @@ TForm1::~TForm1() {
 }
 
 // The Scan and About pages are not on screen before the window's first paint, nor is the icon
-// needed to draw it; their labels are measured and their pictures decoded right after it.
+// needed to draw it; their labels are measured, the found list's columns sized and their pictures
+// decoded right after it. (Sizing the columns measures the list's header in a bold face of its
+// own.)
 void TForm1::SetUpHiddenPages() {
   SizeLabels(ui->TabSheet1->findChildren<QLabel*>() + ui->TabSheet2->findChildren<QLabel*>());
+  ui->List1->setColumnWidth(0, 200);
+  ui->List1->header()->setStretchLastSection(true);
   ui->Image2->setPixmap(LoadJpegPixmap(":/pictures/shield.jpg"));
   const QPixmap icon = LoadJpegPixmap(":/pictures/icon.jpg");
   if (icon.isNull()) return;
