@@ -8,17 +8,21 @@
 #include "core/Branding.h"
 #include "ui_Form1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <utility>
 
 // The window's pictures live in this static library; Qt registers them only when asked.
@@ -77,6 +81,23 @@ qint64 CoarseClockNs() {
   return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+constexpr const char* kFusionGroupBoxFrame =
+    ":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png";
+
+// Gives the application FONT for as long as it lives.
+class TApplicationFontDuring {
+ public:
+  explicit TApplicationFontDuring(const QFont& font) : FSaved(QApplication::font()) {
+    QApplication::setFont(font);
+  }
+  ~TApplicationFontDuring() { QApplication::setFont(FSaved); }
+  TApplicationFontDuring(const TApplicationFontDuring&) = delete;
+  TApplicationFontDuring& operator=(const TApplicationFontDuring&) = delete;
+
+ private:
+  const QFont FSaved;
+};
+
 void SetPixelFont(QWidget* widget, int pixels, bool bold) {
   QFont font = widget->font();
   font.setPixelSize(pixels);
@@ -97,16 +118,32 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FCommands(state, *this, *services.Scan),
       FUpdate(*this, *services.Update) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
+  RegisterPictures();
+  // While the controls are made, the second core decodes the banner and reads the picture the
+  // style draws a group box's frame from: that first reading loads Qt's picture-format plugins,
+  // which the first paint then finds loaded.
+  const bool fusion = style()->name() == QLatin1String("fusion");
+  std::future<QImage> banner = std::async(std::launch::async | std::launch::deferred, [fusion] {
+    QImage image = LoadJpegImage(":/pictures/banner.jpg");
+    if (fusion) QImageReader(kFusionGroupBoxFrame).read();
+    return image;
+  });
   // The window's font is set before its controls exist, so each is made and measured once in it.
   QFont font(InstalledFamily(QStringLiteral("Segoe UI")));
   font.setPixelSize(13);
   setFont(font);
-  ui->setupUi(this);
+  {
+    // The layout makes the tab pages without a parent, so their text boxes would lay out their
+    // text in the application's font first and again in the window's. The application's own font
+    // is back before anything can show a message box.
+    TApplicationFontDuring windowFont(font);
+    ui->setupUi(this);
+  }
   UseInstalledFamilies(*this);  // the fonts the layout gives labels, before they are measured
   SetUpLook();
   SetUpList1();
   CreateBars();
-  LoadPictures();
+  ui->Image1->setPixmap(QPixmap::fromImage(banner.get()));
   ConnectHandlers();
   SetUpPainting();
   StartTimer2();
@@ -144,15 +181,21 @@ void TForm1::SetUpLook() {
   memo3.setColor(QPalette::Base, Qt::white);
   ui->Memo3->setPalette(memo3);
 
-  // Labels are as wide as their text, and stay so as their text changes.
+  QList<QLabel*> shownFirst;
   for (QLabel* label : findChildren<QLabel*>())
+    if (!ui->TabSheet1->isAncestorOf(label) && !ui->TabSheet2->isAncestorOf(label))
+      shownFirst.append(label);
+  SizeLabels(shownFirst);
+}
+
+// Labels are as wide as their text, and stay so as their text changes.
+void TForm1::SizeLabels(const QList<QLabel*>& labels) {
+  for (QLabel* label : labels)
     if (!label->objectName().startsWith("Image") && label != ui->Panel1) label->adjustSize();
 }
 
 void TForm1::SetUpList1() {
-  ui->List1->setColumnWidth(0, 200);
   ui->List1->setUniformRowHeights(true);  // every row is one line with a check box
-  ui->List1->header()->setStretchLastSection(true);
   ui->List1->setItemDelegate(new TList1CustomDrawItem(ui->List1));
   connect(ui->List1, &QTreeWidget::itemChanged, ui->List1->viewport(),
           qOverload<>(&QWidget::update));
@@ -211,14 +254,14 @@ TForm1::~TForm1() {
   qDeleteAll(FPendingRows);
 }
 
-void TForm1::LoadPictures() {
-  RegisterPictures();
-  ui->Image1->setPixmap(LoadJpegPixmap(":/pictures/banner.jpg"));
-}
-
 // The Scan and About pages are not on screen before the window's first paint, nor is the icon
-// needed to draw it; their pictures are decoded right after it.
-void TForm1::LoadPagePictures() {
+// needed to draw it; their labels are measured, the found list's columns sized and their pictures
+// decoded right after it. (Sizing the columns measures the list's header in a bold face of its
+// own.)
+void TForm1::SetUpHiddenPages() {
+  SizeLabels(ui->TabSheet1->findChildren<QLabel*>() + ui->TabSheet2->findChildren<QLabel*>());
+  ui->List1->setColumnWidth(0, 200);
+  ui->List1->header()->setStretchLastSection(true);
   ui->Image2->setPixmap(LoadJpegPixmap(":/pictures/shield.jpg"));
   const QPixmap icon = LoadJpegPixmap(":/pictures/icon.jpg");
   if (icon.isNull()) return;
@@ -430,9 +473,9 @@ void TForm1::EndPumping() {
 // the window that often would cost more than the scan itself. The window is drawn at most once
 // per paint interval; a request that comes sooner is held and sent again when it is due.
 bool TForm1::event(QEvent* event) {
-  if (event->type() == QEvent::Paint && !FPagePicturesDue) {
-    FPagePicturesDue = true;
-    QTimer::singleShot(0, this, [this] { LoadPagePictures(); });
+  if (event->type() == QEvent::Paint && !FHiddenPagesDue) {
+    FHiddenPagesDue = true;
+    QTimer::singleShot(0, this, [this] { SetUpHiddenPages(); });
   }
   if (event->type() == QEvent::UpdateRequest) {
     // While a command pumps, its window is drawn less often: each drawing of the found list

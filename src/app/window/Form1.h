@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+class QLabel;
 class QMouseEvent;
 class QTimer;
 class QTreeWidgetItem;
@@ -109,8 +110,8 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   void SetUpLook();
   void SetUpList1();
   void CreateBars();
-  void LoadPictures();
-  void LoadPagePictures();
+  void SizeLabels(const QList<QLabel*>& labels);
+  void SetUpHiddenPages();
   void ConnectHandlers();
   void StartTimer2();
   // The window paints at most once per paint interval, but a tick of a bar's marquee timer
@@ -149,7 +150,7 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   bool FPaintNow = false;
   bool FLabel17Pressed = false;
   bool FShown = false;
-  bool FPagePicturesDue = false;
+  bool FHiddenPagesDue = false;
 };
 
 }  // namespace grendix

@@ -81,6 +81,14 @@ TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.Image2->pixmap().isNull(); }));
   EXPECT_EQ(ui.Image3->pixmap().size(), QSize(32, 32));
   EXPECT_FALSE(form->windowIcon().isNull());
+  // Each label is as large as its text, on every page.
+  for (QLabel* label : form->findChildren<QLabel*>()) {
+    if (label->objectName().startsWith("Image") || label == ui.Panel1) continue;
+    const QSize size = label->size(), hint = label->sizeHint();
+    EXPECT_EQ(std::make_pair(size.width(), size.height()),
+              std::make_pair(hint.width(), hint.height()))
+        << label->objectName().toStdString();
+  }
   EXPECT_EQ(ui.Button1->geometry(), QRect(-1, 8, 257, 65));
   EXPECT_FALSE(ui.Button2->isEnabled());
   EXPECT_EQ(ui.Label16->text(), "Letest Scan: ");
@@ -124,10 +132,18 @@ TEST_F(Form1Test, LoadsTheDatabaseOnlyWhenItIsAFile) {
 TEST_F(Form1Test, LoadErrorGoesToTheGeneralErrorReport) {
   const std::string path = temp.Write("tbdb.dat", "x");
   services.DatabasePath = path;
-  services.LoadDatabase = [](const std::string& p, TTextList&) { throw EFOpenError(p); };
+  const QFont applicationFont = QApplication::font();
+  QFont fontOfTheBox;
+  services.LoadDatabase = [&fontOfTheBox](const std::string& p, TTextList&) {
+    fontOfTheBox = QApplication::font();
+    throw EFOpenError(p);
+  };
   Create();
   ASSERT_EQ(fake.boxes.shown.size(), 1u);
   EXPECT_EQ(fake.boxes.shown[0], (TBox{"Cannot open file " + path + ".", ApplicationTitle, 0x10}));
+  // The box comes while the window is being made, in the application's font, not the window's.
+  EXPECT_EQ(fontOfTheBox, applicationFont);
+  EXPECT_EQ(QApplication::font(), applicationFont);
 }
 
 TEST_F(Form1Test, ShowsTheLastScanOnceShown) {
