@@ -13,9 +13,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QIcon>
-#include <QImageReader>
 #include <QPainter>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -81,9 +79,6 @@ qint64 CoarseClockNs() {
   return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-constexpr const char* kFusionGroupBoxFrame =
-    ":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png";
-
 // Gives the application FONT for as long as it lives.
 class TApplicationFontDuring {
  public:
@@ -119,15 +114,9 @@ TForm1::TForm1(TProcessState& state, TForm1Services& services, QWidget* parent)
       FUpdate(*this, *services.Update) {
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   RegisterPictures();
-  // While the controls are made, the second core decodes the banner and reads the picture the
-  // style draws a group box's frame from: that first reading loads Qt's picture-format plugins,
-  // which the first paint then finds loaded.
-  const bool fusion = style()->name() == QLatin1String("fusion");
-  std::future<QImage> banner = std::async(std::launch::async | std::launch::deferred, [fusion] {
-    QImage image = LoadJpegImage(":/pictures/banner.jpg");
-    if (fusion) QImageReader(kFusionGroupBoxFrame).read();
-    return image;
-  });
+  // The banner is decoded on the second core while the controls are made.
+  std::future<QImage> banner = std::async(std::launch::async | std::launch::deferred,
+                                          [] { return LoadJpegImage(":/pictures/banner.jpg"); });
   // The window's font is set before its controls exist, so each is made and measured once in it.
   QFont font(InstalledFamily(QStringLiteral("Segoe UI")));
   font.setPixelSize(13);
