@@ -117,12 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class HTTPFetchTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Only the mapped loopback server may be reached, never a proxy.
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
-    FServer = new TLocalServer({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
-                               R"(^(\d+))");
-  }
+  static void SetUpTestSuite() { FServer = test::StartSuiteFixtureServer(); }
   static void TearDownTestSuite() {
     delete FServer;
     FServer = nullptr;

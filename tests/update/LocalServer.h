@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -125,6 +126,13 @@ class TSilentServer {
 inline TLocalServer StartFixtureServer() {
   return TLocalServer({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
                       R"(^(\d+))");
+}
+
+// The fixture server for a whole suite. Only the mapped loopback server may be reached, never a
+// proxy named in the environment.
+inline TLocalServer* StartSuiteFixtureServer() {
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+  return new TLocalServer(StartFixtureServer());
 }
 
 // A plain static file server over DIRECTORY.

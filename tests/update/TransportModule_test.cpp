@@ -27,11 +27,7 @@ constexpr const char* kHost = "update.test";
 
 class TransportModuleTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
-    FServer = new TLocalServer({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
-                               R"(^(\d+))");
-  }
+  static void SetUpTestSuite() { FServer = test::StartSuiteFixtureServer(); }
   static void TearDownTestSuite() {
     delete FServer;
     FServer = nullptr;

@@ -98,8 +98,7 @@ TEST_F(QtHandOverTest, DestructionAnswersAWaitingWorker) {
 }
 
 TEST_F(QtHandOverTest, AFileFetchWithWaitThreadReturnsAfterItsEvent) {
-  test::TLocalServer server({"python3", GRENDIX_SOURCE_DIR "/tests/update/fixture_server.py"},
-                            R"(^(\d+))");
+  test::TLocalServer server = test::StartFixtureServer();
   THTTPFetch fetch(TQtHandOver::Instance(), NewCurlTransport);
   test::TFetchRecord record;
   record.Attach(fetch);
