@@ -121,6 +121,7 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   // Label17Click runs on a left-button press and release both over Label17.
   bool Label17Mouse(QMouseEvent* event);
   void ApplyLineChanges();
+  void AddPendingRows();
   // A command that pumped has returned: the line changes are shown at once again.
   void EndPumping();
 
@@ -134,6 +135,8 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   QTimer* FTimer2 = nullptr;
   static constexpr qint64 kPaintIntervalMs = 40;
   static constexpr qint64 kPumpingPaintIntervalMs = 100;
+  // Under a frame, so input is still handled at once, yet long enough that the fixed cost of
+  // handling the messages stays small beside the scan's own work.
   static constexpr qint64 kPumpIntervalNs = 10'000'000;
   qint64 FLastPumpNs = 0;  // coarse monotonic clock; 0: not pumped yet
   bool FPumping = false;   // a command is pumping: line changes wait for the next pump
@@ -144,7 +147,6 @@ class TForm1 : public QWidget, public TScanView, public TUpdateView {
   } FLineChanges;
   // Found rows not yet in the list: they join it together at the next pump, as one insertion.
   QList<QTreeWidgetItem*> FPendingRows;
-  void AddPendingRows();
   QElapsedTimer FLastPaint;
   QTimer* FHeldPaint = nullptr;
   bool FPaintNow = false;
