@@ -7,6 +7,7 @@
 //   build/dev/bin/scan_bench --benchmark_filter=none   # the ratios only
 
 #include "BenchWindow.h"
+#include "ScanFixture.h"
 #include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/ScanCommands.h"
@@ -35,34 +36,9 @@
 namespace grendix {
 namespace {
 
-constexpr int kLines = 100000;
-constexpr int kFoundEvery = 100;  // 1,000 found objects
+constexpr int kLines = bench::kScanLines;
 
 std::string gHome;
-
-// Database lines spread over the three token families; every hundredth names a folder that exists.
-void FillDatabase(TTextList& lines) {
-  const char* templates[] = {"%%appdatafolder%%\\Vendor", "%%af%%\\Bar",
-                             "[programfiles32root]\\Tool", "%%localappdatafolder%%\\Helper"};
-  for (int i = 0; i < kLines; ++i) {
-    std::string name = std::string(templates[i % 4]) + std::to_string(i);
-    lines.Add(name + "=;Adware " + std::to_string(i) + ";");
-  }
-}
-
-void MakeTree() {
-  gHome = (std::filesystem::temp_directory_path() / "grendix-scan-bench").string();
-  std::filesystem::remove_all(gHome);
-  const std::string config = gHome + "/.config", data = gHome + "/.local/share";
-  for (int i = 0; i < kLines; i += kFoundEvery) {
-    if (i % 4 == 0) std::filesystem::create_directories(config + "/Vendor" + std::to_string(i));
-    if (i % 4 == 1) std::filesystem::create_directories(config + "/Bar" + std::to_string(i));
-    if (i % 4 == 3) std::filesystem::create_directories(data + "/Helper" + std::to_string(i));
-  }
-  ::setenv("HOME", gHome.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-}
 
 // The floor's paths: each line's expansion with "\\" read as "/", as the scan's own folder test
 // would take the drive root "/".
@@ -88,7 +64,7 @@ struct THeadlessScan {
   TScanCommands Commands{State, View, Services};
 
   THeadlessScan() {
-    FillDatabase(State.DatabaseLines);
+    bench::FillDatabase(State.DatabaseLines);
     Services.OpenLog = [] {};
   }
 };
@@ -146,7 +122,7 @@ void BM_ScanWithWindow(benchmark::State& bench) {
   bench::TBenchWindow window;
   TProcessState& state = window.State;
   TForm1& form = *window.Form;
-  FillDatabase(state.DatabaseLines);
+  bench::FillDatabase(state.DatabaseLines);
   form.show();
   QApplication::processEvents();
   for (auto _ : bench) form.Button1Click();
@@ -163,7 +139,7 @@ BENCHMARK(BM_ScanWithWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  grendix::MakeTree();
+  grendix::gHome = grendix::bench::MakeScanTree("grendix-scan-bench");
   grendix::CompareWithStatLoop();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

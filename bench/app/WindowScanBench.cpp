@@ -4,6 +4,7 @@
 //   build/dev/bin/window_scan_bench [ROUNDS]     (9 rounds by default)
 
 #include "BenchWindow.h"
+#include "ScanFixture.h"
 
 #include "app/ConsoleScanView.h"
 #include "app/ScanCommands.h"
@@ -22,33 +23,7 @@
 namespace grendix {
 namespace {
 
-constexpr int kLines = 100000;
-constexpr int kFoundEvery = 100;  // 1,000 found objects
-
-// Lines spread over the three token families; every hundredth names a folder that exists.
-void FillDatabase(TTextList& lines) {
-  const char* templates[] = {"%%appdatafolder%%\\Vendor", "%%af%%\\Bar",
-                             "[programfiles32root]\\Tool", "%%localappdatafolder%%\\Helper"};
-  for (int i = 0; i < kLines; ++i)
-    lines.Add(templates[i % 4] + std::to_string(i) + "=;Adware " + std::to_string(i) + ";");
-}
-
-// The folder tree under a fresh home; returns the home.
-std::string MakeTree() {
-  const std::string home =
-      (std::filesystem::temp_directory_path() / "grendix-window-scan-bench").string();
-  std::filesystem::remove_all(home);
-  const std::string config = home + "/.config", data = home + "/.local/share";
-  for (int i = 0; i < kLines; i += kFoundEvery) {
-    if (i % 4 == 0) std::filesystem::create_directories(config + "/Vendor" + std::to_string(i));
-    if (i % 4 == 1) std::filesystem::create_directories(config + "/Bar" + std::to_string(i));
-    if (i % 4 == 3) std::filesystem::create_directories(data + "/Helper" + std::to_string(i));
-  }
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-  return home;
-}
+constexpr int kLines = bench::kScanLines;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -57,9 +32,9 @@ double Median(std::vector<double> values) {
 
 int Run(int rounds) {
   bench::TBenchWindow window;
-  FillDatabase(window.State.DatabaseLines);
+  bench::FillDatabase(window.State.DatabaseLines);
   TProcessState headlessState;
-  FillDatabase(headlessState.DatabaseLines);
+  bench::FillDatabase(headlessState.DatabaseLines);
   std::FILE* sink = std::fopen("/dev/null", "w");
   TConsoleScanView console(sink);
   TScanCommands headless(headlessState, console, window.Scan);
@@ -110,7 +85,7 @@ int Run(int rounds) {
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const std::string home = grendix::MakeTree();
+  const std::string home = grendix::bench::MakeScanTree("grendix-window-scan-bench");
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
   const int status = rounds > 0 ? grendix::Run(rounds) : 2;
