@@ -9,7 +9,7 @@ import sys
 import tempfile
 import time
 
-from x11session import XSession
+from x11session import XSession, home_env
 
 CAPTION = "Kestrune Grendix 2015\u2122"
 LINES = 3000000  # long enough that the scan is still running when Scan is pressed again
@@ -28,6 +28,7 @@ def main(bin_dir):
         program_dir = os.path.join(home, "program")
         os.makedirs(program_dir)
         shutil.copy(os.path.join(bin_dir, "grendix"), program_dir)
+        shutil.copytree(os.path.join(bin_dir, "modules"), os.path.join(program_dir, "modules"))
         text = os.path.join(home, "lines.txt")
         with open(text, "w") as f:
             for i in range(LINES):
@@ -36,16 +37,8 @@ def main(bin_dir):
                         os.path.join(program_dir, "tbdb.dat")], check=True)
 
         config = os.path.join(home, ".config")
-        fake_bin = os.path.join(home, "bin")
-        os.makedirs(fake_bin)
-        opened = os.path.join(home, "opened.txt")
-        with open(os.path.join(fake_bin, "xdg-open"), "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
-        os.chmod(os.path.join(fake_bin, "xdg-open"), 0o755)
-        env = dict(session.env, HOME=home, XDG_CONFIG_HOME=config,
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   PATH=fake_bin + ":" + os.environ["PATH"], LC_ALL="C",
+        env, opened = home_env(session, home)
+        env.update(LC_ALL="C",
                    # The start-up update check goes to a closed loopback port and fails at once.
                    GRENDIX_UPDATE_HOST="updates.invalid",
                    GRENDIX_CONNECT_TO="updates.invalid:80:127.0.0.1:1")

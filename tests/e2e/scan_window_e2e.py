@@ -9,7 +9,7 @@ import subprocess
 import sys
 import tempfile
 
-from x11session import XSession
+from x11session import XSession, home_env
 
 TITLE = "Kestrune Grendix 2015"
 CAPTION = "Kestrune Grendix 2015\u2122"  # the application title, exactly
@@ -24,17 +24,8 @@ def main(bin_dir):
         found = os.path.join(config, "BabylonToolbar")  # %%appdatafolder%%\BabylonToolbar
         os.makedirs(found)
         # The shell's "open" is xdg-open; ours records what it was asked to open.
-        fake_bin = os.path.join(home, "bin")
-        os.makedirs(fake_bin)
-        opened = os.path.join(home, "opened.txt")
-        with open(os.path.join(fake_bin, "xdg-open"), "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
-        os.chmod(os.path.join(fake_bin, "xdg-open"), 0o755)
-
-        env = dict(session.env, HOME=home, XDG_CONFIG_HOME=config,
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   PATH=fake_bin + ":" + os.environ["PATH"], LC_ALL="C")
+        env, opened = home_env(session, home)
+        env["LC_ALL"] = "C"
         env.pop("GRENDIX_UPDATE_HOST", None)
         program = subprocess.Popen([os.path.join(bin_dir, "grendix")], env=env)
 

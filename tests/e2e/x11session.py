@@ -7,6 +7,22 @@ import time
 from Xlib import X, display, protocol
 
 
+def home_env(session, home):
+    """The display's environment with HOME and the XDG folders in HOME, and an xdg-open that only
+    records what it was asked to open; returns it and the record's path."""
+    fake_bin = os.path.join(home, "bin")
+    os.makedirs(fake_bin)
+    opened = os.path.join(home, "opened.txt")
+    with open(os.path.join(fake_bin, "xdg-open"), "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
+    os.chmod(os.path.join(fake_bin, "xdg-open"), 0o755)
+    env = dict(session.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               PATH=fake_bin + ":" + os.environ["PATH"])
+    return env, opened
+
+
 class XSession:
     def __init__(self):
         read_fd, write_fd = os.pipe()
