@@ -2,6 +2,7 @@
 #include "database/PathTemplate.h"
 #include "platform/FixedSystemFolders.h"
 #include "platform/TemplateValues.h"
+#include "support/AnnsMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,7 @@
 namespace grendix {
 namespace {
 
-TFixedSystemFolders AnnsMachine() {
-  TFixedSystemFolders folders;
-  folders.SetWindowsFolder("C:\\WINDOWS");
-  folders.SetSystemFolder("C:\\WINDOWS\\system32");
-  folders.SetTempFolder("C:\\Users\\Ann\\AppData\\Local\\Temp");
-  folders.SetUserName("Ann");
-  folders.SetProgramFilesFolder("C:\\Program Files (x86)");
-  folders.SetLocalAppDataFolder("C:\\Users\\Ann\\AppData\\Local");
-  folders.SetCommonFilesFolder("C:\\Program Files (x86)\\Common Files");
-  folders.SetSpecialFolder(CSIDL_APPDATA, "C:\\Users\\Ann\\AppData\\Roaming");
-  folders.SetSpecialFolder(CSIDL_PERSONAL, "C:\\Users\\Ann\\Documents");
-  folders.SetSpecialFolder(CSIDL_SENDTO, "C:\\Users\\Ann\\SendTo");
-  return folders;
-}
+using test::AnnsMachine;
 
 // Values that hold tokens, or halves of them, so that later steps find what earlier ones put in.
 TFixedSystemFolders TokenValues() {
