@@ -60,6 +60,17 @@ std::vector<std::string> Leftovers(const std::string& folder) {
   return found;
 }
 
+// Cuts QUARANTINE's K-th step point short, as a kill or as an I/O error; COUNT counts the points
+// passed and CUTAT names the one cut.
+void CutAtStep(TQuarantine& quarantine, int k, bool kill, int& count, std::string& cutAt) {
+  quarantine.SetStepHook([k, kill, &count, &cutAt](const std::string& point) {
+    if (++count != k) return;
+    cutAt = point;
+    if (kill) throw TKilled();
+    throw EInOutError("cut at " + point, EIO);
+  });
+}
+
 class QuarantineJournal : public ::testing::TestWithParam<std::tuple<TWay, bool>> {
  protected:
   void SetUp() override {
@@ -125,12 +136,7 @@ TEST_P(QuarantineJournal, TakingAnObjectCutAtEveryStepLosesNothing) {
     TQuarantine quarantine = Make(settings);
     int count = 0;
     std::string cutAt;
-    quarantine.SetStepHook([&](const std::string& point) {
-      if (++count != k) return;
-      cutAt = point;
-      if (kill) throw TKilled();
-      throw EInOutError("cut at " + point, EIO);
-    });
+    CutAtStep(quarantine, k, kill, count, cutAt);
     try {
       quarantine.Quarantine(object, "Foo");
       reachedEnd = count < k;
@@ -162,12 +168,7 @@ TEST_P(QuarantineJournal, RestoringAnObjectCutAtEveryStepLosesNothing) {
     ASSERT_TRUE(taken.Removed) << taken.Reason;
     int count = 0;
     std::string cutAt;
-    quarantine.SetStepHook([&](const std::string& point) {
-      if (++count != k) return;
-      cutAt = point;
-      if (kill) throw TKilled();
-      throw EInOutError("cut at " + point, EIO);
-    });
+    CutAtStep(quarantine, k, kill, count, cutAt);
     try {
       quarantine.Restore(taken.Id);
       reachedEnd = count < k;
