@@ -248,6 +248,7 @@ TForm1::~TForm1() {
 // decoded right after it. (Sizing the columns measures the list's header in a bold face of its
 // own.)
 void TForm1::SetUpHiddenPages() {
+  if (FServices.AfterFirstPaint) FServices.AfterFirstPaint();
   SizeLabels(ui->TabSheet1->findChildren<QLabel*>() + ui->TabSheet2->findChildren<QLabel*>());
   ui->List1->setColumnWidth(0, 200);
   ui->List1->header()->setStretchLastSection(true);

@@ -35,6 +35,7 @@ struct TForm1Services {
   std::function<void(const std::string& path, TTextList& lines)> LoadDatabase;
   std::string DatabasePath;  // the executable's folder + "tbdb.dat"
   TUpdateServices* Update = nullptr;
+  std::function<void()> AfterFirstPaint;  // once, right after the window is first drawn
 };
 
 // The main window: banner, the Welcome, Scan and About pages, and the status bar. Its handlers

@@ -8,6 +8,7 @@
 #include "app/window/FontSubstitutes.h"
 #include "app/window/Form1.h"
 #include "app/window/QtMessageBoxes.h"
+#include "app/window/StartupPrefault.h"
 #include "core/Branding.h"
 #include "database/Database.h"
 #include "options/optscan.h"
@@ -16,15 +17,18 @@
 #include "update/qt/QtHandOver.h"
 
 #include <QApplication>
+#include <QImageReader>
 
 #include <fontconfig/fontconfig.h>
 
 #include <clocale>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -40,6 +44,12 @@ constexpr const char* Help =
     "\n"
     "  --windows DIR   scan and clean the Windows installation whose system drive is DIR\n"
     "  --wine PREFIX   scan and clean the Wine prefix PREFIX (only its drive_c)\n";
+
+// What the window's first paint allocates (some 2.5 MB), with a margin.
+constexpr size_t StartupHeapSize = 4 << 20;
+// The libraries whose code builds and draws the window.
+constexpr std::string_view DrawingLibraries[] = {"libQt6Core.", "libQt6Gui.", "libQt6Widgets.",
+                                                 "libharfbuzz.", "libfreetype."};
 
 // --help and --version are answered before Qt starts, so they work without a display.
 // Returns the exit status when one of them was given.
@@ -94,11 +104,6 @@ std::string TakeTargetOptions(int& argc, char** argv, grendix::TScanTargetChoice
 int main(int argc, char** argv) {
   using namespace grendix;
   if (std::optional<int> code = AnswerInformationOptions(argc, argv)) return *code;
-  // fontconfig reading its configuration is the longest single step before the first paint, and
-  // any window with text pays it. It runs on the second core while Qt starts, and is awaited
-  // before the first window needs a font. fontconfig installs its configuration atomically, so
-  // Qt's own FcInit finds it made.
-  std::jthread fontconfig([] { FcInit(); });
   THostOptions hostOptions;
   if (std::string error = TakeTargetOptions(argc, argv, hostOptions.Target); !error.empty()) {
     std::cerr << "grendix: " << error << "\n" << Help;
@@ -114,7 +119,25 @@ int main(int argc, char** argv) {
   // Made first, so the lists outlive every window that works on them.
   TProcessState state;
 
+  // While Qt starts and the window is built, the second core maps the memory and code the first
+  // paint touches (see StartupPrefault.h), has fontconfig read its configuration, the longest
+  // single step before the first paint, and loads the image format plugins that Qt asks before
+  // it reads the style's own pictures. fontconfig installs its configuration atomically, so
+  // Qt's own FcInit finds it made. Nothing below returns before Qt has started.
+  const TMemoryRange startupHeap = GrowStartupHeap(StartupHeapSize);
+  std::promise<void> fontconfigRead, qtStarted;
+  std::future<void> fontconfigReady = fontconfigRead.get_future();
+  std::jthread secondCore([&fontconfigRead, qtReady = qtStarted.get_future(), startupHeap] {
+    Prefault(startupHeap, true);
+    FcInit();
+    fontconfigRead.set_value();
+    PrefaultLibraryCode(DrawingLibraries);
+    qtReady.wait();
+    QImageReader::supportedImageFormats();
+  });
+
   QApplication app(argc, argv);
+  qtStarted.set_value();
   std::setlocale(LC_ALL, "");  // date and time texts follow the user's LC_TIME
   QApplication::setApplicationName("grendix");
   QApplication::setDesktopFileName("grendix");
@@ -130,6 +153,7 @@ int main(int argc, char** argv) {
     LoadDatabase(path, lines);
   };
   services.DatabasePath = ExecutableFolder() + "tbdb.dat";
+  services.AfterFirstPaint = EndStartupHeap;
   TUpdateServices updateServices;
   // Never destroyed: workers may still hand over after every window is gone.
   updateServices.HandOver = &TQtHandOver::Instance();
@@ -143,7 +167,7 @@ int main(int argc, char** argv) {
   updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
   services.Update = &updateServices;
 
-  fontconfig.join();
+  fontconfigReady.wait();
   TForm1 form(state, services);  // FormCreate loads the database
   if (!scanServices.IdleStatusBar.empty()) form.SetStatusBar(scanServices.IdleStatusBar);
   Toptscan optscan(host.Folders, host.FolderTest);  // created hidden; nothing shows it

@@ -60,6 +60,8 @@ class Form1Test : public ::testing::Test {
 };
 
 TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
+  int afterFirstPaint = 0;
+  services.AfterFirstPaint = [&] { ++afterFirstPaint; };
   TForm1 counting(state, services);
   EXPECT_TRUE(counting.Timer2().isActive());  // Timer2 counts from the window's creation
   counting.Timer2().stop();
@@ -77,8 +79,13 @@ TEST_F(Form1Test, LaysOutTheWindowAsDesigned) {
   EXPECT_EQ(ui.Image1->pixmap().size(), QSize(743, 89));
   // The hidden pages' pictures and the icon come right after the first paint.
   EXPECT_TRUE(ui.Image2->pixmap().isNull());
+  EXPECT_EQ(afterFirstPaint, 0);
   form->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.Image2->pixmap().isNull(); }));
+  EXPECT_EQ(afterFirstPaint, 1);
+  form->repaint();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(afterFirstPaint, 1);  // once
   EXPECT_EQ(ui.Image3->pixmap().size(), QSize(32, 32));
   EXPECT_FALSE(form->windowIcon().isNull());
   // Each label is as large as its text, on every page.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace grendix {
+
+// On virtual machines a page fault costs some 10 µs, where mapping the same pages in bulk costs
+// about 1 µs each; faults were the larger part of the window's start-up. So start-up grows the
+// heap once by what the first paint will use, and the second core maps that memory and the code
+// of the libraries that draw while the first core builds the window. Nothing here changes what
+// any memory holds, and where the system refuses (an older kernel), the pages simply fault in as
+// they are touched.
+struct TMemoryRange {
+  char* From = nullptr;
+  size_t Length = 0;
+};
+
+// Grows the main heap so that at least BYTES of it are free, and keeps it so until
+// EndStartupHeap(). Call it on the main thread, before other threads allocate. Returns the free
+// part, or an empty range.
+TMemoryRange GrowStartupHeap(size_t bytes);
+// Shrinks the heap back to its usual margin (after the first paint).
+void EndStartupHeap();
+
+// Maps RANGE's pages, writable or for reading, a little at a time so that the other threads'
+// own mapping changes wait little for it.
+void Prefault(TMemoryRange range, bool writable);
+// Maps the code of each loaded library whose file name starts with one of PREFIXES.
+void PrefaultLibraryCode(std::span<const std::string_view> prefixes);
+
+}  // namespace grendix
