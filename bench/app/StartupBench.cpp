@@ -1,5 +1,6 @@
 // Start-up time: from the start of the process to the end of the main window's first paint, for
-// grendix (with the database beside it) and for an empty Qt window, started in turns.
+// grendix (with the database beside it), for an empty Qt window and for that window with one line
+// of text, started in turns. The last shows what of the start-up any window with text pays.
 //
 //   build/dev/bin/startup_bench [RUNS]     (20 runs of each by default; offscreen unless
 //                                           QT_QPA_PLATFORM says otherwise)
@@ -35,8 +36,14 @@ struct TStart {
   double Cpu = 0;    // ms of CPU the process used, user and system; it ends at its first paint
 };
 
+struct TProgram {
+  const char* Name;
+  std::string Path;
+  const char* Argument;  // or nullptr
+};
+
 // Starts PROGRAM and times it to its first paint.
-TStart TimeToFirstPaint(const std::string& program) {
+TStart TimeToFirstPaint(const TProgram& program) {
   int out[2];
   if (::pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -44,10 +51,12 @@ TStart TimeToFirstPaint(const std::string& program) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.Path.c_str()),
+                             const_cast<char*>(program.Argument), nullptr};
   const long long start = Now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, program.Path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   std::string text;
@@ -78,7 +87,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
-  const std::string programs[2] = {(bin / "grendix").string(), (bin / "empty_window").string()};
+  const std::string emptyWindow = (bin / "empty_window").string();
+  const TProgram programs[] = {{"grendix", (bin / "grendix").string(), nullptr},
+                               {"empty window", emptyWindow, nullptr},
+                               {"one label", emptyWindow, "--one-label"}};
+  constexpr int count = std::size(programs);
   const std::filesystem::path database = bin / "tbdb.dat";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(database, ec)) {
@@ -93,28 +106,29 @@ int main(int argc, char** argv) {
               static_cast<std::uintmax_t>(std::filesystem::file_size(database)), runs);
 
   for (int warm = 0; warm < 3; ++warm)  // libraries and fonts into the page cache
-    for (const std::string& program : programs) TimeToFirstPaint(program);
-  std::vector<double> wall[2], cpu[2];
+    for (const TProgram& program : programs) TimeToFirstPaint(program);
+  std::vector<double> wall[count], cpu[count];
   for (int run = 0; run < runs; ++run) {
-    for (int k = 0; k < 2; ++k) {
-      const int which = (run + k) % 2;  // each goes first in every other round
+    for (int k = 0; k < count; ++k) {
+      const int which = (run + k) % count;  // each goes first in turn
       const TStart start = TimeToFirstPaint(programs[which]);
       if (start.Wall < 0) {
-        std::fprintf(stderr, "startup_bench: %s reported no first paint\n",
-                     programs[which].c_str());
+        std::fprintf(stderr, "startup_bench: %s reported no first paint\n", programs[which].Name);
         return 1;
       }
       wall[which].push_back(start.Wall);
       cpu[which].push_back(start.Cpu);
     }
   }
-  const char* names[2] = {"grendix", "empty window"};
-  for (int which = 0; which < 2; ++which)
-    std::printf("%-13s first paint after %6.1f ms (quartiles %6.1f .. %6.1f), CPU %6.1f ms\n",
-                names[which], Percentile(wall[which], 0.5), Percentile(wall[which], 0.25),
-                Percentile(wall[which], 0.75), Percentile(cpu[which], 0.5));
+  const double emptyWall = Percentile(wall[1], 0.5), emptyCpu = Percentile(cpu[1], 0.5);
+  for (int which = 0; which < count; ++which)
+    std::printf(
+        "%-13s first paint after %6.1f ms (quartiles %6.1f .. %6.1f), CPU %6.1f ms; "
+        "%.2f and %.2f of the empty window\n",
+        programs[which].Name, Percentile(wall[which], 0.5), Percentile(wall[which], 0.25),
+        Percentile(wall[which], 0.75), Percentile(cpu[which], 0.5),
+        Percentile(wall[which], 0.5) / emptyWall, Percentile(cpu[which], 0.5) / emptyCpu);
   std::printf("ratio of medians: %.2f to the first paint (target at most 1.3), %.2f in CPU time\n",
-              Percentile(wall[0], 0.5) / Percentile(wall[1], 0.5),
-              Percentile(cpu[0], 0.5) / Percentile(cpu[1], 0.5));
+              Percentile(wall[0], 0.5) / emptyWall, Percentile(cpu[0], 0.5) / emptyCpu);
   return 0;
 }
