@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,30 +20,27 @@ constexpr int MADV_POPULATE_READ = 22;
 constexpr int MADV_POPULATE_WRITE = 23;
 #endif
 
-constexpr size_t DefaultTopPad = 128 * 1024;  // glibc's own margin
-constexpr size_t ProbeSize = 64 * 1024;       // below the heap's mmap threshold
+constexpr size_t HeapMargin = 128 * 1024;  // what glibc keeps free at the top of the heap
 constexpr size_t MappingStep = 256 * 1024;
 
-char* ProgramBreak() {
-  return static_cast<char*>(::sbrk(0));
+// A block that is only freed again; the compiler may not leave the pair out.
+void AllocateAndFree(size_t bytes) {
+  void* volatile block = std::malloc(bytes);
+  std::free(block);
 }
 
 }  // namespace
 
+// glibc serves a block from the heap when it is smaller than the largest mapped block freed so
+// far, and trims the heap only once its free top reaches twice that. So freeing one mapped block
+// a little larger than BYTES lets a block of BYTES come from the heap, and freed, stay there as
+// its free top. Setting those thresholds with mallopt() would stop glibc from adjusting them for
+// the rest of the process.
 TMemoryRange GrowStartupHeap(size_t bytes) {
-  if (::mallopt(M_TOP_PAD, static_cast<int>(bytes)) == 0) return {};
-  // The next growth of the heap takes the margin along; a few blocks that outgrow what is left
-  // of it bring that growth about now. Freed, they join the free top, which stays.
-  char* const before = ProgramBreak();
-  std::array<void*, 64> probes{};
-  size_t count = 0;
-  while (count < probes.size() && ProgramBreak() == before) {
-    probes[count] = std::malloc(ProbeSize);
-    if (probes[count] == nullptr) break;
-    ++count;
-  }
-  for (size_t k = 0; k < count; ++k) std::free(probes[k]);
-  char* const after = ProgramBreak();
+  char* const before = static_cast<char*>(::sbrk(0));
+  AllocateAndFree(bytes + 2 * HeapMargin);
+  AllocateAndFree(bytes);
+  char* const after = static_cast<char*>(::sbrk(0));
   if (after <= before) return {};
   // The free top, which the next allocations are cut from, ends at the break.
   const size_t top = ::mallinfo2().keepcost;
@@ -52,9 +48,7 @@ TMemoryRange GrowStartupHeap(size_t bytes) {
 }
 
 void EndStartupHeap() {
-  ::mallopt(M_TOP_PAD, static_cast<int>(DefaultTopPad));
-  // The heap's own trimming waits for its threshold, which freed large blocks may have raised.
-  ::malloc_trim(DefaultTopPad);
+  ::malloc_trim(HeapMargin);
 }
 
 void Prefault(TMemoryRange range, bool writable) {

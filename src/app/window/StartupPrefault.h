@@ -17,11 +17,11 @@ struct TMemoryRange {
   size_t Length = 0;
 };
 
-// Grows the main heap so that at least BYTES of it are free, and keeps it so until
-// EndStartupHeap(). Call it on the main thread, before other threads allocate. Returns the free
-// part, or an empty range.
+// Grows the main heap so that at least BYTES of it are free at its top, where the next
+// allocations come from. Call it on the main thread, before other threads allocate. Returns the
+// free top, or an empty range where the heap could not grow.
 TMemoryRange GrowStartupHeap(size_t bytes);
-// Shrinks the heap back to its usual margin (after the first paint).
+// Gives what is left of that back to the system (after the first paint).
 void EndStartupHeap();
 
 // Maps RANGE's pages, writable or for reading, a little at a time so that the other threads'

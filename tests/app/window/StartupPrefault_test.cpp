@@ -96,9 +96,12 @@ TEST(StartupPrefaultHeap, StaysGrownUntilItsEnd) {
   char* const end = grown.From + grown.Length;
   EXPECT_EQ(static_cast<char*>(::sbrk(0)), end);
   Prefault(grown, true);
-  // A block freed at the top would let the heap shrink to its usual margin; it stays grown.
-  ::free(::malloc(64 * 1024));
-  EXPECT_GE(static_cast<char*>(::sbrk(0)), grown.From + (2 << 20));
+  // Blocks cut from the free top and freed again leave it as it was.
+  for (size_t size : {size_t{1000}, size_t{64 * 1024}, size_t{1 << 20}}) {
+    void* volatile block = ::malloc(size);
+    ::free(block);
+  }
+  EXPECT_EQ(static_cast<char*>(::sbrk(0)), end);
 
   EndStartupHeap();
   EXPECT_LT(static_cast<char*>(::sbrk(0)), end - (1 << 20));
