@@ -6,12 +6,12 @@
 
 namespace grendix {
 
-// On virtual machines a page fault costs some 10 µs, where mapping the same pages in bulk costs
-// about 1 µs each; faults were the larger part of the window's start-up. So start-up grows the
-// heap once by what the first paint will use, and the second core maps that memory and the code
-// of the libraries that draw while the first core builds the window. Nothing here changes what
-// any memory holds, and where the system refuses (an older kernel), the pages simply fault in as
-// they are touched.
+// On the virtual machines we measured, a page fault cost some 10 µs, where mapping the same pages
+// in bulk cost about 1 µs each; faults were the larger part of the window's start-up. So start-up
+// grows the heap once by what the first paint will use, and the second core maps that memory and
+// the code of the libraries that draw while the first core builds the window. Nothing here changes
+// what any memory holds, and where the system refuses (an older kernel), the pages simply fault in
+// as they are touched.
 struct TMemoryRange {
   char* From = nullptr;
   size_t Length = 0;

@@ -78,16 +78,19 @@ std::pair<long, long> CodeMappingSizes(std::string_view name) {
 }
 
 TEST(StartupPrefaultLibraries, MapsAllCodeOfTheNamedLibrariesOnly) {
-  const auto [gtestSize, gtestBefore] = CodeMappingSizes("libgtest");
   const auto [size, before] = CodeMappingSizes("libQt6Widgets.");
+  const auto [otherSize, otherBefore] = CodeMappingSizes("libharfbuzz.");
   ASSERT_GT(size, 0) << "the tests link Qt Widgets";
+  ASSERT_GT(otherSize, 0) << "Qt Gui links HarfBuzz";
   if (before == size) GTEST_SKIP() << "already wholly mapped";
   const std::string_view names[] = {"libQt6Widgets.", "libNoSuchLibrary."};
   PrefaultLibraryCode(names);
   const auto [sizeAfter, after] = CodeMappingSizes("libQt6Widgets.");
   if (after == before) GTEST_SKIP() << "this kernel cannot map pages in advance";
   EXPECT_EQ(after, size);
-  EXPECT_EQ(CodeMappingSizes("libgtest").second, gtestBefore);
+  if (otherBefore < otherSize) {
+    EXPECT_EQ(CodeMappingSizes("libharfbuzz.").second, otherBefore);
+  }
 }
 
 TEST(StartupPrefaultHeap, StaysGrownUntilItsEnd) {
