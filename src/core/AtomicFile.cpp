@@ -1,6 +1,7 @@
 #include "core/AtomicFile.h"
 
 #include "core/Errors.h"
+#include "core/UniqueDir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,16 +70,15 @@ void RemoveLeftoverTemporaries(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + TempSuffix;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
+  TUniqueDir dir = OpenDir(folder);
+  if (!dir) return;
   std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
         IsTempTail(name.substr(prefix.size())))
       leftovers.emplace_back(name);
   }
-  ::closedir(dir);
   for (const std::string& name : leftovers) ::unlink((folder + "/" + name).c_str());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/FolderSnapshot.h"
 
 #include "core/AnsiText.h"
+#include "core/UniqueDir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -60,10 +61,7 @@ TFolderSnapshot::TNode* TFolderSnapshot::Base(bool rooted) const {
 }
 
 void TFolderSnapshot::List(TNode& node) const {
-  struct TCloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, TCloseDir> handle(::opendir(node.Path.c_str()));
+  TUniqueDir handle = OpenDir(node.Path);
   if (!handle) {
     node.State = TNode::nsUnlistable;
     return;

@@ -1,6 +1,7 @@
 #include "platform/FolderTest.h"
 
 #include "core/AnsiText.h"
+#include "core/UniqueDir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -117,10 +118,7 @@ const TFolderTest::TListing* TFolderTest::Listing(const std::string& dir) const 
       cached->second.Modified.tv_nsec == info.st_mtim.tv_nsec)
     return &cached->second;
 
-  struct TCloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, TCloseDir> handle(::opendir(dir.c_str()));
+  TUniqueDir handle = OpenDir(dir);
   if (!handle) return nullptr;
   TListing listing;
   listing.Device = info.st_dev;

@@ -2,6 +2,7 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
+#include "core/UniqueDir.h"
 #include "targets/HiveRegistry.h"
 #include "targets/WindowsPath.h"
 #include "targets/WineRegistry.h"
@@ -94,10 +95,7 @@ std::string RealPath(const std::string& path) {
 
 std::vector<std::string> FolderNames(const std::string& dir) {
   std::vector<std::string> names;
-  struct TCloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, TCloseDir> handle(::opendir(dir.c_str()));
+  TUniqueDir handle = OpenDir(dir);
   if (!handle) return names;
   while (const dirent* entry = ::readdir(handle.get())) {
     std::string name(entry->d_name);

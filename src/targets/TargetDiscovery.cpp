@@ -1,6 +1,7 @@
 #include "targets/TargetDiscovery.h"
 
 #include "core/Errors.h"
+#include "core/UniqueDir.h"
 #include "targets/WindowsPath.h"
 
 #include <dirent.h>
@@ -45,10 +46,7 @@ std::string RealPath(const std::string& path) {
 
 std::vector<std::string> Subfolders(const std::string& dir) {
   std::vector<std::string> paths;
-  struct TCloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, TCloseDir> handle(::opendir(dir.c_str()));
+  TUniqueDir handle = OpenDir(dir);
   if (!handle) return paths;
   while (const dirent* entry = ::readdir(handle.get())) {
     std::string name(entry->d_name);

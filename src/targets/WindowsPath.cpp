@@ -1,6 +1,7 @@
 #include "targets/WindowsPath.h"
 
 #include "core/AnsiText.h"
+#include "core/UniqueDir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -71,10 +72,7 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
   std::string base = (!dir.empty() && dir.back() == '/') ? dir : dir + "/";
   struct stat info {};
   if (::lstat((base + name).c_str(), &info) == 0) return base + name;
-  struct TCloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, TCloseDir> handle(::opendir(dir.c_str()));
+  TUniqueDir handle = OpenDir(dir);
   if (!handle) return std::nullopt;
   std::string lower = AnsiLowerCase(name);
   std::optional<std::string> best;
