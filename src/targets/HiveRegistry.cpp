@@ -3,6 +3,7 @@
 #include "core/AnsiText.h"
 #include "core/Errors.h"
 #include "targets/Utf16.h"
+#include "targets/WindowsPath.h"
 
 #include <hivex.h>
 
@@ -16,18 +17,6 @@ namespace {
 struct TFree {
   void operator()(void* p) const { std::free(p); }
 };
-
-std::vector<std::string> SplitKeyPath(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = path.find('\\', pos);
-    if (end == std::string::npos) end = path.size();
-    if (end > pos) parts.push_back(path.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return parts;
-}
 
 }  // namespace
 

@@ -2,14 +2,11 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
-#include "core/UniqueDir.h"
 #include "targets/HiveRegistry.h"
 #include "targets/WindowsPath.h"
 #include "targets/WineRegistry.h"
 
-#include <dirent.h>
 #include <algorithm>
-#include <cstdlib>
 
 namespace grendix {
 namespace {
@@ -86,23 +83,6 @@ std::optional<std::string> NonEmpty(std::optional<std::string> value) {
 std::optional<std::string> UserString(const TRegistryView* user, const std::string& key,
                                       const std::string& name) {
   return user ? NonEmpty(user->StringValue(key, name)) : std::nullopt;
-}
-
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
-std::vector<std::string> FolderNames(const std::string& dir) {
-  std::vector<std::string> names;
-  TUniqueDir handle = OpenDir(dir);
-  if (!handle) return names;
-  while (const dirent* entry = ::readdir(handle.get())) {
-    std::string name(entry->d_name);
-    if (name != "." && name != ".." && IsLinuxFolder(dir + "/" + name)) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The Linux path of RELATIVE ("a/b/c") below DIR, each component matched without regard to case.

@@ -1,10 +1,8 @@
 #include "targets/TargetDiscovery.h"
 
 #include "core/Errors.h"
-#include "core/UniqueDir.h"
 #include "targets/WindowsPath.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <algorithm>
@@ -39,21 +37,9 @@ std::string Unescape(const std::string& field) {
   return out;
 }
 
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
 std::vector<std::string> Subfolders(const std::string& dir) {
   std::vector<std::string> paths;
-  TUniqueDir handle = OpenDir(dir);
-  if (!handle) return paths;
-  while (const dirent* entry = ::readdir(handle.get())) {
-    std::string name(entry->d_name);
-    if (name != "." && name != ".." && IsLinuxFolder(dir + "/" + name))
-      paths.push_back(dir + "/" + name);
-  }
-  std::sort(paths.begin(), paths.end());
+  for (const std::string& name : FolderNames(dir)) paths.push_back(dir + "/" + name);
   return paths;
 }
 

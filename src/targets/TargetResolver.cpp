@@ -2,16 +2,8 @@
 
 #include "targets/WindowsPath.h"
 
-#include <cstdlib>
-#include <memory>
-
 namespace grendix {
 namespace {
-
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
-}
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace grendix {
@@ -45,6 +47,18 @@ std::optional<char> DriveLetter(const std::string& path) {
   return std::nullopt;
 }
 
+std::vector<std::string> SplitKeyPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('\\', pos);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > pos) parts.emplace_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
 std::string JoinWindowsPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   return dir.back() == '\\' ? dir + name : dir + "\\" + name;
@@ -66,6 +80,23 @@ bool IsLinuxFolder(const std::string& path) {
 bool IsLinuxFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  TUniqueDir handle = OpenDir(dir);
+  if (!handle) return names;
+  while (const dirent* entry = ::readdir(handle.get())) {
+    std::string name(entry->d_name);
+    if (name != "." && name != ".." && IsLinuxFolder(dir + "/" + name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
 }
 
 std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace grendix {
 
@@ -17,6 +19,8 @@ void SetVariable(TVariables& variables, const std::string& name, const std::stri
 
 // The upper-case drive letter of "X:..." paths, else nullopt.
 std::optional<char> DriveLetter(const std::string& path);
+// The components of a backslash-separated path ("Software\\Foo\\" gives Software, Foo).
+std::vector<std::string> SplitKeyPath(std::string_view path);
 // DIR and NAME joined with one backslash.
 std::string JoinWindowsPath(const std::string& dir, const std::string& name);
 // The last component of a Windows path ("C:\Users\bob\" gives "bob").
@@ -27,5 +31,9 @@ std::string LastWindowsComponent(const std::string& path);
 std::optional<std::string> FindEntry(const std::string& dir, const std::string& name);
 bool IsLinuxFolder(const std::string& path);
 bool IsLinuxFile(const std::string& path);
+// The names of the folders in the Linux folder DIR (links to folders too), sorted.
+std::vector<std::string> FolderNames(const std::string& dir);
+// PATH with its links and dot components resolved; empty text when it does not exist.
+std::string RealPath(const std::string& path);
 
 }  // namespace grendix

@@ -3,6 +3,7 @@
 #include "core/AnsiText.h"
 #include "core/Errors.h"
 #include "targets/Utf16.h"
+#include "targets/WindowsPath.h"
 
 #include <fstream>
 #include <iterator>
@@ -166,18 +167,6 @@ bool ReadData(std::string_view text, TWineRegistry::TValue& value) {
   if (!ReadHexBytes(text, bytes)) return false;
   value.Data = IsTextType(value.Type) ? Utf16LeBytesToUtf8(bytes) : std::move(bytes);
   return true;
-}
-
-std::vector<std::string> SplitKeyPath(std::string_view path) {
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = path.find('\\', pos);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > pos) parts.emplace_back(path.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return parts;
 }
 
 std::string LowerPath(const std::vector<std::string>& parts, size_t count) {
