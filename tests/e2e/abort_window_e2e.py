@@ -9,7 +9,7 @@ import sys
 import tempfile
 import time
 
-from x11session import XSession, home_env
+from x11session import XSession, end_run, home_env
 
 CAPTION = "Kestrune Grendix 2015\u2122"
 LINES = 3000000  # long enough that the scan is still running when Scan is pressed again
@@ -90,15 +90,7 @@ def main(bin_dir):
         print("e2e abort: 1 passed, 0 failed")
         return 0
     finally:
-        if program is not None and program.poll() is None:
-            program.kill()
-        session.close()
-        keep = os.environ.get("GRENDIX_E2E_KEEP")
-        if keep:
-            for name in ("abort.png", "aborted.png"):
-                if os.path.exists(os.path.join(home, name)):
-                    shutil.copy(os.path.join(home, name), os.path.join(keep, name))
-        shutil.rmtree(home, ignore_errors=True)
+        end_run(program, session, home, ("abort.png", "aborted.png"))
 
 
 if __name__ == "__main__":

@@ -4,12 +4,11 @@ of closing."""
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 
-from x11session import XSession, home_env
+from x11session import XSession, end_run, home_env
 
 TITLE = "Kestrune Grendix 2015"
 CAPTION = "Kestrune Grendix 2015\u2122"  # the application title, exactly
@@ -70,15 +69,7 @@ def main(bin_dir):
         print("e2e scan: 1 passed, 0 failed")
         return 0
     finally:
-        if program is not None and program.poll() is None:
-            program.kill()
-        session.close()
-        keep = os.environ.get("GRENDIX_E2E_KEEP")
-        if keep:
-            for name in ("start.png", "question.png", "finished.png"):
-                if os.path.exists(os.path.join(home, name)):
-                    shutil.copy(os.path.join(home, name), os.path.join(keep, name))
-        shutil.rmtree(home, ignore_errors=True)
+        end_run(program, session, home, ("start.png", "question.png", "finished.png"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """A private Xvfb display and the few window operations the end-to-end tests need."""
 
 import os
+import shutil
 import subprocess
 import time
 
@@ -21,6 +22,20 @@ def home_env(session, home):
                XDG_CACHE_HOME=os.path.join(home, ".cache"),
                PATH=fake_bin + ":" + os.environ["PATH"])
     return env, opened
+
+
+def end_run(program, session, home, screenshots):
+    """Kills PROGRAM if it still runs, closes the display, keeps SCREENSHOTS (names in HOME) in
+    $GRENDIX_E2E_KEEP when that is set, and removes HOME."""
+    if program is not None and program.poll() is None:
+        program.kill()
+    session.close()
+    keep = os.environ.get("GRENDIX_E2E_KEEP")
+    if keep:
+        for name in screenshots:
+            if os.path.exists(os.path.join(home, name)):
+                shutil.copy(os.path.join(home, name), os.path.join(keep, name))
+    shutil.rmtree(home, ignore_errors=True)
 
 
 class XSession:
