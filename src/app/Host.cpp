@@ -4,24 +4,16 @@
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
-#include "app/TargetScan.h"
 #include "app/WindowsVersionText.h"
-#include "database/PathTemplate.h"
-#include "database/TemplateExpander.h"
 #include "platform/FixedSystemFolders.h"
-#include "platform/FolderSnapshot.h"
+#include "quarantine/QuarantineRemover.h"
+#include "quarantine/RemovalPolicy.h"
+#include "targets/HostMachine.h"
 
 #include <cstdlib>
 
 namespace grendix {
 namespace {
-
-// What one scan looks at: the special folders' values and the folders' listings, taken when a
-// line first needs them and dropped when the next scan begins.
-struct TScanSnapshot {
-  std::unique_ptr<TTemplateExpander> Expander;
-  std::unique_ptr<TFolderSnapshot> Folders;
-};
 
 std::string FromEnvironment(const char* name, const char* builtIn) {
   const char* value = std::getenv(name);
@@ -39,19 +31,8 @@ TUpdateOrigin ReadUpdateOrigin() {
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      Remover(
-          FolderTest, Folders, [this] { return SettingsFolder(); },
-          [this] { return TokenFolders(); }),
       UpdateOrigin(ReadUpdateOrigin()),
-      FTarget(options.Target),
-      FLinuxRemover(
-          FLinuxPaths, Folders, [this] { return SettingsFolder(); },
-          [this] {
-            return FTargetScan ? FTargetScan->KnownFolders() : std::vector<std::string>();
-          }),
-      FTargetRemover(FLinuxRemover, [this] {
-        return FTargetScan ? FTargetScan->KnownFolders() : std::vector<std::string>();
-      }) {
+      FTarget(options.Target) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
@@ -62,60 +43,36 @@ THost::THost(const THostOptions& options)
 
 THost::~THost() = default;
 
-TTargetScan& THost::TargetScan() {
-  if (!FTargetScan) FTargetScan = std::make_unique<TTargetScan>(FTarget);
-  return *FTargetScan;
-}
-
 std::string THost::SettingsFolder() {
   return grendix::SettingsFolder(Folders);
 }
 
-std::vector<std::string> THost::TokenFolders() {
-  std::vector<std::string> folders;
-  for (std::string_view token : PathTemplateTokens())
-    if (token != "%%user%%")
-      folders.push_back(ExpandPathTemplate(std::string(token), TemplateFolders()));
-  return folders;
+std::unique_ptr<TMachine> THost::OpenMachine() {
+  if (std::unique_ptr<TTarget> target = OpenScanTarget(FTarget)) return target;
+  return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());
+}
+
+std::unique_ptr<TObjectRemover> THost::RemoverFor(TMachine& machine) {
+  const std::string settings = SettingsFolder();
+  return std::make_unique<TQuarantineRemover>(
+      TRemovalPolicy(machine.KnownFolders(), machine.ProtectedFolders(), settings), settings);
+}
+
+TScanTexts THost::ScanTexts() {
+  return {[this] { return DateText(Clock); }, [this] { return TimeText(Clock); },
+          [] { return WindowsVersionText(); }};
 }
 
 TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   TScanServices s;
-  auto snapshot = std::make_shared<TScanSnapshot>();
-  s.ExpandPathTemplate = [this, snapshot](const std::string& t) {
-    if (!snapshot->Expander)
-      snapshot->Expander = std::make_unique<TTemplateExpander>(TemplateFolders());
-    return snapshot->Expander->Expand(t);
-  };
-  s.IsFolder = [this, snapshot](const std::string& path) {
-    if (!snapshot->Folders)
-      snapshot->Folders = std::make_unique<TFolderSnapshot>(FolderTest.DriveRoot());
-    // A path without a drive counts from the drive root, as the clean takes it, never from the
-    // working folder.
-    return snapshot->Folders->IsFolder(AnchoredAtDriveRoot(path));
-  };
-  // Every scan stores its date before it examines a line, so the last scan's snapshot ends here.
-  s.WriteScanDate = [this, snapshot](const std::string& text) {
-    *snapshot = TScanSnapshot();
-    WriteScanDate(Registry, text);
-  };
-  s.DateText = [this] { return DateText(Clock); };
-  s.TimeText = [this] { return TimeText(Clock); };
-  s.WindowsVersionText = [] { return WindowsVersionText(); };
+  s.OpenMachine = [this] { return OpenMachine(); };
+  s.WriteScanDate = [this](const std::string& text) { WriteScanDate(Registry, text); };
+  s.Texts = ScanTexts();
   s.SaveLog = [this](const TTextList& log) { SaveScanLog(log, Folders); };
   s.OpenLog = [this] { OpenScanLog(Shell, Folders); };
   s.Boxes = &boxes;
-  s.Remover = &Remover;
-  if (FTarget.Kind != stHost) {
-    s.WriteScanDate = [this](const std::string& text) {
-      FTargetScan.reset();
-      WriteScanDate(Registry, text);
-    };
-    s.TargetLogLines = [this] { return TargetScan().LogLines(); };
-    s.FindObjects = [this](const std::string& t) { return TargetScan().Find(t); };
-    s.IdleStatusBar = "Target: " + FTargetDescription;
-    s.Remover = &FTargetRemover;
-  }
+  s.RemoverFor = [this](TMachine& machine) { return RemoverFor(machine); };
+  if (!FTargetDescription.empty()) s.IdleStatusBar = "Target: " + FTargetDescription;
   return s;
 }
 

@@ -3,13 +3,11 @@
 
 #include "app/ScanServices.h"
 #include "app/ScanTarget.h"
-#include "app/TargetRemover.h"
 #include "platform/FolderTest.h"
 #include "platform/HostSystemFolders.h"
 #include "platform/Registry.h"
 #include "platform/SystemClock.h"
 #include "platform/XdgShellOpen.h"
-#include "quarantine/QuarantineRemover.h"
 
 #include <memory>
 #include <string>
@@ -37,8 +35,6 @@ struct THostOptions {
   TScanTargetChoice Target;     // a Windows installation or a Wine prefix instead of the host
 };
 
-class TTargetScan;
-
 class THost {
  public:
   // Throws EGrendixError when OPTIONS name a target that is none.
@@ -48,35 +44,31 @@ class THost {
   // The folder of the settings (log.txt, the quarantine, the setup program), created on demand.
   std::string SettingsFolder();
 
-  // The folders the template tokens stand for, as the templates expand them.
-  std::vector<std::string> TokenFolders();
+  // The machine the options chose, read afresh: the host or the target.
+  std::unique_ptr<TMachine> OpenMachine();
+
+  // The removal step for the objects found on MACHINE: its removal policy, then the quarantine.
+  std::unique_ptr<TObjectRemover> RemoverFor(TMachine& machine);
+
+  // The clock and system texts of the scan log.
+  TScanTexts ScanTexts();
 
   // The scan's services on this machine; questions and notices go to BOXES.
   TScanServices ScanServices(TMessageBoxes& boxes);
 
   TRegistry Registry;
   THostSystemFolders Folders;  // the machine's own, for the settings and protected folders
-  TFolderTest FolderTest;
+  TFolderTest FolderTest;      // Windows-style paths below the drive root, for the options window
   TSystemClock Clock;
   TXdgShellOpen Shell;
-  TQuarantineRemover Remover;
   const TUpdateOrigin UpdateOrigin;  // read once, here
 
   // The folders path templates are expanded with on the host: --values's, else the machine's.
   SystemFolders& TemplateFolders() { return FTemplateValues ? *FTemplateValues : Folders; }
 
-  // The target the last scan looked at, as it saw it; null for the host or before a scan.
-  const TTargetScan* ScannedTarget() const { return FTargetScan.get(); }
-
  private:
   TScanTargetChoice FTarget;
   std::string FTargetDescription;
-  std::unique_ptr<TTargetScan> FTargetScan;  // the running or last scan's
-  TTargetScan& TargetScan();                 // made at a scan's first look at the target
-  TFolderTest FLinuxPaths{"/"};              // a target's objects are taken at their Linux paths
-  TQuarantineRemover FLinuxRemover;
-  TTargetRemover FTargetRemover;
-
   std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
 };
 

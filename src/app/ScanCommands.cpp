@@ -1,10 +1,11 @@
 #include "app/ScanCommands.h"
 
 #include "core/Branding.h"
-#include "database/ExtractField.h"
-#include "quarantine/ObjectRemover.h"
+#include "scan/FolderSignatures.h"
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace grendix {
 namespace {
@@ -15,14 +16,6 @@ bool Consent(TScanServices& services, const std::string& text, const std::string
 
 void Notice(TScanServices& services, const std::string& text) {
   services.Boxes->Show(text, ApplicationTitle, MB_ICONINFORMATION);
-}
-
-// A record is "path;name;" and the name holds no ";", so the path is everything before the
-// second-to-last ";" even when the folder's own name contains one.
-std::string RecordPath(const std::string& record) {
-  std::string body = record.substr(0, record.size() - (record.empty() ? 0 : 1));
-  size_t cut = body.rfind(';');
-  return cut == std::string::npos ? body : body.substr(0, cut);
 }
 
 // Sets FLAG for as long as it lives, also when an error leaves the scope.
@@ -39,22 +32,15 @@ class TFlagScope {
 
 }  // namespace
 
-void TScanCommands::AddLog(std::string line) {
-  FView.LogLineAdded(line);
-  FState.ScanLog.Add(std::move(line));
-}
-
-void TScanCommands::AddSummaryLog() {
-  AddLog(FServices.TimeText() + ": " + std::to_string(FState.FoundCount) +
-         "  object(s) found on your computer!");
-}
+TScanCommands::~TScanCommands() = default;
 
 std::string TScanCommands::LastScanText() {
-  std::string date = FServices.DateText();
-  return date + " " + FServices.TimeText();
+  std::string date = FServices.Texts.DateText();
+  return date + " " + FServices.Texts.TimeText();
 }
 
-void TScanCommands::Button1Click() {
+void TScanCommands::StartOrAbortScan() {
+  if (FCleaning) return;
   FView.ShowScanPage();
   if (FState.ScanRunning) {
     AskToAbort();
@@ -84,7 +70,7 @@ void TScanCommands::StartScan() {
   FView.SetScanButtonCaption("Abort");
   FView.SetCleanEnabled(false);
   try {
-    scan();
+    Scan();
   } catch (...) {
     // An error ends the scan early; the window goes back to idle so the next press starts a new
     // scan instead of asking to end one that no longer runs.
@@ -94,15 +80,24 @@ void TScanCommands::StartScan() {
   }
 }
 
-void TScanCommands::scan() {
-  BeginLog();
+void TScanCommands::Scan() {
+  // The last scan's objects go with its session; the machine is read afresh.
+  FSession.reset();
+  FMachine = FServices.OpenMachine();
+  TScanObserver& observer = *this;
+  FSession = std::make_unique<TScanSession>(*FMachine, FServices.Texts, FState.ScanLog, observer);
+  FSession->AddKind(std::make_unique<TFolderSignatures>(FState.DatabaseLines, *FMachine));
+
+  FState.ScanLog.Clear();
+  FServices.WriteScanDate(LastScanText());
+  FView.SetLastScan(LastScanText());
+  FSession->BeginLog();
   ClearResults();
 
   FView.SetStatus("Scanning...");
   FView.SetProgressMarquee(false);
-  const int lineCount = FState.DatabaseLines.Count();
-  FView.SetProgressMax(lineCount);
-  for (int i = 0; i < lineCount && !FState.ScanAborted; ++i) ExamineLine(i);
+  FView.SetProgressMax(FSession->StepCount());
+  FSession->Run([this] { return FState.ScanAborted; });
 
   bool cleaned = false;
   if (FState.ScanAborted)
@@ -113,20 +108,6 @@ void TScanCommands::scan() {
   BackToIdle();
 }
 
-void TScanCommands::BeginLog() {
-  FState.ScanLog.Clear();
-  AddLog(std::string(BuildTitle) + " log.");
-  FServices.WriteScanDate(LastScanText());
-  FView.SetLastScan(LastScanText());
-  std::string date = FServices.DateText();
-  AddLog("Generated at: " + date + " on " + FServices.TimeText());
-  AddLog(FServices.WindowsVersionText());
-  if (FServices.TargetLogLines)
-    for (std::string& line : FServices.TargetLogLines()) AddLog(std::move(line));
-  AddLog("");
-  AddLog(FServices.TimeText() + ": Scanning please wait...");
-}
-
 void TScanCommands::ClearResults() {
   FView.FoundListClear();
   FState.FoundObjects.Clear();
@@ -135,44 +116,35 @@ void TScanCommands::ClearResults() {
   FState.FoundCount = 0;
 }
 
-void TScanCommands::ExamineLine(int index) {
+void TScanCommands::StepStarted(int index) {
   FView.SetCheckedCount(index);
   FView.SetProgressPosition(index);
   FView.ProcessMessages();
-
-  const std::string pathTemplate = FState.DatabaseLines.Name(index);
-  const std::string name = ExtractField(FState.DatabaseLines[index], 1, ";");
-  if (FServices.FindObjects) {
-    TFoundObjects found = FServices.FindObjects(pathTemplate);
-    FView.SetStatusBar("Scanning " + found.Shown);
-    for (const TFoundObject& object : found.Objects) AddFound(name, pathTemplate, object);
-    return;
-  }
-  const std::string path = FServices.ExpandPathTemplate(pathTemplate);
-  FView.SetStatusBar("Scanning " + path);
-  if (!FServices.IsFolder(path)) return;
-  AddFound(name, pathTemplate, {path, path, {}});
 }
 
-void TScanCommands::AddFound(const std::string& name, const std::string& pathTemplate,
-                             const TFoundObject& object) {
+void TScanCommands::Examining(const std::string& shown) {
+  FView.SetStatusBar("Scanning " + shown);
+}
+
+void TScanCommands::ObjectFound(const TFoundObject& object) {
   ++FState.FoundCount;
-  FView.FoundListAdd(name, object.Location);
-  FState.FoundObjects.Add(object.Location + ";" + name + ";");
-  AddLog(FServices.TimeText() + ": Object found -> " + object.Location);
+  FView.FoundListAdd(object.Name, object.Location);
+  FState.FoundObjects.Add(object.Location + ";" + object.Name + ";");
   FView.SetFoundCount(FState.FoundCount);
-  if (FServices.ObjectFound) FServices.ObjectFound(name, pathTemplate, object);
+}
+
+void TScanCommands::LogLineAdded(const std::string& line) {
+  FView.LogLineAdded(line);
 }
 
 void TScanCommands::EndAborted() {
   FView.SetProgressPosition(FView.ProgressMax());
   Notice(FServices, "Scan Process Aborted!");
-  if (FState.FoundCount > 0) AddSummaryLog();
-  AddLog(FServices.TimeText() + ": Scan Process Aborted!");
+  FSession->EndLog(true);
 }
 
 bool TScanCommands::EndComplete() {
-  AddSummaryLog();
+  FSession->EndLog(false);
   if (FState.FoundCount == 0 ||
       !Consent(FServices,
                "You have " + std::to_string(FState.FoundCount) +
@@ -180,13 +152,12 @@ bool TScanCommands::EndComplete() {
                ApplicationTitle))
     return false;
   FView.SetCleanEnabled(true);
-  clean();
+  Clean();
   return true;
 }
 
 void TScanCommands::EndWithoutClean() {
   if (FState.FoundCount == 0) {
-    AddLog(FServices.TimeText() + ": Your system is clean!");
     Notice(FServices, "Your system is clean!");
   } else {
     FView.SetCleanEnabled(true);
@@ -203,61 +174,68 @@ void TScanCommands::BackToIdle() {
   FState.ScanRunning = false;
 }
 
-void TScanCommands::Button2Click() {
-  if (Consent(FServices, "Do you wish to clean located threats?", ApplicationTitle)) clean();
+void TScanCommands::ConfirmAndClean() {
+  if (FCleaning) return;
+  if (Consent(FServices, "Do you wish to clean located threats?", ApplicationTitle)) Clean();
 }
 
-void TScanCommands::clean() {
+void TScanCommands::Clean() {
   FView.SetStatus("Cleaning...");
   FView.SetProgressMarquee(false);
   FView.SetProgressMax(FView.FoundListCount());
   FState.ScanAborted = false;
-  RemoveTickedObjects();
+  if (FSession) {
+    TFlagScope cleaning(FCleaning);
+    // Clean stays disabled while the clean hands the window its turns.
+    FView.SetCleanEnabled(false);
+    RemoveTickedObjects();
+    FView.SetCleanEnabled(true);
+  }
   FView.SetStatusBar("Done..");
   FView.SetStatus("Done...");
 }
 
-// Every ticked row's object goes to the remover; removed rows leave the list together with
-// their records, and the log, with one line per object, is saved again. Messages are not pumped
-// here, so nothing can change the list while its rows are walked.
+// The rows ticked when the clean starts go to the remover; removed rows leave the list together
+// with their objects and records, and the log, with one line per object, is saved again. A long
+// copy hands the window a turn every few milliseconds, so its bar moves and a close is heard;
+// ticks changed meanwhile do not change what this clean takes.
 void TScanCommands::RemoveTickedObjects() {
+  std::vector<TFoundObject>& objects = FSession->Objects();
   const int rows = FView.FoundListCount();
-  bool logged = false;
-  int row = 0;
+  std::vector<bool> ticked(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) ticked[static_cast<size_t>(row)] = FView.FoundListChecked(row);
+  std::unique_ptr<TObjectRemover> remover = FServices.RemoverFor(*FMachine);
   // A long copy moves the bar within its object's step: for its time the bar counts hundredths
   // of objects.
   int shown = -1;
   int objectIndex = 0;
-  FServices.Remover->SetProgress([&](std::uint64_t done, std::uint64_t total) {
+  remover->SetProgress([&](std::uint64_t done, std::uint64_t total) {
     FView.SetCopyProgress(done, total);
     int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-    if (percent == shown) return;
-    if (shown < 0) FView.SetProgressMax(rows * 100);
-    shown = percent;
-    FView.SetProgressPosition(objectIndex * 100 + percent);
+    if (percent != shown) {
+      if (shown < 0) FView.SetProgressMax(rows * 100);
+      shown = percent;
+      FView.SetProgressPosition(objectIndex * 100 + percent);
+    }
+    FView.ProcessMessages();
   });
-  for (int position = 1; position <= rows; ++position) {
+  bool logged = false;
+  int row = 0;
+  for (int position = 1; position <= rows; ++position, ++row) {
     objectIndex = position - 1;
     shown = -1;
-    if (FView.FoundListChecked(row)) {
-      const std::string record = FState.FoundObjects[row];
-      const std::string path = RecordPath(record);
-      TRemoveResult result = FServices.Remover->Remove(path, ExtractField(record, 1, ";"));
-      if (result.Removed) {
-        AddLog("Object removed -> " + path);
+    if (ticked[static_cast<size_t>(position - 1)] && static_cast<size_t>(row) < objects.size()) {
+      if (CleanObject(objects[static_cast<size_t>(row)], *remover, *FSession).Removed) {
         FView.FoundListDelete(row);
         FState.FoundObjects.Delete(row);
+        objects.erase(objects.begin() + row);
         --row;
-      } else {
-        AddLog("Object not removed -> " + path + " (" + result.Reason + ")");
       }
       logged = true;
     }
-    ++row;
     if (shown >= 0) FView.SetProgressMax(rows);
     FView.SetProgressPosition(position);
   }
-  FServices.Remover->SetProgress({});
   if (logged) FServices.SaveLog(FState.ScanLog);
 }
 

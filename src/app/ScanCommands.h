@@ -3,32 +3,34 @@
 #include "app/ProcessState.h"
 #include "app/ScanServices.h"
 #include "app/ScanView.h"
+#include "scan/ScanSession.h"
 
+#include <memory>
 #include <string>
 
 namespace grendix {
 
-// The scan and clean commands of the main window. TForm1's Button1Click, Button2Click, scan and
-// clean forward here. Errors are not caught: they end the command and reach the caller's
-// general error report.
-class TScanCommands {
+// The scan and clean commands of the main window: a scan session run on the window's thread
+// with the window as its observer, and the clean of the rows the user left ticked. Errors are not
+// caught: they end the command and reach the caller's general error report.
+class TScanCommands : private TScanObserver {
  public:
   TScanCommands(TProcessState& state, TScanView& view, TScanServices& services)
       : FState(state), FView(view), FServices(services) {}
+  ~TScanCommands() override;
 
-  void Button1Click();  // start a scan, or offer to end the running one
-  void scan();
-  void Button2Click();  // ask, then clean
-  void clean();
+  void StartOrAbortScan();  // start a scan, or offer to end the running one
+  void Scan();
+  void ConfirmAndClean();  // ask, then clean
+  void Clean();
+
+  // The last scan's session; null before the first.
+  const TScanSession* Session() const { return FSession.get(); }
 
  private:
   void AskToAbort();
   void StartScan();
-  void BeginLog();
   void ClearResults();
-  void ExamineLine(int index);
-  void AddFound(const std::string& name, const std::string& pathTemplate,
-                const TFoundObject& object);
   // The ending after a confirmed abort.
   void EndAborted();
   // The ending after every line was examined; true when the user chose to clean at once.
@@ -36,16 +38,22 @@ class TScanCommands {
   // The outcome's notices, then the log saved and opened.
   void EndWithoutClean();
   void BackToIdle();
-
-  void AddLog(std::string line);
-  void AddSummaryLog();
   std::string LastScanText();
   void RemoveTickedObjects();
+
+  // The window as the session's observer: one turn of message processing per step.
+  void StepStarted(int index) override;
+  void Examining(const std::string& shown) override;
+  void ObjectFound(const TFoundObject& object) override;
+  void LogLineAdded(const std::string& line) override;
 
   TProcessState& FState;
   TScanView& FView;
   TScanServices& FServices;
+  std::unique_ptr<TMachine> FMachine;
+  std::unique_ptr<TScanSession> FSession;
   bool FScanActive = false;  // a start request of this object is on the stack
+  bool FCleaning = false;    // a clean hands the window turns: no scan or clean may nest in it
 };
 
 }  // namespace grendix

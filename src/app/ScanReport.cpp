@@ -4,7 +4,6 @@
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
 #include "database/PathTemplate.h"
-#include "targets/Target.h"
 
 #include <algorithm>
 #include <exception>
@@ -58,69 +57,54 @@ void TScanReport::SetDatabase(const std::string& version, const std::string& fil
       {"version", version}, {"file", file.empty() ? json(nullptr) : json(file)}, {"lines", lines}};
 }
 
-void TScanReport::SetHost(const std::string& driveRoot, SystemFolders& folders,
-                          const TFolderLocator& locate) {
-  FTarget = {{"kind", "host"}, {"path", driveRoot}, {"warnings", json::array()}};
-  std::string user;
-  try {
-    user = folders.CurrentUserName();
-  } catch (const std::exception&) {
+void TScanReport::SetMachine(const TMachine& machine) {
+  const bool host = machine.Kind() == mkHost;
+  FTarget = {{"kind", TargetKindName(machine.Kind())}, {"path", machine.Path()}};
+  if (!host) {
+    FTarget["description"] = machine.Description();
+    FTarget["64bit"] = machine.Is64Bit();
   }
+  FTarget["warnings"] = machine.Warnings();
+  TFolderLocator locate = [&machine](const std::string& path) { return machine.Resolve(path); };
   FProfiles = json::array();
-  FProfiles.push_back(
-      {{"name", user},
-       {"views", json::array({{{"bits", 32}, {"folders", TokenFoldersJson(folders, locate)}}})}});
-}
-
-void TScanReport::SetTarget(const TTarget& target) {
-  FTarget = {{"kind", TargetKindName(target.Kind())},
-             {"path", target.Path()},
-             {"description", target.Description()},
-             {"64bit", target.Is64Bit()},
-             {"warnings", target.Warnings()}};
-  const TTargetResolver& resolver = target.Resolver();
-  TFolderLocator locate = [&resolver](const std::string& path) { return resolver.Resolve(path); };
-  FProfiles = json::array();
-  for (size_t profile = 0; profile < target.Profiles().size(); ++profile) {
-    const TTargetProfile& p = target.Profiles()[profile];
+  for (size_t profile = 0; profile < machine.Profiles().size(); ++profile) {
+    const TMachineProfile& p = machine.Profiles()[profile];
     json views = json::array();
-    for (TRegistryBits view : target.Views()) {
-      std::unique_ptr<TTargetSystemFolders> folders = target.Folders(profile, view);
+    for (TRegistryBits view : machine.Views()) {
+      std::unique_ptr<SystemFolders> folders = machine.Folders(profile, view);
       views.push_back(
           {{"bits", view == rb32 ? 32 : 64}, {"folders", TokenFoldersJson(*folders, locate)}});
     }
-    FProfiles.push_back({{"name", p.Name},
-                         {"sid", p.Sid.empty() ? json(nullptr) : json(p.Sid)},
-                         {"folder", p.Folder},
-                         {"path", p.LinuxFolder},
-                         {"views", std::move(views)}});
+    json entry = {{"name", p.Name}};
+    if (!host) {
+      entry["sid"] = p.Sid.empty() ? json(nullptr) : json(p.Sid);
+      entry["folder"] = p.Folder;
+      entry["path"] = p.LinuxFolder;
+    }
+    entry["views"] = std::move(views);
+    FProfiles.push_back(std::move(entry));
   }
 }
 
-void TScanReport::AddObject(const std::string& displayName, const std::string& pathTemplate,
-                            const TFoundObject& object, const std::string& realPath) {
-  FObjects.push_back({object.Location,
-                      {{"name", displayName},
-                       {"template", pathTemplate},
-                       {"expanded", object.Expanded},
-                       {"location", object.Location},
-                       {"path", realPath},
-                       {"profiles", object.Profiles},
-                       {"outcome", nullptr}}});
-}
-
-void TScanReport::SetOutcome(const std::string& location, const TRemoveResult& result) {
-  auto found = std::find_if(FObjects.begin(), FObjects.end(),
-                            [&](const TObject& o) { return o.Location == location; });
-  if (found == FObjects.end()) return;
-  found->Json["outcome"] = {{"removed", result.Removed}, {"reason", result.Reason}};
+void TScanReport::SetObjects(const std::vector<TFoundObject>& objects) {
+  FObjects = json::array();
+  for (const TFoundObject& object : objects) {
+    json outcome = object.Outcome ? json{{"removed", object.Outcome->Removed},
+                                         {"reason", object.Outcome->Reason}}
+                                  : json(nullptr);
+    FObjects.push_back({{"name", object.Name},
+                        {"template", object.Signature},
+                        {"expanded", object.Expanded},
+                        {"location", object.Location},
+                        {"path", object.Path},
+                        {"profiles", object.Profiles},
+                        {"outcome", std::move(outcome)}});
+  }
 }
 
 json TScanReport::Json() const {
-  json objects = json::array();
-  for (const TObject& object : FObjects) objects.push_back(object.Json);
   return {{"program", FProgram},   {"database", FDatabase},    {"target", FTarget},
-          {"profiles", FProfiles}, {"found", FObjects.size()}, {"objects", std::move(objects)}};
+          {"profiles", FProfiles}, {"found", FObjects.size()}, {"objects", FObjects}};
 }
 
 std::string TScanReport::Text() const {

@@ -3,9 +3,9 @@
 // their tokens stand for, every object listed and, after a clean, what became of it. README
 // describes the fields.
 
-#include "app/ScanServices.h"
 #include "platform/SystemFolders.h"
-#include "quarantine/ObjectRemover.h"
+#include "scan/FoundObject.h"
+#include "targets/Machine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,8 +17,6 @@
 
 namespace grendix {
 
-class TTarget;
-
 // Where a Windows path of the scanned machine is on this one; nullopt: nowhere (or not followed).
 using TFolderLocator = std::function<std::optional<std::string>(const std::string& windowsPath)>;
 
@@ -27,15 +25,10 @@ class TScanReport {
   void SetProgram(const std::string& name, const std::string& version);
   // FILE is empty when no database was loaded.
   void SetDatabase(const std::string& version, const std::string& file, int lines);
-  // The host: one profile, the running user's, with FOLDERS located by LOCATE.
-  void SetHost(const std::string& driveRoot, SystemFolders& folders, const TFolderLocator& locate);
-  void SetTarget(const TTarget& target);
-
-  // An object the scan listed; REALPATH is where it is on this machine.
-  void AddObject(const std::string& displayName, const std::string& pathTemplate,
-                 const TFoundObject& object, const std::string& realPath);
-  // What the clean did with the object listed at LOCATION.
-  void SetOutcome(const std::string& location, const TRemoveResult& result);
+  // The machine scanned, its profiles and the folders their tokens stand for.
+  void SetMachine(const TMachine& machine);
+  // The objects the scan listed, with what a clean did with each.
+  void SetObjects(const std::vector<TFoundObject>& objects);
 
   nlohmann::ordered_json Json() const;
   // The JSON text, indented, with a line end; bytes that are not UTF-8 become U+FFFD.
@@ -44,16 +37,11 @@ class TScanReport {
   void Write(const std::string& file, std::FILE* standardOutput) const;
 
  private:
-  struct TObject {
-    std::string Location;
-    nlohmann::ordered_json Json;
-  };
-
   nlohmann::ordered_json FProgram = nlohmann::ordered_json::object();
   nlohmann::ordered_json FDatabase = nlohmann::ordered_json::object();
   nlohmann::ordered_json FTarget = nlohmann::ordered_json::object();
   nlohmann::ordered_json FProfiles = nlohmann::ordered_json::array();
-  std::vector<TObject> FObjects;
+  nlohmann::ordered_json FObjects = nlohmann::ordered_json::array();
 };
 
 // The folder each path-template token stands for in FOLDERS, by the token's name without its

@@ -14,8 +14,8 @@ std::unique_ptr<TTarget> OpenScanTarget(const TScanTargetChoice& choice) {
   return nullptr;
 }
 
-const char* TargetKindName(TTargetKind kind) {
-  return kind == tkWindows ? "windows" : "wine";
+const char* TargetKindName(TMachineKind kind) {
+  return kind == mkHost ? "host" : kind == mkWindows ? "windows" : "wine";
 }
 
 }  // namespace grendix

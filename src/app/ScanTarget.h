@@ -20,6 +20,6 @@ struct TScanTargetChoice {
 std::unique_ptr<TTarget> OpenScanTarget(const TScanTargetChoice& choice);
 
 // "windows" or "wine", as listings and reports name the kinds.
-const char* TargetKindName(TTargetKind kind);
+const char* TargetKindName(TMachineKind kind);
 
 }  // namespace grendix

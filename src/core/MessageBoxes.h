@@ -22,4 +22,12 @@ class TMessageBoxes {
   virtual int Show(const std::string& text, const std::string& caption, unsigned flags) = 0;
 };
 
+// For a run with nobody to ask: every question is answered No, every notice passed over.
+class TNeverAsk : public TMessageBoxes {
+ public:
+  int Show(const std::string&, const std::string&, unsigned flags) override {
+    return (flags & MB_YESNO) ? IDNO : IDOK;
+  }
+};
+
 }  // namespace grendix

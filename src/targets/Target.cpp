@@ -2,7 +2,9 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
+#include "database/PathTemplate.h"
 #include "targets/HiveRegistry.h"
+#include "targets/TargetSearch.h"
 #include "targets/WindowsPath.h"
 #include "targets/WineRegistry.h"
 
@@ -102,7 +104,7 @@ std::optional<std::string> FindPath(const std::string& dir,
 std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
   if (!IsLinuxFolder(dir)) throw EGrendixError("Not a folder: " + dir);
   std::unique_ptr<TTarget> target(new TTarget());
-  target->FKind = tkWindows;
+  target->FKind = mkWindows;
   target->FPath = dir;
 
   std::optional<std::string> windows = FindEntry(dir, "Windows");
@@ -147,7 +149,7 @@ std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
   if (!driveC || !IsLinuxFolder(*driveC))
     throw EGrendixError("Not a Wine prefix (no drive_c folder): " + prefix);
   std::unique_ptr<TTarget> target(new TTarget());
-  target->FKind = tkWine;
+  target->FKind = mkWine;
   target->FPath = prefix;
 
   std::string linkedC = RealPath(prefix + "/dosdevices/c:");
@@ -203,7 +205,7 @@ std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
 }
 
 std::string TTarget::Description() const {
-  return (FKind == tkWindows ? "Windows installation " : "Wine prefix ") + FPath;
+  return (FKind == mkWindows ? "Windows installation " : "Wine prefix ") + FPath;
 }
 
 std::vector<TRegistryBits> TTarget::Views() const {
@@ -215,9 +217,61 @@ const TTargetFolderValues& TTarget::Values(size_t profile, TRegistryBits view) c
   return FValues.at(profile)[view];
 }
 
-std::unique_ptr<TTargetSystemFolders> TTarget::Folders(size_t profile, TRegistryBits view) const {
+std::unique_ptr<SystemFolders> TTarget::Folders(size_t profile, TRegistryBits view) const {
   return std::make_unique<TTargetSystemFolders>(Values(profile, view), FMachine,
                                                 FUsers.at(profile));
+}
+
+std::unique_ptr<TFolderSearch> TTarget::NewFolderSearch() {
+  return std::make_unique<TTargetSearch>(*this);
+}
+
+std::vector<std::string> TTarget::KnownFolders() {
+  if (FKnownFolders) return *FKnownFolders;
+  const std::string root = RealPath(FResolver->DriveRoot());
+  std::vector<std::string> known;
+  const auto& tokens = PathTemplateTokens();
+  for (size_t profile = 0; profile < FProfiles.size(); ++profile)
+    for (TRegistryBits view : Views()) {
+      std::unique_ptr<SystemFolders> folders = Folders(profile, view);
+      for (size_t step = 0; step < tokens.size(); ++step) {
+        // The user's name is no folder; the drive root would let a clean take anything.
+        if (tokens[step] == "%%user%%" || tokens[step] == "%%root%%" || tokens[step] == "%%rt%%")
+          continue;
+        std::optional<std::string> linux = FResolver->Resolve(PathTemplateValue(step, *folders));
+        if (!linux) continue;
+        std::string canonical = RealPath(*linux);
+        if (!canonical.empty() && canonical != root) known.push_back(canonical);
+      }
+    }
+  std::sort(known.begin(), known.end());
+  known.erase(std::unique(known.begin(), known.end()), known.end());
+  FKnownFolders = std::move(known);
+  return *FKnownFolders;
+}
+
+std::vector<std::string> TTarget::ProtectedFolders() {
+  std::vector<std::string> found = KnownFolders();
+  found.push_back(FResolver->DriveRoot());
+  TVariables variables;
+  SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
+  std::vector<std::string> windowsFolders = {
+      FSystemRoot, ExpandVariables(StandardProfilesFolder(), variables),
+      ExpandVariables(Machine(ProfileListKey, "ProfilesDirectory").value_or(""), variables)};
+  if (!FValues.empty())
+    for (TRegistryBits view : Views()) windowsFolders.push_back(Values(0, view).ProgramFiles);
+  for (const char* name : {"Program Files", "Program Files (x86)", "ProgramData"})
+    windowsFolders.push_back(std::string(1, FSystemDrive) + ":\\" + name);
+  for (const std::string& folder : windowsFolders)
+    if (std::optional<std::string> linux = folder.empty() ? std::nullopt : FResolver->Resolve(folder))
+      found.push_back(*linux);
+  for (const TMachineProfile& profile : FProfiles) found.push_back(profile.LinuxFolder);
+  std::vector<std::string> result;
+  for (const std::string& folder : found)
+    if (std::string canonical = RealPath(folder); !canonical.empty()) result.push_back(canonical);
+  std::sort(result.begin(), result.end());
+  result.erase(std::unique(result.begin(), result.end()), result.end());
+  return result;
 }
 
 void TTarget::Warn(const std::string& text) {
@@ -235,7 +289,7 @@ void TTarget::DetectSystemRoot(const std::string& windowsFolderName) {
 
 std::string TTarget::StandardProfilesFolder() const {
   // Wine has kept its profiles in "users" whatever else its layout followed.
-  if (FKind == tkWine) return "%SystemDrive%\\users";
+  if (FKind == mkWine) return "%SystemDrive%\\users";
   return FOldLayout ? "%SystemDrive%\\Documents and Settings" : "%SystemDrive%\\Users";
 }
 
@@ -291,7 +345,7 @@ void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>&
     // A profile's own link out of the target is not one of its profiles.
     std::string path;
     if (FResolver->Locate(folder, &path) != lcFolder) continue;
-    if (FKind == tkWindows) {
+    if (FKind == mkWindows) {
       std::optional<std::string> hive = FindEntry(path, "NTUSER.DAT");
       if (!hive || !IsLinuxFile(*hive)) continue;
     }
@@ -303,11 +357,11 @@ void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>&
 void TTarget::AttachUserRegistry(size_t profile,
                                  const std::shared_ptr<const TRegistryView>& wineUser) {
   FUsers.resize(FProfiles.size());
-  if (FKind == tkWine) {
+  if (FKind == mkWine) {
     FUsers[profile] = wineUser;
     return;
   }
-  const TTargetProfile& p = FProfiles[profile];
+  const TMachineProfile& p = FProfiles[profile];
   const char* layout = FOldLayout ? "Documents and Settings" : "Users";
   std::optional<std::string> hive = FindEntry(p.LinuxFolder, "NTUSER.DAT");
   if (!hive || !IsLinuxFile(*hive)) {
@@ -337,7 +391,7 @@ void TTarget::CheckValue(const std::string& label, const std::string& value) {
 }
 
 TTargetFolderValues TTarget::ComputeValues(size_t profile, TRegistryBits view) {
-  const TTargetProfile& p = FProfiles[profile];
+  const TMachineProfile& p = FProfiles[profile];
   const TRegistryView* user = FUsers[profile].get();
   bool wow = FIs64Bit && view == rb32;
   TTargetFolderValues values;

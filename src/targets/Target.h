@@ -5,6 +5,7 @@
 // layout standing in for what is missing. Only the system drive (a prefix's drive_c) is ever
 // looked at.
 
+#include "targets/Machine.h"
 #include "targets/RegistryView.h"
 #include "targets/TargetResolver.h"
 #include "targets/TargetSystemFolders.h"
@@ -17,19 +18,7 @@
 
 namespace grendix {
 
-enum TTargetKind : unsigned char { tkWindows, tkWine };
-
-// A 64-bit installation has both; a 32-bit program's tokens see the 32-bit one.
-enum TRegistryBits : unsigned char { rb32, rb64 };
-
-struct TTargetProfile {
-  std::string Name;         // the profile folder's name
-  std::string Sid;          // empty for a profile found by its folder alone
-  std::string Folder;       // as a Windows path on the target
-  std::string LinuxFolder;  // on this machine, in the case it has on disk
-};
-
-class TTarget {
+class TTarget : public TMachine {
  public:
   // DIR is the installation's system drive. Throws EGrendixError when DIR is not a folder; a
   // missing or damaged hive is a warning, never an error.
@@ -37,26 +26,35 @@ class TTarget {
   // Throws EGrendixError when PREFIX has no drive_c folder.
   static std::unique_ptr<TTarget> OpenWine(const std::string& prefix);
 
-  TTargetKind Kind() const { return FKind; }
-  const std::string& Path() const { return FPath; }
+  TMachineKind Kind() const override { return FKind; }
+  const std::string& Path() const override { return FPath; }
   // "Windows installation DIR" or "Wine prefix PREFIX", for the log's "Target:" line.
-  std::string Description() const;
-  bool Is64Bit() const { return FIs64Bit; }
+  std::string Description() const override;
+  bool Is64Bit() const override { return FIs64Bit; }
   // Whether the profiles follow the "Documents and Settings" layout.
   bool OldLayout() const { return FOldLayout; }
   // The views to scan: the 32-bit one first, then on a 64-bit target the 64-bit one.
-  std::vector<TRegistryBits> Views() const;
+  std::vector<TRegistryBits> Views() const override;
 
-  const std::vector<TTargetProfile>& Profiles() const { return FProfiles; }
+  const std::vector<TMachineProfile>& Profiles() const override { return FProfiles; }
   const TTargetFolderValues& Values(size_t profile, TRegistryBits view) const;
-  std::unique_ptr<TTargetSystemFolders> Folders(size_t profile, TRegistryBits view) const;
+  std::unique_ptr<SystemFolders> Folders(size_t profile, TRegistryBits view) const override;
+  std::optional<std::string> Resolve(const std::string& windowsPath) const override {
+    return FResolver->Resolve(windowsPath);
+  }
+  std::unique_ptr<TFolderSearch> NewFolderSearch() override;
+  // Canonical, without repeats; computed once.
+  std::vector<std::string> KnownFolders() override;
+  // Besides the known folders themselves: the drive root, the profiles folder, each profile's
+  // folder, Windows, the Program Files folders and ProgramData, canonical.
+  std::vector<std::string> ProtectedFolders() override;
 
   // Expanded paths to folders on this machine; see TTargetResolver.
   const TTargetResolver& Resolver() const { return *FResolver; }
 
   // What the scan log should say about this target: fallbacks taken and values not followed,
   // each once.
-  const std::vector<std::string>& Warnings() const { return FWarnings; }
+  const std::vector<std::string>& Warnings() const override { return FWarnings; }
 
  private:
   TTarget() = default;
@@ -72,7 +70,7 @@ class TTarget {
   void CheckValue(const std::string& label, const std::string& value);
   void ComputeAllValues();
 
-  TTargetKind FKind = tkWindows;
+  TMachineKind FKind = mkWindows;
   std::string FPath;
   bool FIs64Bit = false;
   bool FOldLayout = false;
@@ -80,11 +78,12 @@ class TTarget {
   char FSystemDrive = 'C';
   std::unique_ptr<TTargetResolver> FResolver;
   std::shared_ptr<const TRegistryView> FMachine;
-  std::vector<TTargetProfile> FProfiles;
+  std::vector<TMachineProfile> FProfiles;
   std::vector<std::shared_ptr<const TRegistryView>> FUsers;  // per profile; null: none
   std::vector<std::array<TTargetFolderValues, 2>> FValues;   // per profile, by TRegistryBits
   std::vector<std::string> FWarnings;
   std::set<std::string> FWarned;
+  std::optional<std::vector<std::string>> FKnownFolders;
 };
 
 }  // namespace grendix

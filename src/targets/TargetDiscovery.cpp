@@ -74,12 +74,12 @@ std::vector<std::string> WineCandidates(const TDiscoveryPlaces& places) {
   return candidates;
 }
 
-TFoundTarget Describe(TTargetKind kind, const std::string& path) {
+TFoundTarget Describe(TMachineKind kind, const std::string& path) {
   TFoundTarget found{kind, path, {}};
   try {
     std::unique_ptr<TTarget> target =
-        kind == tkWindows ? TTarget::OpenWindows(path) : TTarget::OpenWine(path);
-    for (const TTargetProfile& profile : target->Profiles()) found.Users.push_back(profile.Name);
+        kind == mkWindows ? TTarget::OpenWindows(path) : TTarget::OpenWine(path);
+    for (const TMachineProfile& profile : target->Profiles()) found.Users.push_back(profile.Name);
   } catch (const EGrendixError&) {
     // Listed without users: opening it for a scan will say what is wrong.
   }
@@ -124,18 +124,18 @@ std::vector<TFoundTarget> DiscoverTargets(const TDiscoveryPlaces& places) {
   std::string text{std::istreambuf_iterator<char>(mountInfo), std::istreambuf_iterator<char>()};
   for (const std::string& point : MountPoints(text)) {
     if (!HoldsWindows(point)) continue;
-    if (seen.insert(RealPath(point)).second) found.push_back(Describe(tkWindows, point));
+    if (seen.insert(RealPath(point)).second) found.push_back(Describe(mkWindows, point));
   }
   for (const std::string& candidate : WineCandidates(places)) {
     if (!IsWinePrefix(candidate)) continue;
-    if (seen.insert(RealPath(candidate)).second) found.push_back(Describe(tkWine, candidate));
+    if (seen.insert(RealPath(candidate)).second) found.push_back(Describe(mkWine, candidate));
   }
   return found;
 }
 
 std::string FoundTargetLine(const TFoundTarget& target) {
   std::string line =
-      (target.Kind == tkWindows ? "Windows installation " : "Wine prefix ") + target.Path;
+      (target.Kind == mkWindows ? "Windows installation " : "Wine prefix ") + target.Path;
   if (target.Users.empty()) return line + " (no users found)";
   line += " (users: ";
   for (size_t i = 0; i < target.Users.size(); ++i) line += (i ? ", " : "") + target.Users[i];

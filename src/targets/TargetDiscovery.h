@@ -19,7 +19,7 @@ struct TDiscoveryPlaces {
 };
 
 struct TFoundTarget {
-  TTargetKind Kind = tkWindows;
+  TMachineKind Kind = mkWindows;
   std::string Path;
   std::vector<std::string> Users;
 };

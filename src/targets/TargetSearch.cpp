@@ -67,13 +67,12 @@ TTargetSearch::TShare TTargetSearch::Share(const std::string& pathTemplate) cons
   return share;
 }
 
-std::vector<TTargetHit> TTargetSearch::Find(const std::string& pathTemplate,
-                                            std::string* firstExpanded) {
-  std::vector<TTargetHit> hits;
+std::vector<TFolderHit> TTargetSearch::Find(const std::string& pathTemplate, std::string& shown) {
+  std::vector<TFolderHit> hits;
   // Most passes expand a template alike (every template but the per-user ones), so each
   // distinct expansion is looked up once; an empty text stands for a miss.
   std::vector<std::pair<std::string, std::string>> located;
-  if (firstExpanded) firstExpanded->clear();
+  shown.clear();
   const TShare share = Share(pathTemplate);
   std::vector<std::optional<std::string>> expansions(FPasses.size());
   for (size_t index = 0; index < FPasses.size(); ++index) {
@@ -81,7 +80,7 @@ std::vector<TTargetHit> TTargetSearch::Find(const std::string& pathTemplate,
     const size_t standIn = share == shAll ? 0 : share == shProfile ? index - index % FViews : index;
     if (!expansions[standIn]) expansions[standIn] = FPasses[standIn].Expander->Expand(pathTemplate);
     const std::string& expanded = *expansions[standIn];
-    if (firstExpanded && index == 0) *firstExpanded = expanded;
+    if (index == 0) shown = expanded;
     auto seen = std::find_if(located.begin(), located.end(),
                              [&](const auto& entry) { return entry.first == expanded; });
     if (seen == located.end()) {
@@ -94,9 +93,9 @@ std::vector<TTargetHit> TTargetSearch::Find(const std::string& pathTemplate,
     if (found.empty()) continue;
     const std::string& name = FTarget.Profiles()[pass.Profile].Name;
     auto hit = std::find_if(hits.begin(), hits.end(),
-                            [&](const TTargetHit& h) { return h.LinuxPath == found; });
+                            [&](const TFolderHit& h) { return h.Path == found; });
     if (hit == hits.end()) {
-      hits.push_back({expanded, found, {name}});
+      hits.push_back({expanded, found, found, {name}});
     } else if (std::find(hit->Profiles.begin(), hit->Profiles.end(), name) == hit->Profiles.end()) {
       hit->Profiles.push_back(name);
     }

@@ -13,29 +13,26 @@
 
 namespace grendix {
 
-struct TTargetHit {
-  std::string Expanded;               // as the first profile and view that found it expanded it
-  std::string LinuxPath;              // on this machine, in the case it has on disk
-  std::vector<std::string> Profiles;  // the names of the profiles that found it, in order
-};
-
 // A search is a snapshot, as a scan is: the folders of every profile and view are taken once,
 // and each folder of the target is listed once, the first time a path passes through it. Make
 // a new search for every scan.
-class TTargetSearch {
+class TTargetSearch : public TFolderSearch {
  public:
   // TARGET must outlive the search.
   explicit TTargetSearch(const TTarget& target);
 
-  // The folders PATHTEMPLATE names on the target, in the order the profiles and views found them.
-  // FIRSTEXPANDED, when given, gets the template as the first profile and view expand it.
-  std::vector<TTargetHit> Find(const std::string& pathTemplate,
-                               std::string* firstExpanded = nullptr);
+  // The folders PATHTEMPLATE names on the target, each listed at its path on this machine;
+  // SHOWN gets the template as the first profile and view expand it.
+  std::vector<TFolderHit> Find(const std::string& pathTemplate, std::string& shown) override;
+  std::vector<TFolderHit> Find(const std::string& pathTemplate) {
+    std::string shown;
+    return Find(pathTemplate, shown);
+  }
 
  private:
   struct TPass {
     size_t Profile;
-    std::unique_ptr<TTargetSystemFolders> Folders;
+    std::unique_ptr<SystemFolders> Folders;
     std::unique_ptr<TTemplateExpander> Expander;
   };
 

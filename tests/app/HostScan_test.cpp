@@ -1,13 +1,12 @@
-#include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/ScanCommands.h"
+#include "app/ScanFakes.h"
 #include "core/AnsiText.h"
 #include "support/Environment.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -35,9 +34,7 @@ TEST(HostScan, EachScanSeesTheMachineAfresh) {
   TProcessState state;
   state.DatabaseLines.Add("%%AppDataFolder%%\\Toolbar=;Toolbar;");
   state.DatabaseLines.Add("%%af%%\\Bar=;Bar;");
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  ASSERT_NE(sink, nullptr);
-  TConsoleScanView view(sink);
+  test::TFakeView view;
   TNeverAsk boxes;
   TScanServices services = host.ScanServices(boxes);
   services.OpenLog = [] {};
@@ -58,13 +55,12 @@ TEST(HostScan, EachScanSeesTheMachineAfresh) {
   };
   for (const TStep& step : steps) {
     step.Make();
-    commands.Button1Click();
+    commands.StartOrAbortScan();
     EXPECT_EQ(state.FoundCount, step.Found) << step.Change;
   }
   // The last scan found the other config folder's Toolbar, not the first one's.
   ASSERT_EQ(state.FoundObjects.Count(), 1);
   EXPECT_EQ(state.FoundObjects[0], AnsiLowerCase(other) + "\\toolbar;Toolbar;");
-  std::fclose(sink);
 }
 
 }  // namespace

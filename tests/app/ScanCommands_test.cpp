@@ -59,10 +59,10 @@ TEST_P(ScanScenario, RunsTheCommandEndToEnd) {
   fake.boxes.answers = sc.answers;
   TScanCommands commands(state, view, fake.services);
   view.onPump = [&](int index) {
-    if (index == sc.abortAtPump) commands.Button1Click();
+    if (index == sc.abortAtPump) commands.StartOrAbortScan();
   };
 
-  commands.Button1Click();
+  commands.StartOrAbortScan();
 
   EXPECT_EQ(fake.boxes.shown, sc.boxes);
   EXPECT_TRUE(fake.boxes.answers.empty());
@@ -219,12 +219,10 @@ TEST(ScanCommands, RowsAndRecordsDescribeTheSameObjects) {
   state.DatabaseLines.Add("c:\\w=;Unclosed");
   TFakeView view;
   TFakeServices fake;
-  fake.services.ExpandPathTemplate = [](const std::string& t) {
-    return t == "c:\\semi" ? "c:\\x;y" : t;
-  };
+  fake.expand = [](const std::string& t) { return t == "c:\\semi" ? "c:\\x;y" : t; };
   fake.folders = {"c:\\x;y", "c:\\z", "c:\\w"};
   fake.boxes.answers = {IDNO};
-  TScanCommands(state, view, fake.services).Button1Click();
+  TScanCommands(state, view, fake.services).StartOrAbortScan();
   ASSERT_EQ(view.rows.size(), 3u);
   EXPECT_EQ(view.rows[1].caption, "");
   EXPECT_EQ(view.rows[2].caption, "");  // fewer than two ";" gives an empty display name
@@ -241,13 +239,13 @@ TEST(ScanCommands, SecondScanStartsFromNothing) {
   fake.folders = {"c:\\a"};
   fake.boxes.answers = {IDNO, IDNO};
   TScanCommands commands(state, view, fake.services);
-  commands.Button1Click();
+  commands.StartOrAbortScan();
   EXPECT_TRUE(view.cleanEnabled);
   bool disabledDuringSecond = false;
   view.onPump = [&](int) {
     disabledDuringSecond = !view.cleanEnabled && view.rows.empty() && view.foundCount == 0;
   };
-  commands.Button1Click();
+  commands.StartOrAbortScan();
   EXPECT_TRUE(disabledDuringSecond);
   EXPECT_EQ(view.rows.size(), 1u);
   EXPECT_EQ(state.ScanLog.Count(), 7);
@@ -262,9 +260,9 @@ TEST(ScanCommands, CleanRemovesTickedRowsAndLogsEachObject) {
   fake.boxes.answers = {IDNO, IDYES};
   fake.remover.refuse = {"c:\\c"};
   TScanCommands commands(state, view, fake.services);
-  commands.Button1Click();
+  commands.StartOrAbortScan();
   view.rows[1].checked = false;  // the user unticks B before cleaning
-  commands.Button2Click();
+  commands.ConfirmAndClean();
 
   EXPECT_EQ(fake.remover.removed, Lines{"c:\\a"});
   ASSERT_EQ(view.rows.size(), 2u);
@@ -289,7 +287,7 @@ TEST(ScanCommands, CleanDeclinedChangesNothing) {
   fake.boxes.answers = {IDNO};
   view.FoundListAdd("A", "c:\\a");
   state.FoundObjects.Add("c:\\a;A;");
-  TScanCommands(state, view, fake.services).Button2Click();
+  TScanCommands(state, view, fake.services).ConfirmAndClean();
   EXPECT_TRUE(fake.remover.removed.empty());
   EXPECT_EQ(view.rows.size(), 1u);
   EXPECT_TRUE(view.status.empty());
@@ -304,13 +302,13 @@ TEST(ScanCommands, ErrorEndsTheScanAndLeavesTheWindowIdle) {
     throw std::runtime_error("Cannot create file x");
   };
   TScanCommands commands(state, view, fake.services);
-  EXPECT_THROW(commands.Button1Click(), std::runtime_error);
+  EXPECT_THROW(commands.StartOrAbortScan(), std::runtime_error);
   EXPECT_EQ(fake.opened, 0);  // the steps after the failing one do not run
   EXPECT_FALSE(state.ScanRunning);
   EXPECT_EQ(view.scanButton, "Scan");
   // The next press starts a new scan rather than asking to end one.
   fake.services.SaveLog = [](const TTextList&) {};
-  commands.Button1Click();
+  commands.StartOrAbortScan();
   EXPECT_EQ(fake.opened, 1);
   EXPECT_EQ(fake.boxes.shown.back(), Clean);
 }
@@ -324,10 +322,10 @@ TEST(ScanCommands, PressWhileAbortedScanUnwindsIsIgnored) {
   TScanCommands commands(state, view, fake.services);
   view.onPump = [&](int index) {
     if (index != 0) return;
-    commands.Button1Click();  // abort confirmed
-    commands.Button1Click();  // pressed again within the same pumping
+    commands.StartOrAbortScan();  // abort confirmed
+    commands.StartOrAbortScan();  // pressed again within the same pumping
   };
-  commands.Button1Click();
+  commands.StartOrAbortScan();
   EXPECT_EQ(fake.scanDates.size(), 1u);
   EXPECT_EQ(fake.savedLogs.size(), 1u);
   EXPECT_EQ(fake.boxes.shown, (std::vector<TBox>{AbortQuestion, Aborted, Clean}));
@@ -358,13 +356,13 @@ TEST_P(ScanPressDuringEnding, IsIgnored) {
   fake.boxes.answers = {IDYES};
   TScanCommands commands(state, view, fake.services);
   view.onPump = [&](int index) {
-    if (index == 0) commands.Button1Click();  // abort confirmed
+    if (index == 0) commands.StartOrAbortScan();  // abort confirmed
   };
   int presses = 0;
   fake.boxes.onShow = [&](const TBox& box) {
-    if (box == c.openBox && presses++ == 0) commands.Button1Click();
+    if (box == c.openBox && presses++ == 0) commands.StartOrAbortScan();
   };
-  commands.Button1Click();
+  commands.StartOrAbortScan();
   EXPECT_EQ(presses, 1);
   EXPECT_EQ(fake.boxes.shown, c.boxes);
   EXPECT_EQ(fake.scanDates.size(), 1u);
@@ -405,14 +403,14 @@ TEST_P(ScanError, LeavesTheWindowIdle) {
   TScanServices working = fake.services;
   GetParam().breakIt(fake.services);
   TScanCommands commands(state, view, fake.services);
-  EXPECT_THROW(commands.Button1Click(), std::runtime_error);
+  EXPECT_THROW(commands.StartOrAbortScan(), std::runtime_error);
   EXPECT_FALSE(state.ScanRunning);
   EXPECT_EQ(view.scanButton, "Scan");
   EXPECT_EQ(view.statusBar, Title);
   EXPECT_FALSE(view.marquee);
 
   fake.services = working;
-  commands.Button1Click();
+  commands.StartOrAbortScan();
   EXPECT_EQ(fake.opened, 1);
   EXPECT_EQ(fake.boxes.shown.back(), Clean);
 }
@@ -461,8 +459,8 @@ TEST(ScanCommands, CleanShowsALongCopyWithinItsObjectsStep) {
   fake.boxes.answers = {IDYES};
   TCopyingRemover remover;
   remover.view = &view;
-  fake.services.Remover = &remover;
-  TScanCommands(state, view, fake.services).Button1Click();
+  fake.activeRemover = &remover;
+  TScanCommands(state, view, fake.services).StartOrAbortScan();
 
   EXPECT_EQ(remover.seen, (std::vector<std::pair<int, int>>{{200, 0},
                                                             {200, 25},
@@ -485,32 +483,31 @@ TEST(ScanCommands, TargetScanListsWhatEachTemplateNamesThere) {
     state.DatabaseLines.Add(l);
   TFakeView view;
   TFakeServices fake;
-  fake.services.ExpandPathTemplate = [](const std::string&) -> std::string {
-    throw std::logic_error("a target scan expands through FindObjects only");
+  fake.expand = [](const std::string&) -> std::string {
+    throw std::logic_error("a target scan expands through its own search only");
   };
-  fake.services.TargetLogLines = [] {
-    return Lines{"Target: Wine prefix /p", "Not followed: Personal of wendy"};
-  };
-  fake.services.FindObjects = [](const std::string& t) {
-    TFoundObjects found{"shown " + t, {}};
+  fake.description = "Wine prefix /p";
+  fake.warnings = {"Not followed: Personal of wendy"};
+  fake.find = [](const std::string& t, std::string& shown) {
+    shown = "shown " + t;
+    std::vector<TFolderHit> hits;
     if (t == "%%af%%\\bar")
-      found.Objects = {{"/p/drive_c/users/a/Bar", "c:\\users\\a\\bar", {"a"}},
-                       {"/p/drive_c/users/b/Bar", "c:\\users\\b\\bar", {"b"}}};
-    if (t == "%%pf%%\\x") found.Objects = {{"/p/drive_c/X", "c:\\x", {"a", "b"}}};
-    return found;
+      hits = {{"c:\\users\\a\\bar", "/p/drive_c/users/a/Bar", "/p/drive_c/users/a/Bar", {"a"}},
+              {"c:\\users\\b\\bar", "/p/drive_c/users/b/Bar", "/p/drive_c/users/b/Bar", {"b"}}};
+    if (t == "%%pf%%\\x") hits = {{"c:\\x", "/p/drive_c/X", "/p/drive_c/X", {"a", "b"}}};
+    return hits;
   };
   fake.services.IdleStatusBar = "Target: Wine prefix /p";
-  std::vector<std::string> heard;
-  fake.services.ObjectFound = [&](const std::string& name, const std::string& t,
-                                  const TFoundObject& object) {
-    heard.push_back(name + "|" + t + "|" + object.Expanded + "|" + object.Location);
-  };
   std::vector<std::string> statusBars;
   view.onPump = [&](int) { statusBars.push_back(view.statusBar); };
   fake.boxes.answers = {IDNO, IDYES};
   fake.remover.refuse = {"/p/drive_c/X"};
   TScanCommands commands(state, view, fake.services);
-  commands.Button1Click();
+  commands.StartOrAbortScan();
+  std::vector<std::string> heard;
+  for (const TFoundObject& object : commands.Session()->Objects())
+    heard.push_back(object.Name + "|" + object.Signature + "|" + object.Expanded + "|" +
+                    object.Location);
 
   ASSERT_EQ(fake.savedLogs.size(), 1u);
   EXPECT_EQ(fake.savedLogs[0],
@@ -533,7 +530,7 @@ TEST(ScanCommands, TargetScanListsWhatEachTemplateNamesThere) {
   EXPECT_EQ(statusBars, (Lines{"", "Scanning shown %%af%%\\bar", "Scanning shown %%caf%%\\none"}));
   EXPECT_EQ(view.statusBar, "Target: Wine prefix /p");
 
-  commands.Button2Click();
+  commands.ConfirmAndClean();
   EXPECT_EQ(fake.remover.removed, (Lines{"/p/drive_c/users/a/Bar", "/p/drive_c/users/b/Bar"}));
   EXPECT_EQ(state.FoundObjects.Lines(), (Lines{"/p/drive_c/X;X;"}));
 }

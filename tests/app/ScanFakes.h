@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -91,27 +92,97 @@ class TFakeRemover : public TObjectRemover {
   }
 };
 
-// Services with fixed clock texts: templates expand to themselves and FOLDERS exist.
+// Hands removals to a remover the test owns.
+class TBorrowedRemover : public TObjectRemover {
+ public:
+  explicit TBorrowedRemover(TObjectRemover& inner) : FInner(inner) {}
+  TRemoveResult Remove(const std::string& path, const std::string& name) override {
+    return FInner.Remove(path, name);
+  }
+  void SetProgress(std::function<void(std::uint64_t, std::uint64_t)> progress) override {
+    FInner.SetProgress(std::move(progress));
+  }
+
+ private:
+  TObjectRemover& FInner;
+};
+
+// A machine whose folder search is the test's function.
+class TFakeMachine : public TMachine {
+ public:
+  using TFind = std::function<std::vector<TFolderHit>(const std::string&, std::string&)>;
+  TFakeMachine(TFind find, std::string description, std::vector<std::string> warnings)
+      : FFind(std::move(find)),
+        FDescription(std::move(description)),
+        FWarnings(std::move(warnings)) {}
+
+  TMachineKind Kind() const override { return FDescription.empty() ? mkHost : mkWine; }
+  const std::string& Path() const override { return FPath; }
+  std::string Description() const override { return FDescription; }
+  const std::vector<std::string>& Warnings() const override { return FWarnings; }
+  bool Is64Bit() const override { return false; }
+  const std::vector<TMachineProfile>& Profiles() const override { return FProfiles; }
+  std::vector<TRegistryBits> Views() const override { return {rb32}; }
+  std::unique_ptr<SystemFolders> Folders(size_t, TRegistryBits) const override { return nullptr; }
+  std::optional<std::string> Resolve(const std::string&) const override { return std::nullopt; }
+  std::unique_ptr<TFolderSearch> NewFolderSearch() override {
+    struct TSearch : TFolderSearch {
+      TFind Find_;
+      explicit TSearch(TFind f) : Find_(std::move(f)) {}
+      std::vector<TFolderHit> Find(const std::string& t, std::string& shown) override {
+        return Find_(t, shown);
+      }
+    };
+    return std::make_unique<TSearch>(FFind);
+  }
+  std::vector<std::string> KnownFolders() override { return {}; }
+  std::vector<std::string> ProtectedFolders() override { return {}; }
+
+ private:
+  TFind FFind;
+  std::string FDescription;
+  std::vector<std::string> FWarnings;
+  std::string FPath = "/";
+  std::vector<TMachineProfile> FProfiles;
+};
+
+// Services with fixed clock texts: templates expand with EXPAND (to themselves unless a test
+// says otherwise) and FOLDERS exist; FIND, when set, stands for the whole folder search.
 struct TFakeServices {
   std::set<std::string> folders;
+  std::function<std::string(const std::string&)> expand = [](const std::string& t) { return t; };
+  TFakeMachine::TFind find;
+  std::string description;  // a target's; empty: the host
+  std::vector<std::string> warnings;
   std::vector<std::string> scanDates;
   std::vector<std::vector<std::string>> savedLogs;
   int opened = 0;
   TScriptedBoxes boxes;
   TFakeRemover remover;
+  TObjectRemover* activeRemover = &remover;
   TScanServices services;
 
   TFakeServices() {
-    services.ExpandPathTemplate = [](const std::string& t) { return t; };
-    services.IsFolder = [this](const std::string& p) { return folders.count(p) > 0; };
+    services.OpenMachine = [this] {
+      TFakeMachine::TFind search = find;
+      if (!search)
+        search = [this](const std::string& t, std::string& shown) -> std::vector<TFolderHit> {
+          shown = expand(t);
+          if (!folders.count(shown)) return {};
+          return {{shown, shown, shown, {}}};
+        };
+      return std::make_unique<TFakeMachine>(search, description, warnings);
+    };
     services.WriteScanDate = [this](const std::string& t) { scanDates.push_back(t); };
-    services.DateText = [] { return std::string("3.9.2014"); };
-    services.TimeText = [] { return std::string("14:05:09"); };
-    services.WindowsVersionText = [] { return std::string(); };
+    services.Texts.DateText = [] { return std::string("3.9.2014"); };
+    services.Texts.TimeText = [] { return std::string("14:05:09"); };
+    services.Texts.WindowsVersionText = [] { return std::string(); };
     services.SaveLog = [this](const TTextList& log) { savedLogs.push_back(log.Lines()); };
     services.OpenLog = [this] { ++opened; };
     services.Boxes = &boxes;
-    services.Remover = &remover;
+    services.RemoverFor = [this](TMachine&) {
+      return std::make_unique<TBorrowedRemover>(*activeRemover);
+    };
   }
 };
 

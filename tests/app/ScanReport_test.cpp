@@ -1,7 +1,7 @@
 #include "app/ScanReport.h"
 
 #include "ScanFakes.h"
-#include "app/ReportingRemover.h"
+#include "scan/ScanSession.h"
 #include "core/Errors.h"
 #include "support/TempFolder.h"
 #include "targets/Target.h"
@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// The clean's outcomes reach the report through the remover that wraps the real one; objects
-// the clean did not take keep a null outcome.
+// The clean's outcomes reach the report through the found objects; objects the clean did not
+// take keep a null outcome.
 TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
   test::TTargetTree tree;
   tree.Folders({"Users/ann/AppData/Roaming/Bar", "Program Files/Foo", "Program Files/Kept"});
@@ -29,21 +29,24 @@ TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
   TScanReport report;
   report.SetProgram("grendix-scan", "1.2");
   report.SetDatabase("27.8.2014", "", 0);
-  report.SetTarget(*target);
+  report.SetMachine(*target);
   const std::string bar = tree / "Users/ann/AppData/Roaming/Bar";
   const std::string foo = tree / "Program Files/Foo";
   const std::string kept = tree / "Program Files/Kept";
-  report.AddObject("Bar", "%%af%%\\bar", {bar, "c:\\users\\ann\\appdata\\roaming\\bar", {"ann"}},
-                   bar);
-  report.AddObject("Foo", "[programfiles32root]\\foo", {foo, "c:\\program files\\foo", {"ann"}},
-                   foo);
-  report.AddObject("Kept", "[programfiles32root]\\kept", {kept, "c:\\program files\\kept", {}},
-                   kept);
-  test::TFakeRemover inner;
-  inner.refuse = {foo};
-  TReportingRemover remover(inner, report);
-  EXPECT_TRUE(remover.Remove(bar, "Bar").Removed);
-  EXPECT_FALSE(remover.Remove(foo, "Foo").Removed);
+  std::vector<TFoundObject> objects = {
+      {"folder", "Bar", "%%af%%\\bar", "c:\\users\\ann\\appdata\\roaming\\bar", bar, bar, {"ann"}},
+      {"folder", "Foo", "[programfiles32root]\\foo", "c:\\program files\\foo", foo, foo, {"ann"}},
+      {"folder", "Kept", "[programfiles32root]\\kept", "c:\\program files\\kept", kept, kept, {}}};
+  test::TFakeRemover remover;
+  remover.refuse = {foo};
+  test::TFakeServices fake;
+  std::unique_ptr<TMachine> machine = fake.services.OpenMachine();
+  TTextList log;
+  TScanObserver nobody;
+  TScanSession session(*machine, fake.services.Texts, log, nobody);
+  EXPECT_TRUE(CleanObject(objects[0], remover, session).Removed);
+  EXPECT_FALSE(CleanObject(objects[1], remover, session).Removed);
+  report.SetObjects(objects);
 
   json doc = json::parse(report.Text());
   EXPECT_EQ(doc["program"], json({{"name", "grendix-scan"}, {"version", "1.2"}}));
@@ -73,7 +76,7 @@ TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
 TEST(ScanReport, IsWrittenWholeOrNotAtAll) {
   TScanReport report;
   // A name read from a folder need not be UTF-8; the report stays valid JSON.
-  report.AddObject("Bad \xff name", "t", {"/x", "x", {}}, "/x");
+  report.SetObjects({{"folder", "Bad \xff name", "t", "x", "/x", "/x", {}}});
   json doc = json::parse(report.Text());
   EXPECT_EQ(doc["objects"][0]["name"], "Bad \xef\xbf\xbd name");
 

@@ -15,10 +15,10 @@ TEST(TargetListing, RecordsHoldNoSeparatorOfTheirOwn) {
   };
   for (const auto& [field, escaped] : fields) EXPECT_EQ(EscapeField(field), escaped) << field;
 
-  TFoundTarget target{tkWine, "/home/u/my\tprefix", {"ann", "b\nob"}};
+  TFoundTarget target{mkWine, "/home/u/my\tprefix", {"ann", "b\nob"}};
   EXPECT_EQ(TargetRecord(target), "wine\t/home/u/my\\tprefix\tann\tb\\nob\n");
-  EXPECT_EQ(TargetRecord({tkWindows, "/mnt/c", {}}), "windows\t/mnt/c\n");
-  EXPECT_EQ(TargetsJson({target, {tkWindows, "/mnt/c", {}}}).dump(),
+  EXPECT_EQ(TargetRecord({mkWindows, "/mnt/c", {}}), "windows\t/mnt/c\n");
+  EXPECT_EQ(TargetsJson({target, {mkWindows, "/mnt/c", {}}}).dump(),
             R"([{"kind":"wine","path":"/home/u/my\tprefix","users":["ann","b\nob"]},)"
             R"({"kind":"windows","path":"/mnt/c","users":[]}])");
 }

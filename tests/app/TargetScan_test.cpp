@@ -1,8 +1,7 @@
-#include "app/TargetScan.h"
-
 #include "ScanFakes.h"
-#include "app/ConsoleScanView.h"
 #include "app/Host.h"
+#include "app/ScanCommands.h"
+#include "scan/FolderSignatures.h"
 #include "quarantine/Quarantine.h"
 #include "support/Environment.h"
 #include "support/TempFolder.h"
@@ -11,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 namespace grendix {
@@ -34,7 +32,14 @@ void BuildInstallation(const TTargetTree& tree) {
 TEST(TargetScan, ListsEachFolderOnceAcrossLinesAndProfiles) {
   TTargetTree tree;
   BuildInstallation(tree);
-  TTargetScan scan({stWindows, tree.Path()});
+  std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
+  TTextList database;
+  struct TSink : TFoundSink {
+    std::vector<TFoundObject> Objects;
+    void Examining(const std::string&) override {}
+    void Found(TFoundObject object) override { Objects.push_back(std::move(object)); }
+  } sink;
+  TFolderSignatures signatures(database, *target);
   struct TLine {
     std::string Template;
     std::vector<std::string> Found;  // relative to the tree
@@ -52,18 +57,20 @@ TEST(TargetScan, ListsEachFolderOnceAcrossLinesAndProfiles) {
   };
   for (const TLine& line : lines) {
     SCOPED_TRACE(line.Template);
-    TFoundObjects found = scan.Find(line.Template);
-    ASSERT_EQ(found.Objects.size(), line.Found.size());
+    database.Add(line.Template + "=;X;");
+    sink.Objects.clear();
+    signatures.Examine(database.Count() - 1, sink);
+    ASSERT_EQ(sink.Objects.size(), line.Found.size());
     for (size_t i = 0; i < line.Found.size(); ++i) {
-      EXPECT_EQ(found.Objects[i].Location, tree / line.Found[i]);
-      EXPECT_EQ(found.Objects[i].Profiles, line.Profiles[i]);
+      EXPECT_EQ(sink.Objects[i].Location, tree / line.Found[i]);
+      EXPECT_EQ(sink.Objects[i].Profiles, line.Profiles[i]);
     }
   }
-  EXPECT_EQ(scan.LogLines().front(), "Target: Windows installation " + tree.Path());
+  EXPECT_EQ(target->Description(), "Windows installation " + tree.Path());
 
   // The folders a clean may take from below: the tokens' folders, never the drive root nor the
   // folder that holds the profiles.
-  const std::vector<std::string>& known = scan.KnownFolders();
+  const std::vector<std::string> known = target->KnownFolders();
   auto has = [&](const std::string& path) {
     return std::find(known.begin(), known.end(), fs::canonical(path).string()) != known.end();
   };
@@ -90,17 +97,14 @@ TEST(TargetScan, HostScansAndCleansTheTargetItWasGiven) {
   TProcessState state;
   for (const char* line : {"%%af%%\\bar=;Bar;", "%%root%%\\toplevel=;Top;"})
     state.DatabaseLines.Add(line);
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  ASSERT_NE(sink, nullptr);
-  TConsoleScanView view(sink);
+  test::TFakeView view;
   test::TScriptedBoxes boxes;
   boxes.answers = {IDYES};  // clean at once
   TScanServices services = host.ScanServices(boxes);
   services.OpenLog = [] {};
   EXPECT_EQ(services.IdleStatusBar, "Target: Windows installation " + tree.Path());
   TScanCommands commands(state, view, services);
-  commands.Button1Click();
-  std::fclose(sink);
+  commands.StartOrAbortScan();
 
   EXPECT_EQ(state.FoundCount, 3);
   EXPECT_FALSE(fs::exists(tree / "Users/ann/AppData/Roaming/Bar"));
@@ -118,16 +122,14 @@ TEST(TargetScan, HostScansAndCleansTheTargetItWasGiven) {
       TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).List();
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[0].Path, tree / "Users/ann/AppData/Roaming/Bar");
-  ASSERT_NE(host.ScannedTarget(), nullptr);
-  EXPECT_EQ(host.ScannedTarget()->Target().Profiles().size(), 2u);
+  ASSERT_NE(commands.Session(), nullptr);
+  EXPECT_EQ(commands.Session()->Machine().Profiles().size(), 2u);
 
   // The next scan reads the target afresh.
   fs::create_directories(tree / "Users/ann/AppData/Roaming/Bar");
   boxes.answers = {IDNO};
-  sink = std::fopen("/dev/null", "w");
-  TConsoleScanView again(sink);
-  TScanCommands(state, again, services).Button1Click();
-  std::fclose(sink);
+  test::TFakeView again;
+  TScanCommands(state, again, services).StartOrAbortScan();
   EXPECT_EQ(state.FoundCount, 2);
 }
 

@@ -74,7 +74,7 @@ TEST(TargetDiscovery, FindsNothingWhereNothingIs) {
   places.MountInfo = tree / "no-mountinfo";
   places.Home = tree / "no-home";
   EXPECT_TRUE(DiscoverTargets(places).empty());
-  EXPECT_EQ(FoundTargetLine({tkWine, "/p", {}}), "Wine prefix /p (no users found)");
+  EXPECT_EQ(FoundTargetLine({mkWine, "/p", {}}), "Wine prefix /p (no users found)");
 }
 
 }  // namespace

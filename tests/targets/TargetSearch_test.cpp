@@ -14,8 +14,8 @@ namespace {
 using test::TTargetTree;
 
 // What a search must give: every profile and view expanding the template on its own.
-std::vector<TTargetHit> EachPassAlone(const TTarget& target, const std::string& pathTemplate) {
-  std::vector<TTargetHit> hits;
+std::vector<TFolderHit> EachPassAlone(const TTarget& target, const std::string& pathTemplate) {
+  std::vector<TFolderHit> hits;
   for (size_t profile = 0; profile < target.Profiles().size(); ++profile)
     for (TRegistryBits view : target.Views()) {
       std::string expanded = ExpandPathTemplate(pathTemplate, *target.Folders(profile, view));
@@ -23,9 +23,9 @@ std::vector<TTargetHit> EachPassAlone(const TTarget& target, const std::string& 
       if (!found) continue;
       const std::string& name = target.Profiles()[profile].Name;
       auto hit = std::find_if(hits.begin(), hits.end(),
-                              [&](const TTargetHit& h) { return h.LinuxPath == *found; });
+                              [&](const TFolderHit& h) { return h.Path == *found; });
       if (hit == hits.end())
-        hits.push_back({expanded, *found, {name}});
+        hits.push_back({expanded, *found, *found, {name}});
       else if (std::find(hit->Profiles.begin(), hit->Profiles.end(), name) == hit->Profiles.end())
         hit->Profiles.push_back(name);
     }
@@ -74,12 +74,14 @@ TEST(TargetSearch, GivesWhatEachProfileAndViewGivesAlone) {
   size_t hits = 0;
   for (const std::string& t : templates) {
     SCOPED_TRACE(t);
-    std::vector<TTargetHit> expected = EachPassAlone(*target, t);
-    std::vector<TTargetHit> found = search.Find(t);
+    std::vector<TFolderHit> expected = EachPassAlone(*target, t);
+    std::string shown;
+    std::vector<TFolderHit> found = search.Find(t, shown);
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < found.size(); ++i) {
       EXPECT_EQ(found[i].Expanded, expected[i].Expanded);
-      EXPECT_EQ(found[i].LinuxPath, expected[i].LinuxPath);
+      EXPECT_EQ(found[i].Path, expected[i].Path);
+      EXPECT_EQ(found[i].Location, found[i].Path);
       EXPECT_EQ(found[i].Profiles, expected[i].Profiles);
     }
     hits += found.size();

@@ -30,7 +30,7 @@ struct TFind {
 
 struct TTargetCase {
   const char* Name;
-  TTargetKind Kind;
+  TMachineKind Kind;
   std::function<void(const TTargetTree&)> Build;
   bool Is64Bit;
   std::vector<std::string> Profiles;
@@ -106,7 +106,7 @@ void BuildWinePrefix(const TTargetTree& tree) {
 
 const TTargetCase Cases[] = {
     {"64-bit installation, three profiles",
-     tkWindows,
+     mkWindows,
      [](const TTargetTree& tree) {
        tree.Software(true, {{"S-1-5-21-1-1001", "%SystemDrive%\\Users\\ann"},
                             {"S-1-5-21-1-1002", "C:\\Users\\BOB"},  // "bob" on disk
@@ -138,7 +138,7 @@ const TTargetCase Cases[] = {
      },
      {}},
     {"32-bit installation",
-     tkWindows,
+     mkWindows,
      [](const TTargetTree& tree) {
        tree.Software(false, {{"S-1-5-21-2-1001", "C:\\Users\\ann"}});
        tree.NtUser("Users/ann");
@@ -152,7 +152,7 @@ const TTargetCase Cases[] = {
      },
      {}},
     {"redirected Documents, profile and Documents on another drive",
-     tkWindows,
+     mkWindows,
      [](const TTargetTree& tree) {
        tree.Software(true, {{"S-1-5-21-3-1001", "C:\\Users\\bob"},
                             {"S-1-5-21-3-1002", "D:\\Users\\dave"},
@@ -178,7 +178,7 @@ const TTargetCase Cases[] = {
      },
      {"D:\\Users\\dave", "D:\\Users\\eve\\Documents"}},
     {"damaged SOFTWARE hive",
-     tkWindows,
+     mkWindows,
      [](const TTargetTree& tree) {
        std::string damaged = test::EmptyHiveBytes();
        damaged[0x1FC] ^= 0x55;
@@ -200,7 +200,7 @@ const TTargetCase Cases[] = {
      },
      {"SOFTWARE"}},
     {"missing NTUSER.DAT",
-     tkWindows,
+     mkWindows,
      [](const TTargetTree& tree) {
        tree.Software(false, {{"S-1-5-21-4-1001", "C:\\Users\\ann"}});
        tree.Folders(
@@ -215,7 +215,7 @@ const TTargetCase Cases[] = {
      },
      {"NTUSER.DAT"}},
     {"Documents and Settings without SOFTWARE",
-     tkWindows,
+     mkWindows,
      [](const TTargetTree& tree) {
        tree.Folders({"WINDOWS/system32/drivers", "Program Files/Conduit",
                      "Documents and Settings/All Users/Application Data/AskPartnerNetwork",
@@ -244,7 +244,7 @@ const TTargetCase Cases[] = {
      },
      {"SOFTWARE", "pete/NTUSER.DAT"}},
     {"Wine prefix whose z: is /",
-     tkWine,
+     mkWine,
      BuildWinePrefix,
      true,
      {"wendy"},
@@ -273,17 +273,17 @@ TEST_P(TargetCases, FindsEachPlantedFolderOnceWithItsProfiles) {
   TTargetTree tree;
   c.Build(tree);
   std::unique_ptr<TTarget> target =
-      c.Kind == tkWindows ? TTarget::OpenWindows(tree.Path()) : TTarget::OpenWine(tree.Path());
+      c.Kind == mkWindows ? TTarget::OpenWindows(tree.Path()) : TTarget::OpenWine(tree.Path());
   EXPECT_EQ(target->Is64Bit(), c.Is64Bit);
   std::vector<std::string> profiles;
-  for (const TTargetProfile& profile : target->Profiles()) profiles.push_back(profile.Name);
+  for (const TMachineProfile& profile : target->Profiles()) profiles.push_back(profile.Name);
   EXPECT_EQ(profiles, c.Profiles);
 
   TTargetSearch search(*target);
   for (const TFind& find : c.Finds) {
-    std::vector<TTargetHit> hits = search.Find(find.Template);
+    std::vector<TFolderHit> hits = search.Find(find.Template);
     std::vector<std::pair<std::string, std::vector<std::string>>> got, want;
-    for (const TTargetHit& hit : hits) got.emplace_back(hit.LinuxPath, hit.Profiles);
+    for (const TFolderHit& hit : hits) got.emplace_back(hit.Path, hit.Profiles);
     for (const THit& hit : find.Hits) want.emplace_back(tree / hit.Relative, hit.Profiles);
     EXPECT_EQ(got, want) << find.Template;
   }
@@ -327,7 +327,7 @@ TEST(Target, ViewsGiveTheirOwnProgramAndSystemFoldersAndProfilesTheirOwnValues) 
       {rb64, "C:\\Program Files", "C:\\Program Files\\Common Files", "C:\\Windows\\System32"},
   };
   for (const TCase& c : cases) {
-    std::unique_ptr<TTargetSystemFolders> folders = target->Folders(0, c.View);
+    std::unique_ptr<SystemFolders> folders = target->Folders(0, c.View);
     EXPECT_EQ(
         folders->RegistryString(rrLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                 "ProgramFilesDir"),

@@ -33,7 +33,7 @@ TEST(WinePrefixEndToEnd, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
 
   std::unique_ptr<TTarget> target = TTarget::OpenWine(prefix);
   ASSERT_EQ(target->Profiles().size(), 1u);
-  const TTargetProfile& profile = target->Profiles()[0];
+  const TMachineProfile& profile = target->Profiles()[0];
   EXPECT_EQ(profile.LinuxFolder, prefix + "/drive_c/users/" + profile.Name);
   EXPECT_TRUE(target->Is64Bit());
   const std::string user = "C:\\users\\" + profile.Name;
@@ -77,13 +77,13 @@ TEST(WinePrefixEndToEnd, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
       {"%%root%%\\..\\..\\OutsideObject", ""},
   };
   for (const TCase& c : cases) {
-    std::vector<TTargetHit> hits = search.Find(c.Template);
+    std::vector<TFolderHit> hits = search.Find(c.Template);
     if (c.Found.empty()) {
-      EXPECT_TRUE(hits.empty()) << c.Template << " found " << hits[0].LinuxPath;
+      EXPECT_TRUE(hits.empty()) << c.Template << " found " << hits[0].Path;
       continue;
     }
     ASSERT_EQ(hits.size(), 1u) << c.Template;
-    EXPECT_EQ(hits[0].LinuxPath, c.Found);
+    EXPECT_EQ(hits[0].Path, c.Found);
     EXPECT_EQ(hits[0].Profiles, std::vector<std::string>{profile.Name});
   }
 }

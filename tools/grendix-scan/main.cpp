@@ -3,18 +3,18 @@
 // Exit status: 0 nothing found (or a command done), 1 objects found (with --clean: every one
 // quarantined), 3 with --clean: at least one object left in place, 2 error (message on stderr).
 
+#include "ConsoleObserver.h"
+#include "ConsoleProgress.h"
 #include "QuarantineListing.h"
 #include "ScanArguments.h"
-#include "app/ConsoleProgress.h"
-#include "app/ConsoleScanView.h"
 
 #include "app/Host.h"
-#include "app/ProcessState.h"
-#include "app/ReportingRemover.h"
-#include "app/ScanCommands.h"
+#include "app/ScanDate.h"
+#include "app/ScanLogFile.h"
 #include "app/ScanReport.h"
 #include "app/TargetListing.h"
-#include "app/TargetScan.h"
+#include "scan/FolderSignatures.h"
+#include "scan/ScanSession.h"
 #include "core/AtomicFile.h"
 #include "core/Branding.h"
 #include "core/TextList.h"
@@ -23,6 +23,7 @@
 #include "quarantine/Quarantine.h"
 #include "targets/TargetDiscovery.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -87,13 +88,13 @@ int ListTargets(const std::string& jsonFile) {
 }
 
 int Scan(THost& host, const TScanArguments& args) {
-  TProcessState state;
   // As the window: the database beside the program is loaded when it is a file; one named on
   // the command line must exist.
+  TTextList databaseLines;
   std::string database = args.Database.empty() ? ExecutableFolder() + "tbdb.dat" : args.Database;
   std::string loaded;
   if (std::filesystem::is_regular_file(database)) {
-    LoadDatabase(database, state.DatabaseLines);
+    LoadDatabase(database, databaseLines);
     loaded = database;
   } else if (!args.Database.empty()) {
     throw EFOpenError(database);
@@ -101,42 +102,38 @@ int Scan(THost& host, const TScanArguments& args) {
 
   // With the report on standard output the log goes to standard error, so each stays whole.
   TConsoleProgress progress = TConsoleProgress::OnStandardError(args.Quiet);
-  TConsoleScanView view(args.JsonFile == "-" ? stderr : stdout, &progress);
-  TNeverAsk boxes;
-  TScanServices services = host.ScanServices(boxes);
-  services.OpenLog = [] {};
-  TScanReport report;
-  std::unique_ptr<TReportingRemover> reportingRemover;
-  if (!args.JsonFile.empty()) {
-    const bool onHost = args.Host.Target.Kind == stHost;
-    services.ObjectFound = [&, onHost](const std::string& name, const std::string& pathTemplate,
-                                       const TFoundObject& object) {
-      // A target's objects are listed at their Linux paths already.
-      std::string real = onHost ? host.FolderTest.Resolve(object.Expanded).value_or(std::string())
-                                : object.Location;
-      report.AddObject(name, pathTemplate, object, real);
-    };
-    reportingRemover = std::make_unique<TReportingRemover>(*services.Remover, report);
-    services.Remover = reportingRemover.get();
-  }
-  TScanCommands commands(state, view, services);
-  commands.Button1Click();
-  // The window's clean: every object that goes leaves the list, so what stays was left.
-  const bool cleaned = args.Clean && state.FoundCount > 0;
-  if (cleaned) commands.clean();
+  TConsoleObserver observer(args.JsonFile == "-" ? stderr : stdout, &progress);
+  std::unique_ptr<TMachine> machine = host.OpenMachine();
+  const TScanTexts texts = host.ScanTexts();
+  TTextList log;
+  TScanSession session(*machine, texts, log, observer);
+  session.AddKind(std::make_unique<TFolderSignatures>(databaseLines, *machine));
+
+  WriteScanDate(host.Registry, texts.DateText() + " " + texts.TimeText());
+  session.BeginLog();
+  observer.StartScan(session.StepCount());
+  session.Run();
+  observer.Finish();
+  session.EndLog(false);
+  const bool cleaned = args.Clean && !session.Objects().empty();
+  if (cleaned) CleanAllObjects(session, *host.RemoverFor(*machine), observer);
+  SaveScanLog(log, host.Folders);
 
   if (!args.JsonFile.empty()) {
+    TScanReport report;
     report.SetProgram("grendix-scan", GRENDIX_VERSION);
-    report.SetDatabase(BuildDate, loaded, state.DatabaseLines.Count());
-    if (const TTargetScan* scanned = host.ScannedTarget())
-      report.SetTarget(scanned->Target());
-    else
-      report.SetHost(host.FolderTest.DriveRoot(), host.TemplateFolders(),
-                     [&host](const std::string& path) { return host.FolderTest.Resolve(path); });
+    report.SetDatabase(BuildDate, loaded, databaseLines.Count());
+    report.SetMachine(*machine);
+    report.SetObjects(session.Objects());
     report.Write(args.JsonFile, stdout);
   }
-  if (cleaned) return view.FoundListCount() == 0 ? 1 : 3;
-  return state.FoundCount > 0 ? 1 : 0;
+  const std::vector<TFoundObject>& objects = session.Objects();
+  if (cleaned)
+    return std::all_of(objects.begin(), objects.end(),
+                       [](const TFoundObject& o) { return o.Outcome && o.Outcome->Removed; })
+               ? 1
+               : 3;
+  return objects.empty() ? 0 : 1;
 }
 
 int Restore(THost& host, const std::string& id) {

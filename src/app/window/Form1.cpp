@@ -275,11 +275,11 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Button1Click() {
-  FCommands.Button1Click();
+  FCommands.StartOrAbortScan();
   EndPumping();
 }
 void TForm1::Button2Click() {
-  FCommands.Button2Click();
+  FCommands.ConfirmAndClean();
   EndPumping();
 }
 void TForm1::Label17Click() {

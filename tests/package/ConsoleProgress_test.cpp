@@ -1,6 +1,6 @@
-#include "app/ConsoleProgress.h"
+#include "ConsoleProgress.h"
 
-#include "app/TerminalScreen.h"
+#include "TerminalScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ConsoleProgress.h"
+#include "ConsoleProgress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

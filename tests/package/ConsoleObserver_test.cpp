@@ -1,8 +1,8 @@
-#include "app/ConsoleScanView.h"
+#include "ConsoleObserver.h"
+#include "TerminalScreen.h"
 
-#include "app/ScanCommands.h"
 #include "app/ScanFakes.h"
-#include "app/TerminalScreen.h"
+#include "scan/FolderSignatures.h"
 
 #include <gtest/gtest.h>
 
@@ -55,20 +55,25 @@ struct TConsoleRun {
             if (!screen.Current().empty()) progressShown.insert(screen.Current());
           },
           [&] { return now += 100ms; }, shown);
-      TConsoleScanView view(out, &progress);
+      TConsoleObserver observer(out, &progress);
 
-      TProcessState state;
+      TTextList database;
       for (int i = 0; i < 10; ++i)
-        state.DatabaseLines.Add("c:\\" + std::to_string(i) + "=;Object " + std::to_string(i) + ";");
+        database.Add("c:\\" + std::to_string(i) + "=;Object " + std::to_string(i) + ";");
       test::TFakeServices fake;
       fake.folders = {"c:\\3", "c:\\7"};
-      fake.boxes.answers = {IDNO};  // grendix-scan never cleans from the scan's question
+      std::unique_ptr<TMachine> machine = fake.services.OpenMachine();
+      TTextList scanLog;
+      TScanSession session(*machine, fake.services.Texts, scanLog, observer);
+      session.AddKind(std::make_unique<TFolderSignatures>(database, *machine));
+      session.BeginLog();
+      observer.StartScan(session.StepCount());
+      session.Run();
+      observer.Finish();
+      session.EndLog(false);
       TCopyingRemover remover;
-      fake.services.Remover = &remover;
-      TScanCommands commands(state, view, fake.services);
-      commands.Button1Click();
-      commands.clean();
-      log = state.ScanLog.Lines();
+      CleanAllObjects(session, remover, observer);
+      log = scanLog.Lines();
     }
     std::fclose(out);
     terminal.assign(buffer, size);
@@ -76,7 +81,7 @@ struct TConsoleRun {
   }
 };
 
-TEST(ConsoleScanView, ProgressOfScanAndCleanNeverMixesWithTheLog) {
+TEST(ConsoleObserver, ProgressOfScanAndCleanNeverMixesWithTheLog) {
   TConsoleRun run(true);
   for (const char* line :
        {"Scanning: 9 of 10 lines, 2 objects found",
@@ -94,7 +99,7 @@ TEST(ConsoleScanView, ProgressOfScanAndCleanNeverMixesWithTheLog) {
   EXPECT_EQ(screen.Lines(), expected);
 }
 
-TEST(ConsoleScanView, WithoutProgressTheOutputIsTheLogAlone) {
+TEST(ConsoleObserver, WithoutProgressTheOutputIsTheLogAlone) {
   TConsoleRun run(false);
   std::string expected;
   for (const std::string& line : run.log) expected += line + "\n";
