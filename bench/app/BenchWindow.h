@@ -2,7 +2,6 @@
 // The main window on the machine's own services, with no update check and no questions, as the
 // window benchmarks measure it.
 
-#include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/ProcessState.h"
 #include "app/window/Form1.h"

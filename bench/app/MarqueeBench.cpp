@@ -5,7 +5,6 @@
 //   build/dev/bin/marquee_bench [SECONDS] [up1|ub2]     (10 s of ub2 by default)
 
 #include "BenchWindow.h"
-#include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/window/Form1.h"
 #include "controls/SegmentProgress.h"

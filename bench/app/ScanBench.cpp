@@ -8,9 +8,7 @@
 
 #include "BenchWindow.h"
 #include "ScanFixture.h"
-#include "app/ConsoleScanView.h"
-#include "app/Host.h"
-#include "app/ScanCommands.h"
+#include "HeadlessScan.h"
 #include "app/window/Form1.h"
 #include "database/PathTemplate.h"
 #include "database/TemplateExpander.h"
@@ -53,37 +51,19 @@ std::vector<std::string> ExpandedPaths(const TTextList& lines) {
   return paths;
 }
 
-// The scan of the database FillDatabase makes, without a window, its log going nowhere.
-struct THeadlessScan {
-  THost Host;
-  TProcessState State;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> Sink{std::fopen("/dev/null", "w"), std::fclose};
-  TConsoleScanView View{Sink.get()};
-  TNeverAsk Boxes;
-  TScanServices Services = Host.ScanServices(Boxes);
-  TScanCommands Commands{State, View, Services};
-
-  THeadlessScan() {
-    bench::FillDatabase(State.DatabaseLines);
-    Services.OpenLog = [] {};
-  }
-};
-
 void CompareWithStatLoop() {
   constexpr int kRounds = 9;
-  THeadlessScan headless;
+  bench::THeadlessScan headless;
+  bench::FillDatabase(headless.Lines);
   THost& host = headless.Host;
-  TProcessState& state = headless.State;
-  TScanCommands& commands = headless.Commands;
 
   std::vector<std::string> templates;
-  for (int i = 0; i < state.DatabaseLines.Count(); ++i)
-    templates.push_back(state.DatabaseLines.Name(i));
-  const std::vector<std::string> paths = ExpandedPaths(state.DatabaseLines);
+  for (int i = 0; i < headless.Lines.Count(); ++i) templates.push_back(headless.Lines.Name(i));
+  const std::vector<std::string> paths = ExpandedPaths(headless.Lines);
   int testFound = 0, statFound = 0;
 
   std::vector<bench::TRival> rivals = {
-      {"headless scan (rows, log saved)", [&] { commands.Button1Click(); }, {}},
+      {"headless scan (objects, log saved)", [&] { headless.Run(); }, {}},
       {"expand + folder test only",
        [&] {
          TTemplateExpander expander(host.Folders);
@@ -104,16 +84,15 @@ void CompareWithStatLoop() {
   std::printf(
       "%d lines; found: scan %d, folder test %d, stat() %d (its paths keep the\n"
       "lower-cased names, as expanded)\n",
-      kLines, state.FoundCount, testFound, statFound);
+      kLines, headless.FoundCount, testFound, statFound);
   bench::PrintRatios(rivals, rivals.back(), kLines);
 }
 
 void BM_ScanWithoutWindow(benchmark::State& bench) {
-  THeadlessScan headless;
-  TProcessState& state = headless.State;
-  TScanCommands& commands = headless.Commands;
-  for (auto _ : bench) commands.Button1Click();
-  bench.counters["found"] = state.FoundCount;
+  bench::THeadlessScan headless;
+  bench::FillDatabase(headless.Lines);
+  for (auto _ : bench) headless.Run();
+  bench.counters["found"] = headless.FoundCount;
   bench.counters["lines/s"] =
       benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -125,7 +104,7 @@ void BM_ScanWithWindow(benchmark::State& bench) {
   bench::FillDatabase(state.DatabaseLines);
   form.show();
   QApplication::processEvents();
-  for (auto _ : bench) form.Button1Click();
+  for (auto _ : bench) form.StartOrAbortScan();
   bench.counters["found"] = state.FoundCount;
   bench.counters["lines/s"] =
       benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);

@@ -6,8 +6,7 @@
 #include "BenchWindow.h"
 #include "ScanFixture.h"
 
-#include "app/ConsoleScanView.h"
-#include "app/ScanCommands.h"
+#include "HeadlessScan.h"
 
 #include <QApplication>
 
@@ -33,11 +32,8 @@ double Median(std::vector<double> values) {
 int Run(int rounds) {
   bench::TBenchWindow window;
   bench::FillDatabase(window.State.DatabaseLines);
-  TProcessState headlessState;
-  bench::FillDatabase(headlessState.DatabaseLines);
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  TConsoleScanView console(sink);
-  TScanCommands headless(headlessState, console, window.Scan);
+  bench::THeadlessScan headless;
+  bench::FillDatabase(headless.Lines);
   TForm1& form = *window.Form;
   TProcessState& windowState = window.State;
   form.show();
@@ -48,8 +44,8 @@ int Run(int rounds) {
     std::function<void()> Scan;
     std::vector<double> Seconds;
   };
-  TRival rivals[] = {{"headless scan", [&] { headless.Button1Click(); }, {}},
-                     {"scan with the window", [&] { form.Button1Click(); }, {}}};
+  TRival rivals[] = {{"headless scan", [&] { headless.Run(); }, {}},
+                     {"scan with the window", [&] { form.StartOrAbortScan(); }, {}}};
   for (TRival& rival : rivals) rival.Scan();  // warm-up
   for (int round = 0; round < rounds; ++round) {
     for (int k = 0; k < 2; ++k) {
@@ -60,11 +56,10 @@ int Run(int rounds) {
       rival.Seconds.push_back(took.count());
     }
   }
-  std::fclose(sink);
 
-  if (headlessState.FoundCount != windowState.FoundCount || windowState.FoundCount == 0) {
+  if (headless.FoundCount != windowState.FoundCount || windowState.FoundCount == 0) {
     std::fprintf(stderr, "window_scan_bench: found %d headless, %d with the window\n",
-                 headlessState.FoundCount, windowState.FoundCount);
+                 headless.FoundCount, windowState.FoundCount);
     return 1;
   }
   const double floor = Median(rivals[0].Seconds);
