@@ -11,10 +11,10 @@
 #include "app/ConsoleScanView.h"
 #include "app/Host.h"
 #include "app/ScanCommands.h"
-#include "app/window/Form1.h"
 #include "database/PathTemplate.h"
 #include "database/TemplateExpander.h"
 #include "platform/FolderSnapshot.h"
+#include "window/MainWindow.h"
 
 #include "../common/Interleaved.h"
 #include "update/QueueHandOver.h"
@@ -121,11 +121,11 @@ void BM_ScanWithoutWindow(benchmark::State& bench) {
 void BM_ScanWithWindow(benchmark::State& bench) {
   bench::TBenchWindow window;
   TProcessState& state = window.State;
-  TForm1& form = *window.Form;
+  TMainWindow& form = *window.Form;
   bench::FillDatabase(state.DatabaseLines);
   form.show();
   QApplication::processEvents();
-  for (auto _ : bench) form.Button1Click();
+  for (auto _ : bench) form.StartOrAbortScan();
   bench.counters["found"] = state.FoundCount;
   bench.counters["lines/s"] =
       benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);

@@ -38,7 +38,7 @@ int Run(int rounds) {
   std::FILE* sink = std::fopen("/dev/null", "w");
   TConsoleScanView console(sink);
   TScanCommands headless(headlessState, console, window.Scan);
-  TForm1& form = *window.Form;
+  TMainWindow& form = *window.Form;
   TProcessState& windowState = window.State;
   form.show();
   QApplication::processEvents();
@@ -49,7 +49,7 @@ int Run(int rounds) {
     std::vector<double> Seconds;
   };
   TRival rivals[] = {{"headless scan", [&] { headless.Button1Click(); }, {}},
-                     {"scan with the window", [&] { form.Button1Click(); }, {}}};
+                     {"scan with the window", [&] { form.StartOrAbortScan(); }, {}}};
   for (TRival& rival : rivals) rival.Scan();  // warm-up
   for (int round = 0; round < rounds; ++round) {
     for (int k = 0; k < 2; ++k) {
