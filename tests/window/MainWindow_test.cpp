@@ -1,4 +1,4 @@
-#include "../ScanFakes.h"
+#include "app/ScanFakes.h"
 
 #include "controls/SegmentProgress.h"
 #include "core/Branding.h"
