@@ -4,9 +4,9 @@
 
 #include "app/Host.h"
 #include "app/ProcessState.h"
-#include "app/window/Form1.h"
 #include "update/HTTPTransport.h"
 #include "update/QueueHandOver.h"
+#include "window/MainWindow.h"
 
 #include <QTimer>
 
@@ -20,10 +20,10 @@ struct TBenchWindow {
   TProcessState State;
   TNeverAsk Boxes;
   TScanServices Scan = Host.ScanServices(Boxes);
-  TQueueHandOver HandOver;  // Timer2 is stopped: no update check runs
+  TQueueHandOver HandOver;  // UpdateTimer is stopped: no update check runs
   TUpdateServices Update;
-  TForm1Services Services;
-  std::unique_ptr<TForm1> Form;
+  TMainWindowServices Services;
+  std::unique_ptr<TMainWindow> Form;
 
   TBenchWindow() {
     Scan.OpenLog = [] {};
@@ -35,8 +35,8 @@ struct TBenchWindow {
     Services.Scan = &Scan;
     Services.ReadScanDate = [] { return std::string("None"); };
     Services.Update = &Update;
-    Form = std::make_unique<TForm1>(State, Services);
-    Form->Timer2().stop();
+    Form = std::make_unique<TMainWindow>(State, Services);
+    Form->UpdateTimer().stop();
   }
 };
 

@@ -2,7 +2,7 @@
 // same Qt, reporting its first paint the same way. With --one-label it shows one line of text,
 // which is what any window with text pays for Qt's font set-up.
 
-#include "app/window/FirstPaintProbe.h"
+#include "window/FirstPaintProbe.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,14 +1,14 @@
-// CPU time of the main window (offscreen) while the download bar ub2 runs its marquee, against
+// CPU time of the main window (offscreen) while the download bar runs its marquee, against
 // the same window idle, both in one run. The marquee's own cost is the difference; its budget is
 // 2% of one core.
 //
-//   build/dev/bin/marquee_bench [SECONDS] [up1|ub2]     (10 s of ub2 by default)
+//   build/dev/bin/marquee_bench [SECONDS] [scan|update]     (10 s of the update bar by default)
 
 #include "BenchWindow.h"
 #include "app/Host.h"
-#include "app/window/Form1.h"
 #include "controls/SegmentProgress.h"
 #include "update/QueueHandOver.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -62,9 +62,9 @@ TPhase RunEventLoop(double seconds, TPaintCounter& paints) {
 
 int Run(double seconds, const std::string& barName) {
   bench::TBenchWindow window;
-  TForm1& form = *window.Form;
-  TSegmentProgress& bar = barName == "up1" ? form.up1() : form.ub2();
-  form.findChild<QTabWidget*>("pc1")->setCurrentIndex(barName == "up1" ? 1 : 0);
+  TMainWindow& form = *window.Form;
+  TSegmentProgress& bar = barName == "scan" ? form.ScanProgressBar() : form.UpdateProgressBar();
+  form.findChild<QTabWidget*>("Pages")->setCurrentIndex(barName == "scan" ? 1 : 0);
   form.show();
   TPaintCounter paints(bar);
   RunEventLoop(1.0, paints);  // the window's first paints settle
@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  const std::string bar = argc > 2 ? argv[2] : "ub2";
-  if (seconds <= 0 || (bar != "up1" && bar != "ub2")) {
-    std::fprintf(stderr, "usage: marquee_bench [SECONDS] [up1|ub2]\n");
+  const std::string bar = argc > 2 ? argv[2] : "update";
+  if (seconds <= 0 || (bar != "scan" && bar != "update")) {
+    std::fprintf(stderr, "usage: marquee_bench [SECONDS] [scan|update]\n");
     return 2;
   }
   return grendix::Run(seconds, bar);

@@ -9,10 +9,11 @@
 #include "BenchWindow.h"
 #include "ScanFixture.h"
 #include "HeadlessScan.h"
-#include "app/window/Form1.h"
+#include "window/MainWindow.h"
 #include "database/PathTemplate.h"
 #include "database/TemplateExpander.h"
 #include "platform/FolderSnapshot.h"
+#include "window/MainWindow.h"
 
 #include "../common/Interleaved.h"
 #include "update/QueueHandOver.h"
@@ -100,7 +101,7 @@ void BM_ScanWithoutWindow(benchmark::State& bench) {
 void BM_ScanWithWindow(benchmark::State& bench) {
   bench::TBenchWindow window;
   TProcessState& state = window.State;
-  TForm1& form = *window.Form;
+  TMainWindow& form = *window.Form;
   bench::FillDatabase(state.DatabaseLines);
   form.show();
   QApplication::processEvents();

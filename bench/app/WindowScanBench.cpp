@@ -34,7 +34,7 @@ int Run(int rounds) {
   bench::FillDatabase(window.State.DatabaseLines);
   bench::THeadlessScan headless;
   bench::FillDatabase(headless.Lines);
-  TForm1& form = *window.Form;
+  TMainWindow& form = *window.Form;
   TProcessState& windowState = window.State;
   form.show();
   QApplication::processEvents();

@@ -1,7 +1,7 @@
 #include "support/TestApplication.h"
 
+#include "controls/GradientButton.h"
 #include "controls/SegmentProgress.h"
-#include "controls/xpButton.h"
 
 #include <QDir>
 #include <QImage>
@@ -86,13 +86,13 @@ TEST_F(ControlsToolTest, ProgressBarPictureIsWhatTheWidgetDraws) {
 TEST_F(ControlsToolTest, ButtonPictureIsWhatTheWidgetDraws) {
   struct TCase {
     QStringList Args;
-    std::function<void(TxpButton&)> Setup;
+    std::function<void(TGradientButton&)> Setup;
   };
   const std::vector<TCase> cases = {
-      {{"button"}, [](TxpButton&) {}},
+      {{"button"}, [](TGradientButton&) {}},
       {{"button", "--width", "120", "--height", "30", "--caption", "&Modify", "--pressed",
         "--mouse-over", "--focus"},
-       [](TxpButton& b) {
+       [](TGradientButton& b) {
          b.resize(120, 30);
          b.SetCaption("&Modify");
          b.CMMouseEnter();
@@ -100,14 +100,14 @@ TEST_F(ControlsToolTest, ButtonPictureIsWhatTheWidgetDraws) {
          b.WMSetFocus();
        }},
       {{"button", "--disabled", "--caption", "Select all"},
-       [](TxpButton& b) {
+       [](TGradientButton& b) {
          b.SetCaption("Select all");
          b.SetEnabled(false);
        }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
-    TxpButton button;
+    TGradientButton button;
     c.Setup(button);
     button.Paint();
     EXPECT_EQ(Render(c.Args), button.Canvas());

@@ -1,7 +1,7 @@
 #include "ControlsTool.h"
 
+#include "controls/GradientButton.h"
 #include "controls/SegmentProgress.h"
-#include "controls/xpButton.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
 
@@ -109,7 +109,7 @@ QImage RenderProgress(const TOptions& options) {
 }
 
 QImage RenderButton(const TOptions& options) {
-  TxpButton button;
+  TGradientButton button;
   const int width = options.Int("--width").value_or(75);
   const int height = options.Int("--height").value_or(25);
   Require(width > 0 && height > 0, "--width and --height must be above 0");

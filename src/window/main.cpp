@@ -1,0 +1,145 @@
+// Kestrune Grendix: start-up and end.
+
+#include "app/Host.h"
+#include "app/ProcessState.h"
+#include "app/ScanDate.h"
+#include "app/ScanTarget.h"
+#include "core/Branding.h"
+#include "database/Database.h"
+#include "options/ScanFoldersWindow.h"
+#include "platform/ExecutableFolder.h"
+#include "update/TransportModule.h"
+#include "update/qt/QtHandOver.h"
+#include "window/FirstPaintProbe.h"
+#include "window/FontSubstitutes.h"
+#include "window/MainWindow.h"
+#include "window/QtMessageBoxes.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* Help =
+    "usage: grendix [--windows DIR | --wine PREFIX] [Qt options]\n"
+    "       grendix --help | --version\n"
+    "\n"
+    "Opens the Kestrune Grendix window: scan this machine for unwanted browser toolbars and\n"
+    "adware, take what was found into the quarantine and check for a newer database.\n"
+    "The window's process ends with exit status 1. Without a display, grendix-scan runs the same\n"
+    "scan in a terminal. Qt's own options, such as -platform NAME, are accepted.\n"
+    "\n"
+    "  --windows DIR   scan and clean the Windows installation whose system drive is DIR\n"
+    "  --wine PREFIX   scan and clean the Wine prefix PREFIX (only its drive_c)\n";
+
+// --help and --version are answered before Qt starts, so they work without a display.
+// Returns the exit status when one of them was given.
+std::optional<int> AnswerInformationOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0)
+      std::cout << Help;
+    else if (std::strcmp(argv[i], "--version") == 0)
+      std::cout << "grendix (Kestrune Grendix) " GRENDIX_VERSION "\n"
+                << "database version " << grendix::BuildDate << "\n";
+    else
+      continue;
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
+// Takes --windows DIR and --wine PREFIX (also "--name=value") out of ARGV, so that Qt sees only
+// its own options, into CHOICE. Returns the usage error, or empty text.
+std::string TakeTargetOptions(int& argc, char** argv, grendix::TScanTargetChoice& choice) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    grendix::TScanTargetKind kind;
+    if (name == "--windows")
+      kind = grendix::stWindows;
+    else if (name == "--wine")
+      kind = grendix::stWine;
+    else {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    std::string value;
+    if (equals != std::string::npos)
+      value = word.substr(equals + 1);
+    else if (i + 1 < argc)
+      value = argv[++i];
+    if (value.empty()) return name + " needs a value";
+    if (choice.Kind != grendix::stHost) return "--windows and --wine cannot be combined";
+    choice = {kind, value};
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace grendix;
+  if (std::optional<int> code = AnswerInformationOptions(argc, argv)) return *code;
+  THostOptions hostOptions;
+  if (std::string error = TakeTargetOptions(argc, argv, hostOptions.Target); !error.empty()) {
+    std::cerr << "grendix: " << error << "\n" << Help;
+    return 2;
+  }
+  // A folder that is no such target is refused before any window opens.
+  try {
+    OpenScanTarget(hostOptions.Target);
+  } catch (const std::exception& error) {
+    std::cerr << "grendix: " << error.what() << "\n";
+    return 2;
+  }
+  // Made first, so the lists outlive every window that works on them.
+  TProcessState state;
+
+  QApplication app(argc, argv);
+  std::setlocale(LC_ALL, "");  // date and time texts follow the user's LC_TIME
+  QApplication::setApplicationName("grendix");
+  QApplication::setDesktopFileName("grendix");
+  RegisterFontSubstitutes();
+
+  THost host(hostOptions);
+  TQtMessageBoxes boxes;
+  TScanServices scanServices = host.ScanServices(boxes);
+  TMainWindowServices services;
+  services.Scan = &scanServices;
+  services.ReadScanDate = [&host] { return ReadScanDate(host.Registry); };
+  services.LoadDatabase = [](const std::string& path, TTextList& lines) {
+    LoadDatabase(path, lines);
+  };
+  services.DatabasePath = ExecutableFolder() + "tbdb.dat";
+  TUpdateServices updateServices;
+  // Never destroyed: workers may still hand over after every window is gone.
+  updateServices.HandOver = &TQtHandOver::Instance();
+  // libcurl is loaded with the first download, not at start-up.
+  updateServices.Transports = TTransportModule::BesideProgram();
+  updateServices.Boxes = &boxes;
+  updateServices.Shell = &host.Shell;
+  updateServices.SettingsFolder = [&host] { return host.SettingsFolder(); };
+  updateServices.Host = host.UpdateOrigin.Host;
+  updateServices.PublisherKey = host.UpdateOrigin.PublisherKey;
+  updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
+  services.Update = &updateServices;
+
+  TMainWindow form(state, services);  // LoadSignatureDatabase loads the database
+  if (!scanServices.IdleStatusBar.empty()) form.SetStatusBar(scanServices.IdleStatusBar);
+  TScanFoldersWindow scanFolders(host.Folders,
+                                 host.FolderTest);  // created hidden; nothing shows it
+  TFirstPaintProbe::InstallIfAsked(form);
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,1 @@
+#include "update/UpdateCheck.h"
