@@ -5,12 +5,14 @@
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
 #include "app/WindowsVersionText.h"
+#include "core/Path.h"
 #include "platform/FixedSystemFolders.h"
 #include "quarantine/QuarantineRemover.h"
 #include "quarantine/RemovalPolicy.h"
 #include "targets/HostMachine.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace grendix {
 namespace {
@@ -33,6 +35,11 @@ THost::THost(const THostOptions& options)
       FolderTest(options.DriveRoot),
       UpdateOrigin(ReadUpdateOrigin()),
       FTarget(options.Target) {
+  // Taken once, here: a clean that ran from another working folder would find nothing of a
+  // relative target inside the folders it checked.
+  if (FTarget.Kind != stHost && !FTarget.Path.empty())
+    FTarget.Path = WithoutTrailingSlashes(
+        std::filesystem::absolute(FTarget.Path).lexically_normal().string());
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));

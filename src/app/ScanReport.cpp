@@ -114,7 +114,7 @@ std::string TScanReport::Text() const {
 void TScanReport::Write(const std::string& file, std::FILE* standardOutput) const {
   const std::string text = Text();
   if (file != "-") {
-    WriteFileAtomically(file, text);
+    WriteOutputFile(file, text);
     return;
   }
   if (std::fwrite(text.data(), 1, text.size(), standardOutput) != text.size() ||

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/UniqueDir.h"
+#include "core/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,26 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     ::unlink(temp.c_str());
     throw EFCreateError(path, code);
   }
+}
+
+void WriteOutputFile(const std::string& path, std::string_view bytes) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode)) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+      char* resolved = ::realpath(path.c_str(), nullptr);
+      if (resolved == nullptr) throw EFCreateError(path, errno);
+      std::string file(resolved);
+      std::free(resolved);
+      WriteFileAtomically(file, bytes);
+    } else {
+      WriteFileAtomically(path, bytes);
+    }
+    return;
+  }
+  if (S_ISDIR(target.st_mode)) throw EFCreateError(path, EISDIR);
+  TUniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!fd.Valid() || !WriteAll(fd.Get(), bytes)) throw EFCreateError(path, errno);
 }
 
 void RemoveLeftoverTemporaries(const std::string& path) {

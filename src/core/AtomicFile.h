@@ -13,6 +13,11 @@ namespace grendix {
 // file is left behind.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0666);
 
+// For a file the user named for output: a regular file (or none yet) is written atomically as
+// above; anything else (a link to a terminal or a pipe, a device, a FIFO) is written through,
+// never replaced. A link to a regular file replaces the file it leads to.
+void WriteOutputFile(const std::string& path, std::string_view bytes);
+
 // Removes the temporary files that writes of PATH left behind when the program was killed
 // midway. Only for files one process writes at a time: another's write in progress would fail.
 void RemoveLeftoverTemporaries(const std::string& path);

@@ -1,5 +1,10 @@
 #include "ConsoleObserver.h"
 
+#include "core/Errors.h"
+#include "core/Path.h"
+
+#include <cerrno>
+
 namespace grendix {
 
 void TConsoleObserver::StartScan(int steps) {
@@ -20,9 +25,10 @@ void TConsoleObserver::ObjectFound(const TFoundObject&) {
 
 void TConsoleObserver::LogLineAdded(const std::string& line) {
   if (FProgress) FProgress->Clear();
-  std::fwrite(line.data(), 1, line.size(), FOut);
-  std::fputc('\n', FOut);
-  std::fflush(FOut);
+  // A log that cannot be written is a failed run, not a quiet one.
+  if (std::fwrite(line.data(), 1, line.size(), FOut) != line.size() ||
+      std::fputc('\n', FOut) == EOF || std::fflush(FOut) != 0)
+    throw EInOutError(SystemErrorText("cannot write the scan log", errno), errno);
 }
 
 void TConsoleObserver::StartClean(int objects) {

@@ -67,7 +67,7 @@ int ListQuarantine(THost& host, const std::string& jsonFile) {
   else if (jsonFile == "-")
     std::cout << QuarantineJson(records);
   else
-    WriteFileAtomically(jsonFile, QuarantineJson(records));
+    WriteOutputFile(jsonFile, QuarantineJson(records));
   return 0;
 }
 
@@ -83,7 +83,7 @@ int ListTargets(const std::string& jsonFile) {
   if (jsonFile == "-")
     std::cout << text;
   else
-    WriteFileAtomically(jsonFile, text);
+    WriteOutputFile(jsonFile, text);
   return 0;
 }
 
