@@ -287,10 +287,10 @@ void TForm1::Label17Click() {
 }
 
 void TForm1::Timer2Timer() {
-  FUpdate.Timer2Timer();
+  FUpdate.UpdateTimerFired();
 }
 void TForm1::Button3Click() {
-  FUpdate.Button3Click();
+  FUpdate.UpdatePressed();
 }
 
 void TForm1::ReportError(const std::string& message) {
