@@ -3,7 +3,8 @@
 // and a progress bar moved by the report after every block, on a running event loop.
 //   update_fetch_bench CONNECT_TO URL TARGET
 // Prints the seconds from the start of the download to its done event (the file flushed and
-// renamed into place), the bytes received and the process's CPU seconds meanwhile;
+// renamed into place), the bytes received, the process's CPU seconds meanwhile, the seconds to
+// the first block's report and from the last block's report to the done event;
 // paced_download.sh runs it against curl.
 
 #include "update/HTTPFetch.h"
@@ -46,18 +47,24 @@ int main(int argc, char** argv) {
   fetch.URL = argv[2];
   fetch.FileName = argv[3];
   fetch.BinaryData = true;
-  fetch.OnProgress = [&bar](grendix::THTTPFetchThread&, int32_t total, int32_t received) {
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point start, firstBlock, lastBlock;
+  auto since = [](TClock::time_point from, TClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  fetch.OnProgress = [&](grendix::THTTPFetchThread&, int32_t total, int32_t received) {
+    lastBlock = TClock::now();
+    if (firstBlock == TClock::time_point()) firstBlock = lastBlock;
     bar.setMaximum(total);
     bar.setValue(received);
   };
 
-  using TClock = std::chrono::steady_clock;
-  TClock::time_point start;
   double cpuStart = 0;
   int status = 1;
   fetch.OnDoneFile = [&](grendix::THTTPFetch&, const std::string&, int32_t size) {
-    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
-    std::printf("%.4f %d %.4f\n", seconds, size, CpuSeconds() - cpuStart);
+    const TClock::time_point done = TClock::now();
+    std::printf("%.4f %d %.4f %.4f %.4f\n", since(start, done), size, CpuSeconds() - cpuStart,
+                since(start, firstBlock), since(lastBlock, done));
     status = 0;
     app.quit();
   };

@@ -2,8 +2,10 @@
 # The setup download on a 100 Mbit/s link: 20 MB from a server on 127.0.0.1 that paces its writes
 # to 12.5 MB/s, fetched by update_fetch_bench (the component as the window runs it, with the
 # per-block progress report on the Qt event loop, the file flushed and renamed into place) and by
-# the curl command, in turns, RUNS times each. Prints the best and the median of each and their
-# ratios.
+# the curl command, in turns, RUNS times each. Ours is timed from the start of the download, which
+# opens the module with libcurl, to its done event; curl both as a command, which loads libcurl as
+# it starts, and by its own time_total, which begins with the connection. Prints the best and the
+# median of each and the ratios.
 #   bench/update/paced_download.sh BUILD_DIR [RUNS]
 set -euo pipefail
 
@@ -43,8 +45,11 @@ url="http://$host/downloads/GrendixSetup.exe"
 : > "$work/curl.times"
 : > "$work/grendix.times"
 for _ in $(seq "$runs"); do
-  curl -s --http1.0 --connect-to "$host:80:127.0.0.1:$port" -o "$work/curl.bin" \
-    -w '%{time_total}\n' "$url" >> "$work/curl.times"
+  # The command from its start, loading libcurl included, and curl's own time from connecting on.
+  start=$(date +%s%N)
+  transfer=$(curl -s --http1.0 --connect-to "$host:80:127.0.0.1:$port" -o "$work/curl.bin" \
+    -w '%{time_total}' "$url")
+  echo "$(( $(date +%s%N) - start )) $transfer" >> "$work/curl.times"
   cmp -s "$work/curl.bin" "$work/GrendixSetup.exe" || { echo "curl's copy differs" >&2; exit 1; }
   rm -f "$work/curl.bin"
   "$bench" "$host:80:127.0.0.1:$port" "$url" "$work/grendix.bin" >> "$work/grendix.times"
@@ -54,14 +59,26 @@ done
 
 python3 - "$work/curl.times" "$work/grendix.times" "$runs" <<'PY'
 import statistics, sys
-curl = [float(x) for x in open(sys.argv[1])]
+curl_runs = [line.split() for line in open(sys.argv[1])]
+curl = [int(run[0]) / 1e9 for run in curl_runs]
+curl_own = [float(run[1]) for run in curl_runs]
 runs = [line.split() for line in open(sys.argv[2])]
 ours = [float(run[0]) for run in runs]
 cpu = [float(run[2]) for run in runs]
+first = [float(run[3]) for run in runs]
+last = [float(run[4]) for run in runs]
 print(f"20 MB paced to 12.5 MB/s (1.6 s at the least), {sys.argv[3]} runs each, seconds")
-print(f"  curl            best {min(curl):.3f}  median {statistics.median(curl):.3f}")
-print(f"  update_fetch    best {min(ours):.3f}  median {statistics.median(ours):.3f}")
-print(f"  ratio           best {min(ours) / min(curl):.3f}x median "
-      f"{statistics.median(ours) / statistics.median(curl):.3f}x")
-print(f"  update_fetch CPU median {statistics.median(cpu):.3f} s (the whole process, while it downloads)")
+def line(name, times):
+    print(f"  {name:<28} best {min(times):.3f}  median {statistics.median(times):.3f}")
+def ratio(name, against):
+    print(f"  {name:<28} best {min(ours) / min(against):.3f}x median "
+          f"{statistics.median(ours) / statistics.median(against):.3f}x")
+line("curl command", curl)
+line("curl's own time_total", curl_own)
+line("update_fetch_bench", ours)
+ratio("ratio to the curl command", curl)
+ratio("ratio to curl's time_total", curl_own)
+print(f"  update_fetch medians: CPU {statistics.median(cpu):.3f} s (the whole process), first "
+      f"block {statistics.median(first):.3f} s after the start, done {statistics.median(last):.3f} s "
+      f"after the last block")
 PY
