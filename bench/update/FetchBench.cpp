@@ -1,112 +1,82 @@
-// Times downloads with the download component: FetchBench CONNECT_TO URL TARGET [RUNS] [MODE].
-// Prints one line per mode (or only the modes whose name contains MODE, for a profiler) with the
-// best of RUNS runs in seconds and MB/s. Built twice: with
-// the plain queue hand-over, and (GRENDIX_BENCH_QT) with the program's Qt event loop one.
+// One download of the setup as the window runs it: the download component on the program's Qt
+// hand-over, its HTTP client from the module beside the program (opened by this first download),
+// and a progress bar moved by the report after every block, on a running event loop.
+//   update_fetch_bench CONNECT_TO URL TARGET
+// Prints the seconds from the start of the download to its done event (the file flushed and
+// renamed into place), the bytes received, the process's CPU seconds meanwhile, the seconds to
+// the first block's report and from the last block's report to the done event;
+// paced_download.sh runs it against curl.
 
 #include "update/HTTPFetch.h"
-#include "update/QueueHandOver.h"
-#ifdef GRENDIX_BENCH_QT
+#include "update/TransportModule.h"
 #include "update/qt/QtHandOver.h"
 
-#include <QCoreApplication>
-#endif
+#include <QApplication>
+#include <QProgressBar>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
 
-using grendix::THTTPFetch;
-
-#ifdef GRENDIX_BENCH_QT
-constexpr const char* kHandOver = "qt";
-grendix::THandOver& HandOver() {
-  return grendix::TQtHandOver::Instance();
-}
-void WaitUntilIdle(THTTPFetch& fetch) {
-  while (fetch.ActiveThread()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-#else
-constexpr const char* kHandOver = "queue";
-grendix::TQueueHandOver& HandOver() {
-  static grendix::TQueueHandOver handOver;
-  return handOver;
-}
-void WaitUntilIdle(THTTPFetch& fetch) {
-  HandOver().PumpUntil([&] { return fetch.ActiveThread() == nullptr; }, std::chrono::minutes(5));
-}
-#endif
-
-struct TResult {
-  bool Ok = false;
-  double Seconds = 0;
-  long long Bytes = 0;
-};
-
-TResult RunOnce(const char* connectTo, const char* url, const char* target, bool toFile,
-                bool withProgress) {
-  THTTPFetch fetch(HandOver(), grendix::NewCurlTransport);
-  fetch.ConnectTo = connectTo;
-  fetch.URL = url;
-  fetch.FileName = target;
-  fetch.BinaryData = true;
-  TResult result;
-  int reports = 0;
-  if (withProgress)
-    fetch.OnProgress = [&](grendix::THTTPFetchThread&, int32_t, int32_t) { ++reports; };
-  fetch.OnDoneFile = [&](THTTPFetch&, const std::string&, int32_t size) {
-    result.Ok = true;
-    result.Bytes = size;
-  };
-  fetch.OnDoneString = [&](THTTPFetch&, const std::string& text) {
-    result.Ok = true;
-    result.Bytes = static_cast<long long>(text.size());
-  };
-  auto start = std::chrono::steady_clock::now();
-  if (toFile) {
-    fetch.FetchFile();
-  } else {
-    fetch.FetchString();
-  }
-  WaitUntilIdle(fetch);
-  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return result;
+double CpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s CONNECT_TO URL TARGET [RUNS] [MODE]\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s CONNECT_TO URL TARGET\n", argv[0]);
     return 2;
   }
-#ifdef GRENDIX_BENCH_QT
-  QCoreApplication app(argc, argv);
-#endif
-  const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
-  struct {
-    const char* Name;
-    bool ToFile, Progress;
-  } modes[] = {{"file, progress handed over per block", true, true},
-               {"file, no progress handler", true, false},
-               {"text, progress handed over per block", false, true},
-               {"text, no progress handler", false, false}};
-  const std::string only = argc > 5 ? argv[5] : "";
-  for (const auto& mode : modes) {
-    if (std::string(mode.Name).find(only) == std::string::npos) continue;
-    TResult best;
-    for (int i = 0; i < runs; ++i) {
-      TResult run = RunOnce(argv[1], argv[2], argv[3], mode.ToFile, mode.Progress);
-      if (!run.Ok) {
-        std::fprintf(stderr, "%s: the download failed\n", mode.Name);
-        return 1;
-      }
-      if (best.Seconds == 0 || run.Seconds < best.Seconds) best = run;
-    }
-    std::printf("grendix (%s) %-38s %8.3f s %8.1f MB/s (%lld bytes)\n", kHandOver, mode.Name,
-                best.Seconds, best.Bytes / best.Seconds / 1e6, best.Bytes);
-  }
-  return 0;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  QProgressBar bar;
+  bar.show();
+
+  grendix::THTTPFetch fetch(grendix::TQtHandOver::Instance(),
+                            grendix::TTransportModule::BesideProgram());
+  fetch.ConnectTo = argv[1];
+  fetch.URL = argv[2];
+  fetch.FileName = argv[3];
+  fetch.BinaryData = true;
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point start, firstBlock, lastBlock;
+  auto since = [](TClock::time_point from, TClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  fetch.OnProgress = [&](grendix::THTTPFetchThread&, int32_t total, int32_t received) {
+    lastBlock = TClock::now();
+    if (firstBlock == TClock::time_point()) firstBlock = lastBlock;
+    bar.setMaximum(total);
+    bar.setValue(received);
+  };
+
+  double cpuStart = 0;
+  int status = 1;
+  fetch.OnDoneFile = [&](grendix::THTTPFetch&, const std::string&, int32_t size) {
+    const TClock::time_point done = TClock::now();
+    std::printf("%.4f %d %.4f %.4f %.4f\n", since(start, done), size, CpuSeconds() - cpuStart,
+                since(start, firstBlock), since(lastBlock, done));
+    status = 0;
+    app.quit();
+  };
+  fetch.OnError = [&](grendix::THTTPFetch&) {
+    std::fprintf(stderr, "the download failed\n");
+    app.quit();
+  };
+  QTimer::singleShot(0, [&] {
+    cpuStart = CpuSeconds();
+    start = TClock::now();
+    fetch.FetchFile();
+  });
+  app.exec();
+  return status;
 }

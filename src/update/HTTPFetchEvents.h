@@ -11,7 +11,7 @@ class THTTPFetch;
 class THTTPFetchThread;
 
 using TOnProgressEvent =
-    std::function<void(THTTPFetchThread& Sender, int32_t TotalSize, int32_t Readed)>;
+    std::function<void(THTTPFetchThread& Sender, int32_t TotalSize, int32_t BytesRead)>;
 using TOnDoneFileEvent =
     std::function<void(THTTPFetch& Sender, const std::string& FileName, int32_t FileSize)>;
 using TOnDoneStringEvent = std::function<void(THTTPFetch& Sender, const std::string& Result)>;

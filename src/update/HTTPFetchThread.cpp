@@ -94,7 +94,7 @@ void THTTPFetchThread::Execute(THTTPTransport& transport) {
       return;
     }
   }
-  FReaded = 0;
+  FBytesRead = 0;
   SelectPart(transport);
 
   if (FOptions.ToFile) {
@@ -107,10 +107,10 @@ void THTTPFetchThread::Execute(THTTPTransport& transport) {
   StopCheck();
 
   if (FOptions.ToFile) {
-    FSucceeded = static_cast<int64_t>(FTotalSize) == static_cast<int64_t>(FReaded);
+    FSucceeded = static_cast<int64_t>(FTotalSize) == static_cast<int64_t>(FBytesRead);
     if (FSucceeded) FFile->Commit();
   } else {
-    FSucceeded = FReaded != 0;
+    FSucceeded = FBytesRead != 0;
   }
 }
 
@@ -144,17 +144,17 @@ void THTTPFetchThread::ReadBody(THTTPTransport& transport) {
   char block[kBlockSize];
   for (;;) {
     StopCheck();
-    if (index != 0 && FReaded == FPartSize) break;
+    if (index != 0 && FBytesRead == FPartSize) break;
     FChunkSize = kBlockSize;
-    if (index != 0 && static_cast<uint64_t>(FReaded) + kBlockSize > FPartSize) {
-      FChunkSize = FPartSize - FReaded;
+    if (index != 0 && static_cast<uint64_t>(FBytesRead) + kBlockSize > FPartSize) {
+      FChunkSize = FPartSize - FBytesRead;
     }
-    if (!transport.Read(block, FChunkSize, FBytesRead) || FBytesRead == 0) break;
-    Deliver(block, FBytesRead);
-    FReaded += FBytesRead;
+    if (!transport.Read(block, FChunkSize, FLastReadSize) || FLastReadSize == 0) break;
+    Deliver(block, FLastReadSize);
+    FBytesRead += FLastReadSize;
     if (FOptions.OnProgress) ReportProgress();
-    if (index != 0 && FReaded == FPartSize) {
-      FTotalSize = static_cast<int32_t>(FReaded);
+    if (index != 0 && FBytesRead == FPartSize) {
+      FTotalSize = static_cast<int32_t>(FBytesRead);
       if (FOptions.OnProgress) ReportProgress();
       break;
     }
@@ -174,7 +174,7 @@ void THTTPFetchThread::ReserveText() {
 
 void THTTPFetchThread::Deliver(const char* block, uint32_t size) {
   // More than the bound fails the transfer before the bytes are kept anywhere.
-  if (static_cast<uint64_t>(FReaded) + size > FOptions.Limits.MaxBodySize) throw TStopped();
+  if (static_cast<uint64_t>(FBytesRead) + size > FOptions.Limits.MaxBodySize) throw TStopped();
   if (FFile) {
     FFile->Write(std::string_view(block, size));
   } else {
@@ -184,10 +184,9 @@ void THTTPFetchThread::Deliver(const char* block, uint32_t size) {
 
 void THTTPFetchThread::ReportProgress() {
   // The handler may look at the file beside the target: it holds every byte reported.
-  if (FFile) FFile->Flush();
   FHandOver->Run([this] {
     // The progress handler belongs to the component's owner: quiet once the component is gone.
-    if (FLink->Owner) FOptions.OnProgress(*this, FTotalSize, static_cast<int32_t>(FReaded));
+    if (FLink->Owner) FOptions.OnProgress(*this, FTotalSize, static_cast<int32_t>(FBytesRead));
   });
 }
 

@@ -64,8 +64,8 @@ class THTTPFetchThread {
   std::optional<TDownloadFile> FFile;
   std::atomic<bool> FSucceeded{false};
   int32_t FTotalSize = 0;
-  uint32_t FBytesRead = 0;
-  uint32_t FReaded = 0;
+  uint32_t FLastReadSize = 0;  // what the last read call gave
+  uint32_t FBytesRead = 0;     // of the body, so far
   uint32_t FChunkSize = 0;
   int32_t FStartPos = 0;
   uint32_t FPartSize = 0;

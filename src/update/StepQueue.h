@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,19 +9,15 @@
 
 namespace grendix {
 
-// What every hand-over does apart from waking its event loop: workers queue steps and wait for
-// them, the main thread runs them. A progress step per block makes the round trip the cost of a
-// fast transfer, so neither side sleeps at once: a worker spins briefly for its answer before it
-// sleeps, and the main thread, while steps come in quick succession, lingers a moment for the
-// next one before it returns to its event loop (never longer than a few milliseconds in all, and
-// not at all once steps come slowly).
+// What every hand-over does apart from waking its event loop: workers queue steps and sleep
+// until the main thread has run them.
 class TStepQueue {
  public:
   using TClock = std::chrono::steady_clock;
 
-  // WAKE is called on a worker, with no lock held, after it queued a step that the main thread
-  // is not already lingering for: it must make the main thread's event loop call RunQueued soon.
-  // It may be empty when the main thread waits in WaitForStep instead.
+  // WAKE is called on a worker, with no lock held, after it queued a step: it must make the main
+  // thread's event loop call RunQueued soon. It may be empty when the main thread waits in
+  // WaitForStep instead.
   explicit TStepQueue(std::function<void()> wake = {});
   TStepQueue(const TStepQueue&) = delete;
   TStepQueue& operator=(const TStepQueue&) = delete;
@@ -42,29 +37,17 @@ class TStepQueue {
  private:
   struct TPending {
     const std::function<void()>* Step;
-    TClock::time_point Queued;
     std::exception_ptr Error;
-    bool Sleeping = false;  // guarded by FMutex
-    std::atomic<bool> Done{false};
+    bool Done = false;
   };
-
-  TPending* Pop(bool& more);
-  void Answer(TPending& pending);
-  bool Linger(TClock::time_point until);
 
   const std::function<void()> FWake;
   std::mutex FMutex;
-  std::condition_variable FQueued;  // for the main thread in WaitForStep
-  std::condition_variable FDone;    // for sleeping workers
+  std::condition_variable FQueued;  // for the main thread: a step waits, or the last worker left
+  std::condition_variable FDone;    // for the workers: a step was answered
+  // Guarded by FMutex.
   std::deque<TPending*> FQueue;
-  std::atomic<size_t> FWaiting{0};  // FQueue's size, for the lingering main thread to watch
-  bool FLingering = false;          // the main thread spins for the next step
-  bool FMainWaits = false;          // the main thread sleeps in WaitForStep
-  std::atomic<int> FInside{0};      // workers inside Run()
-  // Main thread only: when the last step was answered, and whether the step after it came soon
-  // enough that lingering would have caught it.
-  TClock::time_point FLastAnswered{};
-  bool FFast = false;
+  int FInside = 0;  // workers inside Run()
 };
 
 }  // namespace grendix

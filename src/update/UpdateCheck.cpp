@@ -56,42 +56,43 @@ std::string NewSetupFile(const std::string& folder) {
 }  // namespace
 
 TUpdateCheck::TUpdateCheck(TUpdateView& view, const TUpdateServices& services)
-    : get1(*services.HandOver, services.Transports),
-      get2(*services.HandOver, services.Transports),
+    : infoFetch(*services.HandOver, services.Transports),
+      setupFetch(*services.HandOver, services.Transports),
       FView(view),
       FBoxes(*services.Boxes),
       FShell(*services.Shell),
       FSettingsFolder(services.SettingsFolder),
       FPublisherKey(services.PublisherKey) {
-  get1.URL = "http://" + services.Host + "/updr2/infoT.txt";
-  get1.BinaryData = false;
-  get1.UseCache = false;
-  get1.PosIndex = 0;
-  get1.WaitThread = true;
-  get1.ConnectTo = services.ConnectTo;
-  get1.Limits.MaxBodySize = kMaxInfoTextSize;
-  get1.OnProgress = [this](THTTPFetchThread& sender, int32_t total, int32_t readed) {
-    Run([&] { get1Progress(sender, total, readed); });
+  infoFetch.URL = "http://" + services.Host + "/updr2/infoT.txt";
+  infoFetch.BinaryData = false;
+  infoFetch.UseCache = false;
+  infoFetch.PosIndex = 0;
+  infoFetch.WaitThread = true;
+  infoFetch.ConnectTo = services.ConnectTo;
+  infoFetch.Limits.MaxBodySize = kMaxInfoTextSize;
+  infoFetch.OnProgress = [this](THTTPFetchThread& sender, int32_t total, int32_t received) {
+    Run([&] { InfoTextProgress(sender, total, received); });
   };
-  get1.OnDoneString = [this](THTTPFetch& sender, const std::string& result) {
-    Run([&] { get1DoneString(sender, result); });
+  infoFetch.OnDoneString = [this](THTTPFetch& sender, const std::string& result) {
+    Run([&] { InfoTextArrived(sender, result); });
   };
-  get1.OnError = [this](THTTPFetch& sender) { Run([&] { get1Error(sender); }); };
+  infoFetch.OnError = [this](THTTPFetch& sender) { Run([&] { InfoTextFailed(sender); }); };
 
-  get2.URL = "http://" + services.Host + "/downloads/GrendixSetup.exe";
-  get2.BinaryData = true;
-  get2.UseCache = false;
-  get2.PosIndex = 0;
-  get2.WaitThread = false;
-  get2.ConnectTo = services.ConnectTo;
-  get2.Limits.MaxBodySize = kMaxSetupSize;
-  get2.OnProgress = [this](THTTPFetchThread& sender, int32_t total, int32_t readed) {
-    Run([&] { get2Progress(sender, total, readed); });
+  setupFetch.URL = "http://" + services.Host + "/downloads/GrendixSetup.exe";
+  setupFetch.BinaryData = true;
+  setupFetch.UseCache = false;
+  setupFetch.PosIndex = 0;
+  setupFetch.WaitThread = false;
+  setupFetch.ConnectTo = services.ConnectTo;
+  setupFetch.Limits.MaxBodySize = kMaxSetupSize;
+  setupFetch.OnProgress = [this](THTTPFetchThread& sender, int32_t total, int32_t received) {
+    Run([&] { SetupProgress(sender, total, received); });
   };
-  get2.OnDoneFile = [this](THTTPFetch& sender, const std::string& fileName, int32_t fileSize) {
-    Run([&] { get2DoneFile(sender, fileName, fileSize); });
+  setupFetch.OnDoneFile = [this](THTTPFetch& sender, const std::string& fileName,
+                                 int32_t fileSize) {
+    Run([&] { SetupArrived(sender, fileName, fileSize); });
   };
-  get2.OnError = [this](THTTPFetch& sender) { Run([&] { get2Error(sender); }); };
+  setupFetch.OnError = [this](THTTPFetch& sender) { Run([&] { SetupFailed(sender); }); };
 }
 
 void TUpdateCheck::Run(const std::function<void()>& handler) {
@@ -102,43 +103,43 @@ void TUpdateCheck::Run(const std::function<void()>& handler) {
   }
 }
 
-void TUpdateCheck::Timer2Timer() {
+void TUpdateCheck::UpdateTimerFired() {
   FView.SetUpdateTimerEnabled(false);
-  Button3Click();
+  UpdatePressed();
 }
 
-void TUpdateCheck::Button3Click() {
+void TUpdateCheck::UpdatePressed() {
   // While the question or the notice of the last check is open its component is still busy and
   // could start nothing; the area keeps its look.
-  if (get1.ActiveThread() || get2.ActiveThread()) return;
+  if (infoFetch.ActiveThread() || setupFetch.ActiveThread()) return;
   FView.SetUpdateEnabled(false);
   FView.SetScanNowEnabled(false);
   FView.SetUpdateProgressMarquee(true);
   FView.SetUpdateProgressVisible(true);
   FView.SetDatabaseVersionVisible(false);
-  get1.FetchString();
+  infoFetch.FetchString();
 }
 
-void TUpdateCheck::ShowProgress(int32_t totalSize, int32_t readed) {
+void TUpdateCheck::ShowProgress(int32_t totalSize, int32_t received) {
   FView.SetUpdateProgressMarquee(false);
   FView.SetUpdateProgressMax(totalSize);
-  FView.SetUpdateProgressPosition(readed);
+  FView.SetUpdateProgressPosition(received);
 }
 
-void TUpdateCheck::get1Progress(THTTPFetchThread&, int32_t TotalSize, int32_t Readed) {
-  ShowProgress(TotalSize, Readed);
+void TUpdateCheck::InfoTextProgress(THTTPFetchThread&, int32_t TotalSize, int32_t BytesRead) {
+  ShowProgress(TotalSize, BytesRead);
 }
 
-void TUpdateCheck::get2Progress(THTTPFetchThread&, int32_t TotalSize, int32_t Readed) {
-  ShowProgress(TotalSize, Readed);
+void TUpdateCheck::SetupProgress(THTTPFetchThread&, int32_t TotalSize, int32_t BytesRead) {
+  ShowProgress(TotalSize, BytesRead);
 }
 
-void TUpdateCheck::get1DoneString(THTTPFetch& Sender, const std::string& Result) {
+void TUpdateCheck::InfoTextArrived(THTTPFetch& Sender, const std::string& Result) {
   TTextList lines;
   lines.SetText(Result);
   // Version and signature lines are both needed; a shorter text counts as a failed download.
   if (lines.Count() < 2) {
-    get1Error(Sender);
+    InfoTextFailed(Sender);
     return;
   }
   const std::string version = lines[0];
@@ -167,8 +168,8 @@ void TUpdateCheck::StartSetupDownload() {
     BackToIdle();
     throw;
   }
-  get2.FileName = FSetupPath;
-  get2.FetchFile();
+  setupFetch.FileName = FSetupPath;
+  setupFetch.FetchFile();
 }
 
 void TUpdateCheck::RemoveSetup() {
@@ -183,11 +184,11 @@ void TUpdateCheck::ShowIdle(bool updateEnabled) {
   FView.SetScanNowEnabled(true);
 }
 
-void TUpdateCheck::get1Error(THTTPFetch&) {
+void TUpdateCheck::InfoTextFailed(THTTPFetch&) {
   BackToIdle();
 }
 
-void TUpdateCheck::get2Error(THTTPFetch&) {
+void TUpdateCheck::SetupFailed(THTTPFetch&) {
   RemoveSetup();
   BackToIdle();
 }
@@ -201,7 +202,7 @@ bool TUpdateCheck::SetupVerifies(int fd) const {
   }
 }
 
-void TUpdateCheck::get2DoneFile(THTTPFetch& Sender, const std::string&, int32_t) {
+void TUpdateCheck::SetupArrived(THTTPFetch& Sender, const std::string&, int32_t) {
   // Checked through the descriptor the worker wrote, so the bytes checked are the bytes saved.
   const THTTPFetchThread* worker = Sender.ActiveThread();
   if (worker && SetupVerifies(worker->FileDescriptor())) {

@@ -13,9 +13,10 @@ class TMessageBoxes;
 class TShellOpen;
 class TUpdateView;
 
-// The update and news check of the main window: get1 fetches the info text, get2 the setup
-// program. The window forwards Timer2's tick and Button3's click here; the download events are
-// bound to the handlers below by the constructor. Everything runs on the main thread.
+// The update and news check of the main window: infoFetch fetches the info text, setupFetch the
+// setup program. The window forwards its one-shot update timer and its Update button here; the
+// download events are bound to the handlers below by the constructor. Everything runs on the main
+// thread.
 //
 // Info text: line 1 the database version (compared with BuildDate), line 2 the base64 Ed25519
 // signature of the setup program, lines 3 on the "Top Adware" list. A setup program whose
@@ -26,27 +27,27 @@ class TUpdateCheck {
  public:
   TUpdateCheck(TUpdateView& view, const TUpdateServices& services);
 
-  THTTPFetch get1;
-  THTTPFetch get2;
+  THTTPFetch infoFetch;
+  THTTPFetch setupFetch;
 
   // Runs each download event handler; the window puts its general error report here so an
   // error of a handler is shown instead of ending up in the worker. Default: a plain call.
   std::function<void(const std::function<void()>&)> Guarded;
 
-  void Timer2Timer();
-  void Button3Click();
-  void get1Progress(THTTPFetchThread& Sender, int32_t TotalSize, int32_t Readed);
-  void get2Progress(THTTPFetchThread& Sender, int32_t TotalSize, int32_t Readed);
-  void get1DoneString(THTTPFetch& Sender, const std::string& Result);
-  void get1Error(THTTPFetch& Sender);
-  void get2Error(THTTPFetch& Sender);
-  void get2DoneFile(THTTPFetch& Sender, const std::string& FileName, int32_t FileSize);
+  void UpdateTimerFired();
+  void UpdatePressed();
+  void InfoTextProgress(THTTPFetchThread& Sender, int32_t TotalSize, int32_t BytesRead);
+  void SetupProgress(THTTPFetchThread& Sender, int32_t TotalSize, int32_t BytesRead);
+  void InfoTextArrived(THTTPFetch& Sender, const std::string& Result);
+  void InfoTextFailed(THTTPFetch& Sender);
+  void SetupFailed(THTTPFetch& Sender);
+  void SetupArrived(THTTPFetch& Sender, const std::string& FileName, int32_t FileSize);
 
   // Where the last setup download went; empty before the first.
   const std::string& SetupPath() const { return FSetupPath; }
 
  private:
-  void ShowProgress(int32_t totalSize, int32_t readed);
+  void ShowProgress(int32_t totalSize, int32_t received);
   void ShowIdle(bool updateEnabled);
   void BackToIdle() { ShowIdle(true); }
   void StartSetupDownload();

@@ -289,10 +289,10 @@ void TMainWindow::OpenScanLog() {
 }
 
 void TMainWindow::UpdateTimerFired() {
-  FUpdate.Timer2Timer();
+  FUpdate.UpdateTimerFired();
 }
 void TMainWindow::CheckForUpdate() {
-  FUpdate.Button3Click();
+  FUpdate.UpdatePressed();
 }
 
 void TMainWindow::ReportError(const std::string& message) {

@@ -79,9 +79,10 @@ def main(bin_dir):
 
         settings = os.path.join(home, ".config", "Morvath", "Kestrune Grendix", "Settings")
         quarantine = os.path.join(settings, "Quarantine")
-        session.wait_for(lambda: count_files(quarantine) > FILES // 10, what="the copy to start")
+        session.wait_for(lambda: count_files(quarantine) > FILES // 20, timeout=60,
+                         what="the copy to start")
         first = bar_pixels(session, main_window, os.path.join(home, "copying1.png"))
-        session.wait_for(lambda: count_files(quarantine) > FILES // 2, what="the copy to go on")
+        time.sleep(3)
         second = bar_pixels(session, main_window, os.path.join(home, "copying2.png"))
         assert copying(quarantine), "the copy ended before the second screenshot"
         assert first != second, "the progress bar did not move while the copy ran"

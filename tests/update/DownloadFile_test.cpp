@@ -54,7 +54,8 @@ struct TWritesCase {
 class DownloadFileWritesTest : public ::testing::TestWithParam<TWritesCase> {};
 
 // However the writes are cut, the file holds exactly their bytes in order: seen through the
-// descriptor after Flush, before the target is touched, and at the target after Commit.
+// descriptor as soon as they are written, before the target is touched, and at the target after
+// Commit.
 TEST_P(DownloadFileWritesTest, KeepsEveryByteInOrder) {
   TTempFolder folder;
   const std::string target = folder.Write("setup.bin", "the old setup");
@@ -68,7 +69,6 @@ TEST_P(DownloadFileWritesTest, KeepsEveryByteInOrder) {
         expected += bytes;
       }
     }
-    file.Flush();
     EXPECT_EQ(ReadThrough(file.Descriptor()), expected);
     EXPECT_EQ(ReadFile(target), "the old setup");
     file.Commit();
@@ -81,15 +81,15 @@ TEST_P(DownloadFileWritesTest, KeepsEveryByteInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cuts, DownloadFileWritesTest,
     ::testing::Values(
-        // Blocks as a download gives them, past several gathered writes and write-back steps.
+        // Blocks as a download gives them, some 18 MB of them.
         TWritesCase{"DownloadBlocks", {4097}, 4500}, TWritesCase{"NothingAtAll", {0, 0}},
         TWritesCase{"AroundAQuarterMegabyte", {100, 262144, 1, 262143, 262145, 5, 262144}},
         TWritesCase{"LargeAmongSmall", {3, 1048576, 4097, 3000000, 7}, 2},
         TWritesCase{"OneByteAtATime", {1}, 70000}),
     [](const ::testing::TestParamInfo<TWritesCase>& info) { return info.param.Name; });
 
-// Gathered writes fail later than the write that was refused; the failure still comes, as
-// EFCreateError, before anything replaces the target, and the half-written file goes.
+// A write the system refuses fails as EFCreateError before anything replaces the target, and the
+// half-written file goes.
 TEST(DownloadFileTest, AWriteTheSystemRefusesFailsBeforeTheTargetIsReplaced) {
   TTempFolder folder;
   const std::string target = folder.Write("setup.bin", "the old setup");

@@ -14,7 +14,7 @@ struct TProgressReport {
   const THTTPFetchThread* Sender;
   bool SenderIsTheRunningWorker;
   int32_t TotalSize;
-  int32_t Readed;
+  int32_t BytesRead;
 };
 
 struct TFetchRecord {
@@ -28,8 +28,8 @@ struct TFetchRecord {
   int Completions() const { return Errors + (DoneString ? 1 : 0) + (DoneFileName ? 1 : 0); }
 
   void Attach(THTTPFetch& fetch) {
-    fetch.OnProgress = [this, &fetch](THTTPFetchThread& sender, int32_t total, int32_t readed) {
-      Progress.push_back({&sender, fetch.ActiveThread() == &sender, total, readed});
+    fetch.OnProgress = [this, &fetch](THTTPFetchThread& sender, int32_t total, int32_t received) {
+      Progress.push_back({&sender, fetch.ActiveThread() == &sender, total, received});
     };
     fetch.OnDoneString = [this](THTTPFetch& sender, const std::string& result) {
       EventSenders.push_back(&sender);

@@ -284,9 +284,9 @@ TEST_F(HTTPFetchTest, ReportsEveryBlockFromTheWorker) {
   for (const test::TProgressReport& report : FRecord.Progress) {
     EXPECT_TRUE(report.SenderIsTheRunningWorker);
     EXPECT_EQ(report.TotalSize, 10000);
-    EXPECT_GT(report.Readed, previous);
-    EXPECT_LE(report.Readed - previous, 4097);
-    previous = report.Readed;
+    EXPECT_GT(report.BytesRead, previous);
+    EXPECT_LE(report.BytesRead - previous, 4097);
+    previous = report.BytesRead;
   }
   EXPECT_EQ(previous, 10000);
 }
@@ -299,7 +299,7 @@ TEST_F(HTTPFetchTest, APartEndsWithAReportOfItsOwnLength) {
   ASSERT_GE(FRecord.Progress.size(), 2u);
   const test::TProgressReport& last = FRecord.Progress.back();
   EXPECT_EQ(last.TotalSize, 4);
-  EXPECT_EQ(last.Readed, 4);
+  EXPECT_EQ(last.BytesRead, 4);
   // Before the part was complete the whole body's length was reported.
   EXPECT_EQ(FRecord.Progress.front().TotalSize, 10);
 }
@@ -576,13 +576,13 @@ TEST_F(HTTPFetchTest, WritesEachBlockBesideTheTargetAsItArrives) {
   FFetch->URL = URL("/bytes/20000");
   FFetch->FileName = target;
   std::vector<std::string> seen;
-  FFetch->OnProgress = [&](THTTPFetchThread&, int32_t, int32_t readed) {
+  FFetch->OnProgress = [&](THTTPFetchThread&, int32_t, int32_t received) {
     std::set<std::string> names = Names(FFolder.Path());
     names.erase("setup.bin");
     ASSERT_EQ(names.size(), 1u);
     const std::string part = FFolder / *names.begin();
     EXPECT_TRUE(names.begin()->starts_with("setup.bin.")) << *names.begin();
-    EXPECT_EQ(ReadFile(part), Pattern(static_cast<size_t>(readed)));
+    EXPECT_EQ(ReadFile(part), Pattern(static_cast<size_t>(received)));
     EXPECT_EQ(Mode(part), 0600u);
     EXPECT_EQ(ReadFile(target), "the old setup");
     seen.push_back(part);

@@ -27,44 +27,49 @@ using test::TLocalServer;
 using test::TSilentServer;
 
 constexpr const char* kHost = "update.test";
-const std::string kDesignMemo = "Top Adware\r\n1.\r\n2.\r\n3.\r\n4.\r\n5.\r\n";
+const std::string kInitialTopAdware = "Top Adware\r\n1.\r\n2.\r\n3.\r\n4.\r\n5.\r\n";
 
-// The welcome page's update area as the window would show it, starting at its design.
+// The welcome page's update area as the window would show it, as it starts.
 class TScriptedView : public TUpdateView {
  public:
-  void SetUpdateTimerEnabled(bool enabled) override { Timer2 = enabled; }
-  void SetUpdateEnabled(bool enabled) override { Button3 = enabled; }
-  void SetScanNowEnabled(bool enabled) override { Button4 = enabled; }
-  void SetUpdateProgressMarquee(bool marquee) override { Ub2Marquee = marquee; }
-  void SetUpdateProgressVisible(bool visible) override { Ub2Visible = visible; }
-  void SetUpdateProgressMax(int max) override { Ub2Max = max; }
+  void SetUpdateTimerEnabled(bool enabled) override { UpdateTimerEnabled = enabled; }
+  void SetUpdateEnabled(bool enabled) override { UpdateEnabled = enabled; }
+  void SetScanNowEnabled(bool enabled) override { ScanNowEnabled = enabled; }
+  void SetUpdateProgressMarquee(bool marquee) override { ProgressMarquee = marquee; }
+  void SetUpdateProgressVisible(bool visible) override { ProgressVisible = visible; }
+  void SetUpdateProgressMax(int max) override { ProgressMax = max; }
   void SetUpdateProgressPosition(int position) override {
-    Ub2Position = position;
-    Bars.emplace_back(Ub2Max, position);
+    ProgressPosition = position;
+    Bars.emplace_back(ProgressMax, position);
   }
-  void SetDatabaseVersion(const std::string& text) override { Label15 = text; }
-  void SetDatabaseVersionVisible(bool visible) override { Label15Visible = visible; }
-  void SetTopAdware(const std::string& text) override { Memo2 = text; }
+  void SetDatabaseVersion(const std::string& text) override { DatabaseVersion = text; }
+  void SetDatabaseVersionVisible(bool visible) override { DatabaseVersionVisible = visible; }
+  void SetTopAdware(const std::string& text) override { TopAdware = text; }
   void CloseMainWindow() override { Closed = true; }
 
   // The state of the update area's table, or "mixed" for a look that is in none. "asking" is
   // idle with Update unavailable, while a question or notice of the check is open.
   std::string State() const {
-    if (Button3 && Button4 && Label15Visible && !Ub2Visible) return "idle";
-    if (!Button3 && Button4 && Label15Visible && !Ub2Visible) return "asking";
-    if (!Button3 && !Button4 && !Label15Visible && Ub2Visible) {
-      return Ub2Marquee ? "checking" : "checking-bar";
+    if (UpdateEnabled && ScanNowEnabled && DatabaseVersionVisible && !ProgressVisible)
+      return "idle";
+    if (!UpdateEnabled && ScanNowEnabled && DatabaseVersionVisible && !ProgressVisible)
+      return "asking";
+    if (!UpdateEnabled && !ScanNowEnabled && !DatabaseVersionVisible && ProgressVisible) {
+      return ProgressMarquee ? "checking" : "checking-bar";
     }
-    if (!Button3 && Button4 && Label15Visible && Ub2Visible && !Ub2Marquee) return "downloading";
+    if (!UpdateEnabled && ScanNowEnabled && DatabaseVersionVisible && ProgressVisible &&
+        !ProgressMarquee)
+      return "downloading";
     return "mixed";
   }
 
-  bool Timer2 = true, Button3 = true, Button4 = true;
-  bool Ub2Marquee = false, Ub2Visible = false, Label15Visible = true, Closed = false;
-  int Ub2Max = 100, Ub2Position = 50;
+  bool UpdateTimerEnabled = true, UpdateEnabled = true, ScanNowEnabled = true;
+  bool ProgressMarquee = false, ProgressVisible = false, DatabaseVersionVisible = true,
+       Closed = false;
+  int ProgressMax = 100, ProgressPosition = 50;
   std::vector<std::pair<int, int>> Bars;
-  std::string Label15 = "1.0.2014";
-  std::string Memo2 = kDesignMemo;
+  std::string DatabaseVersion = "1.0.2014";
+  std::string TopAdware = kInitialTopAdware;
 };
 
 struct TShownBox {
@@ -158,9 +163,9 @@ class UpdateCheckTest : public ::testing::Test {
 
   // Runs a check from the Update button until both downloads have ended.
   void RunCheck() {
-    FCheck.Button3Click();
+    FCheck.UpdatePressed();
     ASSERT_TRUE(FHandOver.PumpUntil(
-        [&] { return !FCheck.get1.ActiveThread() && !FCheck.get2.ActiveThread(); }));
+        [&] { return !FCheck.infoFetch.ActiveThread() && !FCheck.setupFetch.ActiveThread(); }));
   }
 
   static TTempFolder* FWeb;
@@ -193,32 +198,34 @@ TEST(UpdateCheckSetupTest, ComponentsCarryTheirDesignValuesAndTheHandedInHost) {
   services.ConnectTo = "updates.example.org:80:127.0.0.1:8080";
 
   TUpdateCheck check(view, services);
-  EXPECT_EQ(check.get1.URL, "http://updates.example.org/updr2/infoT.txt");
-  EXPECT_EQ(check.get2.URL, "http://updates.example.org/downloads/GrendixSetup.exe");
-  EXPECT_EQ(check.get1.ConnectTo, services.ConnectTo);
-  EXPECT_EQ(check.get2.ConnectTo, services.ConnectTo);
-  EXPECT_TRUE(check.get1.WaitThread);
-  EXPECT_FALSE(check.get1.BinaryData);
-  EXPECT_TRUE(check.get1.OnDoneString && check.get1.OnError && check.get1.OnProgress);
-  EXPECT_FALSE(check.get1.OnDoneFile);
-  EXPECT_FALSE(check.get2.WaitThread);
-  EXPECT_TRUE(check.get2.BinaryData);
-  EXPECT_TRUE(check.get2.OnDoneFile && check.get2.OnError && check.get2.OnProgress);
-  EXPECT_FALSE(check.get2.OnDoneString);
-  EXPECT_EQ(check.get1.Agent, "Morvath HTTPFetch");
-  EXPECT_FALSE(check.get1.UseCache || check.get2.UseCache);
-  EXPECT_EQ(check.get1.Limits.MaxBodySize, 1024u * 1024u);
-  EXPECT_EQ(check.get2.Limits.MaxBodySize, kMaxSetupSize);
+  EXPECT_EQ(check.infoFetch.URL, "http://updates.example.org/updr2/infoT.txt");
+  EXPECT_EQ(check.setupFetch.URL, "http://updates.example.org/downloads/GrendixSetup.exe");
+  EXPECT_EQ(check.infoFetch.ConnectTo, services.ConnectTo);
+  EXPECT_EQ(check.setupFetch.ConnectTo, services.ConnectTo);
+  EXPECT_TRUE(check.infoFetch.WaitThread);
+  EXPECT_FALSE(check.infoFetch.BinaryData);
+  EXPECT_TRUE(check.infoFetch.OnDoneString && check.infoFetch.OnError &&
+              check.infoFetch.OnProgress);
+  EXPECT_FALSE(check.infoFetch.OnDoneFile);
+  EXPECT_FALSE(check.setupFetch.WaitThread);
+  EXPECT_TRUE(check.setupFetch.BinaryData);
+  EXPECT_TRUE(check.setupFetch.OnDoneFile && check.setupFetch.OnError &&
+              check.setupFetch.OnProgress);
+  EXPECT_FALSE(check.setupFetch.OnDoneString);
+  EXPECT_EQ(check.infoFetch.Agent, "Morvath HTTPFetch");
+  EXPECT_FALSE(check.infoFetch.UseCache || check.setupFetch.UseCache);
+  EXPECT_EQ(check.infoFetch.Limits.MaxBodySize, 1024u * 1024u);
+  EXPECT_EQ(check.setupFetch.Limits.MaxBodySize, kMaxSetupSize);
 }
 
 // What the info text does to the welcome page when no setup download follows.
 struct TInfoCase {
   const char* Name;
   std::string Info;
-  int Answer;           // to the update question, if one comes
-  bool Asks;            // whether the update question comes
-  std::string Label15;  // afterwards
-  std::string Memo2;    // afterwards
+  int Answer;                   // to the update question, if one comes
+  bool Asks;                    // whether the update question comes
+  std::string DatabaseVersion;  // afterwards
+  std::string TopAdware;        // afterwards
 };
 
 class InfoTextTest : public UpdateCheckTest, public ::testing::WithParamInterface<TInfoCase> {};
@@ -229,8 +236,8 @@ TEST_P(InfoTextTest, FillsTheWelcomePage) {
   FBoxes.Answers = {c.Answer};
   RunCheck();
 
-  EXPECT_EQ(FView.Label15, c.Label15);
-  EXPECT_EQ(FView.Memo2, c.Memo2);
+  EXPECT_EQ(FView.DatabaseVersion, c.DatabaseVersion);
+  EXPECT_EQ(FView.TopAdware, c.TopAdware);
   EXPECT_EQ(FView.State(), "idle");
   EXPECT_TRUE(FShell.Opened.empty());
   EXPECT_FALSE(FView.Closed);
@@ -264,13 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
         TInfoCase{"NulEndsTheText", std::string("27.8.2014\r\nsig\r\nA\0B\r\nC\r\n", 20), IDNO,
                   false, "27.8.2014", "A\r\n"},
         // Too short for a version and a signature: handled as a failed download.
-        TInfoCase{"OneLine", "2.2.2020\r\n", IDYES, false, "1.0.2014", kDesignMemo},
-        TInfoCase{"EmptyBody", "", IDYES, false, "1.0.2014", kDesignMemo},
+        TInfoCase{"OneLine", "2.2.2020\r\n", IDYES, false, "1.0.2014", kInitialTopAdware},
+        TInfoCase{"EmptyBody", "", IDYES, false, "1.0.2014", kInitialTopAdware},
         // An info text of up to 1 MiB is taken; a longer one is a failed download.
         TInfoCase{"OneMebibyte", "27.8.2014\r\nsig\r\n" + std::string(1048576 - 16, 'x'), IDNO,
                   false, "27.8.2014", std::string(1048576 - 16, 'x') + "\r\n"},
         TInfoCase{"OverOneMebibyte", "2.2.2020\r\nsig\r\n" + std::string(1048576 - 15 + 1, 'x'),
-                  IDYES, false, "1.0.2014", kDesignMemo}),
+                  IDYES, false, "1.0.2014", kInitialTopAdware}),
     [](const ::testing::TestParamInfo<TInfoCase>& info) { return info.param.Name; });
 
 TEST_F(UpdateCheckTest, ProgressTurnsTheMarqueeIntoABar) {
@@ -280,7 +287,7 @@ TEST_F(UpdateCheckTest, ProgressTurnsTheMarqueeIntoABar) {
   ASSERT_FALSE(FView.Bars.empty());
   for (const auto& [max, position] : FView.Bars) EXPECT_EQ(max, static_cast<int>(info.size()));
   EXPECT_EQ(FView.Bars.back().second, static_cast<int>(info.size()));
-  EXPECT_FALSE(FView.Ub2Marquee);
+  EXPECT_FALSE(FView.ProgressMarquee);
 }
 
 TEST_F(UpdateCheckTest, AnsweringNoAndCheckingAgainAsksAgain) {
@@ -290,29 +297,29 @@ TEST_F(UpdateCheckTest, AnsweringNoAndCheckingAgainAsksAgain) {
   Publish("4.4.2015\r\nsig\r\nMore news\r\n");
   RunCheck();
   ASSERT_EQ(FBoxes.Shown.size(), 2u);
-  EXPECT_EQ(FView.Label15, "4.4.2015");
-  EXPECT_EQ(FView.Memo2, "More news\r\n");
+  EXPECT_EQ(FView.DatabaseVersion, "4.4.2015");
+  EXPECT_EQ(FView.TopAdware, "More news\r\n");
 }
 
 // A server that takes the connection and never answers keeps a check running until the test
 // closes it, which resets the waiting connection, or until the idle time-out.
 TEST_F(UpdateCheckTest, TheTimerStartsOneCheckAndAFailedOneShowsNothing) {
   TSilentServer silent;
-  FCheck.get1.ConnectTo = silent.ConnectTo(kHost);
-  FCheck.Timer2Timer();
-  EXPECT_FALSE(FView.Timer2);
+  FCheck.infoFetch.ConnectTo = silent.ConnectTo(kHost);
+  FCheck.UpdateTimerFired();
+  EXPECT_FALSE(FView.UpdateTimerEnabled);
   EXPECT_EQ(FView.State(), "checking");
   // A second start while the check runs changes nothing.
-  FCheck.Button3Click();
-  THTTPFetchThread* running = FCheck.get1.ActiveThread();
+  FCheck.UpdatePressed();
+  THTTPFetchThread* running = FCheck.infoFetch.ActiveThread();
   ASSERT_NE(running, nullptr);
 
-  EXPECT_EQ(FCheck.get1.ActiveThread(), running);
+  EXPECT_EQ(FCheck.infoFetch.ActiveThread(), running);
   silent.Close();
-  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FCheck.get1.ActiveThread(); }));
+  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FCheck.infoFetch.ActiveThread(); }));
   EXPECT_EQ(FView.State(), "idle");
-  EXPECT_EQ(FView.Label15, "1.0.2014");
-  EXPECT_EQ(FView.Memo2, kDesignMemo);
+  EXPECT_EQ(FView.DatabaseVersion, "1.0.2014");
+  EXPECT_EQ(FView.TopAdware, kInitialTopAdware);
   EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
@@ -381,17 +388,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateCheckTest, AFailedSetupDownloadGoesBackToIdleQuietly) {
   TSilentServer silent;
-  FCheck.get2.ConnectTo = silent.ConnectTo(kHost);
+  FCheck.setupFetch.ConnectTo = silent.ConnectTo(kHost);
   Publish("1.9.2015\r\nsig\r\nNews\r\n");
   FBoxes.Answers = {IDYES};
-  FCheck.Button3Click();
-  ASSERT_TRUE(FHandOver.PumpUntil([&] { return FCheck.get2.ActiveThread() != nullptr; }));
+  FCheck.UpdatePressed();
+  ASSERT_TRUE(FHandOver.PumpUntil([&] { return FCheck.setupFetch.ActiveThread() != nullptr; }));
   EXPECT_EQ(FView.State(), "downloading");
   silent.Close();
-  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FCheck.get2.ActiveThread(); }));
+  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FCheck.setupFetch.ActiveThread(); }));
   EXPECT_EQ(FView.State(), "idle");
   EXPECT_EQ(FBoxes.Shown.size(), 1u);
-  EXPECT_EQ(FView.Label15, "1.9.2015");
+  EXPECT_EQ(FView.DatabaseVersion, "1.9.2015");
   EXPECT_TRUE(SettingsFiles().empty());
 }
 
@@ -409,18 +416,18 @@ TEST_F(UpdateCheckTest, AMissingSetupIsAFailedDownload) {
 TEST_F(UpdateCheckTest, AMissingInfoTextIsAFailedCheck) {
   RunCheck();
   EXPECT_EQ(FView.State(), "idle");
-  EXPECT_EQ(FView.Label15, "1.0.2014");
-  EXPECT_EQ(FView.Memo2, kDesignMemo);
+  EXPECT_EQ(FView.DatabaseVersion, "1.0.2014");
+  EXPECT_EQ(FView.TopAdware, kInitialTopAdware);
   EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
 TEST_F(UpdateCheckTest, AServerThatNeverAnswersEndsTheCheckAfterTheIdleTimeOut) {
   TSilentServer silent;
-  FCheck.get1.ConnectTo = silent.ConnectTo(kHost);
-  FCheck.get1.Limits.IdleTimeout = std::chrono::milliseconds(200);
+  FCheck.infoFetch.ConnectTo = silent.ConnectTo(kHost);
+  FCheck.infoFetch.Limits.IdleTimeout = std::chrono::milliseconds(200);
   RunCheck();
   EXPECT_EQ(FView.State(), "idle");
-  EXPECT_EQ(FView.Label15, "1.0.2014");
+  EXPECT_EQ(FView.DatabaseVersion, "1.0.2014");
   EXPECT_TRUE(FBoxes.Shown.empty());
 }
 
@@ -429,8 +436,8 @@ TEST_F(UpdateCheckTest, TheSetupIsCheckedAsReceivedNotAsFoundAtItsPathLater) {
   const std::string received = "#!/bin/sh\necho something else\n";
   Publish("1.9.2015\r\n" + SignSetup(signedSetup, FKeys.SecretKey) + "\r\nNews\r\n", &received);
   FBoxes.Answers = {IDYES};
-  TOnDoneFileEvent check = FCheck.get2.OnDoneFile;
-  FCheck.get2.OnDoneFile = [&](THTTPFetch& sender, const std::string& name, int32_t size) {
+  TOnDoneFileEvent check = FCheck.setupFetch.OnDoneFile;
+  FCheck.setupFetch.OnDoneFile = [&](THTTPFetch& sender, const std::string& name, int32_t size) {
     // Someone puts the signed setup where the received one was saved.
     const std::string other = FSettings.Write("signed.exe", signedSetup);
     std::filesystem::rename(other, name);
@@ -452,7 +459,7 @@ TEST_F(UpdateCheckTest, EachSetupDownloadGetsANameOfItsOwnAndClearsEarlierOnes) 
   for (const std::string& name : others) FSettings.Write(name, "keep");
   FSettings.Write("GrendixSetup-Ab12Cd.exe.part-Xy34Zw", "left by a killed download");
   std::vector<std::string> paths;
-  FCheck.get2.OnDoneFile = [&](THTTPFetch&, const std::string& name, int32_t) {
+  FCheck.setupFetch.OnDoneFile = [&](THTTPFetch&, const std::string& name, int32_t) {
     paths.push_back(name);
   };
   for (int i = 0; i < 2; ++i) {
@@ -485,7 +492,7 @@ TEST_P(PressUpdateWhileABoxIsOpenTest, LeavesTheAreaIdle) {
   FBoxes.Answers = c.Answers;
   FBoxes.WhileOpen = [&] {
     if (FBoxes.Shown.size() != c.PressInBox) return;
-    FCheck.Button3Click();
+    FCheck.UpdatePressed();
     // The box stays open while events go on; a check started now would end in here.
     const size_t shown = FBoxes.Shown.size();
     FHandOver.PumpUntil([&] { return FBoxes.Shown.size() > shown; }, std::chrono::seconds(1));
@@ -528,12 +535,12 @@ TEST_F(UpdateCheckTest, AHandlerErrorGoesToTheGuard) {
   TUpdateCheck failing(FView,
                        Services([]() -> std::string { throw EFCreateError("/root/settings/"); }));
   failing.Guarded = FCheck.Guarded;
-  failing.Button3Click();
-  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !failing.get1.ActiveThread(); }));
+  failing.UpdatePressed();
+  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !failing.infoFetch.ActiveThread(); }));
   EXPECT_EQ(reported, std::vector<std::string>{"Cannot create file /root/settings/"});
   // The error is reported and the area is back to idle, not left in its downloading look.
   EXPECT_EQ(FView.State(), "idle");
-  EXPECT_FALSE(failing.get2.ActiveThread());
+  EXPECT_FALSE(failing.setupFetch.ActiveThread());
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 namespace grendix {
 
-// A worker whose step the main thread is not already lingering for posts it a call of RunQueued;
-// a step that opens a nested event loop therefore lets other workers' steps run inside it.
+// Every step a worker queues posts the main thread a call of RunQueued; a step that opens a
+// nested event loop therefore lets other workers' steps run inside it.
 TQtHandOver::TQtHandOver()
     : FReceiver(new QObject), FSteps([this] {
         QMetaObject::invokeMethod(
