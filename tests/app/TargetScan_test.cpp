@@ -1,16 +1,18 @@
 #include "ScanFakes.h"
 #include "app/Host.h"
 #include "app/ScanCommands.h"
-#include "scan/FolderSignatures.h"
 #include "quarantine/Quarantine.h"
+#include "scan/FolderSignatures.h"
 #include "support/Environment.h"
 #include "support/TempFolder.h"
+#include "targets/HiveBuilder.h"
 #include "targets/TargetTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace grendix {
 namespace {
@@ -131,6 +133,68 @@ TEST(TargetScan, HostScansAndCleansTheTargetItWasGiven) {
   test::TFakeView again;
   TScanCommands(state, again, services).StartOrAbortScan();
   EXPECT_EQ(state.FoundCount, 2);
+}
+
+// A target whose program files value names its profiles folder: the scan lists a profile as an
+// object, and the clean must leave it, on an installation and in a prefix alike.
+TEST(TargetScan, NeverTakesAProfileFolder) {
+  struct TCase {
+    const char* Name;
+    TScanTargetKind Kind;
+    std::function<void(const TTargetTree&)> Build;
+    std::string Profile;  // relative to the tree
+  };
+  const TCase cases[] = {
+      {"windows", stWindows,
+       [](const TTargetTree& tree) {
+         tree.Software(
+             false, {{"S-1-5-21-1-1001", "C:\\Users\\ann"}}, [](test::THiveBuilder& hive) {
+               hive.SetString("Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", "C:\\Users");
+             });
+         tree.NtUser("Users/ann");
+       },
+       "Users/ann"},
+      {"wine", stWine,
+       [](const TTargetTree& tree) {
+         tree.Folders({"drive_c/windows", "drive_c/ProgramData", "drive_c/users/wendy"});
+         tree.Write("system.reg",
+                    "WINE REGISTRY Version 2\n\n#arch=win32\n\n"
+                    "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1797176843\n"
+                    "\"ProgramFilesDir\"=\"C:\\\\users\"\n\n"
+                    "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\ProfileList\\\\"
+                    "S-1-5-21-0-0-0-1000] 1797176843\n"
+                    "\"ProfileImagePath\"=\"C:\\\\users\\\\wendy\"\n");
+         tree.Write("user.reg", "WINE REGISTRY Version 2\n");
+       },
+       "drive_c/users/wendy"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder home;
+    test::TEnvironment environment;
+    environment.Set("HOME", home.Path().c_str());
+    environment.Set("XDG_CONFIG_HOME", (home / "config").c_str());
+    TTargetTree tree;
+    c.Build(tree);
+    THostOptions options;
+    options.Target = {c.Kind, tree.Path()};
+    THost host(options);
+    TProcessState state;
+    const std::string name = c.Profile.substr(c.Profile.rfind('/') + 1);
+    state.DatabaseLines.Add("[programfiles32root]\\" + name + "=;Profile;");
+    test::TFakeView view;
+    test::TScriptedBoxes boxes;
+    boxes.answers = {IDYES};
+    TScanServices services = host.ScanServices(boxes);
+    services.OpenLog = [] {};
+    TScanCommands(state, view, services).StartOrAbortScan();
+    EXPECT_EQ(state.FoundCount, 1);
+    EXPECT_TRUE(fs::is_directory(tree / c.Profile));
+    const std::vector<std::string> log = state.ScanLog.Lines();
+    EXPECT_EQ(log.back().rfind("Object not removed -> " + tree / c.Profile + " (", 0), 0u)
+        << log.back();
+    EXPECT_NE(log.back().find("protected"), std::string::npos) << log.back();
+  }
 }
 
 TEST(TargetScan, RefusesAFolderThatIsNoTarget) {
