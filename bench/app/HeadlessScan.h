@@ -1,8 +1,9 @@
 #pragma once
-// The scan without a window, as grendix-scan runs it: a session over the host with its log
-// printed to /dev/null and saved.
+// The scan without a window, as grendix-scan runs it: the scan date stored, a session over the
+// host with its log printed to /dev/null, and the log saved.
 
 #include "app/Host.h"
+#include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "scan/FolderSignatures.h"
 #include "scan/ScanSession.h"
@@ -22,7 +23,9 @@ class THeadlessScan : private TScanObserver {
   void Run() {
     std::unique_ptr<TMachine> machine = Host.OpenMachine();
     TTextList log;
-    TScanSession session(*machine, Host.ScanTexts(), log, *this);
+    const TScanTexts texts = Host.ScanTexts();
+    WriteScanDate(Host.Registry, texts.DateText() + " " + texts.TimeText());
+    TScanSession session(*machine, texts, log, *this);
     session.AddKind(std::make_unique<TFolderSignatures>(Lines, *machine));
     session.BeginLog();
     session.Run();
@@ -37,8 +40,7 @@ class THeadlessScan : private TScanObserver {
     std::fputc('\n', FSink.get());
   }
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> FSink{std::fopen("/dev/null", "w"),
-                                                         std::fclose};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> FSink{std::fopen("/dev/null", "w"), std::fclose};
 };
 
 }  // namespace grendix::bench

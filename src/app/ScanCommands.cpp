@@ -123,7 +123,7 @@ void TScanCommands::StepStarted(int index) {
 }
 
 void TScanCommands::Examining(const std::string& shown) {
-  FView.SetStatusBar("Scanning " + shown);
+  FView.SetScanningStatus(shown);
 }
 
 void TScanCommands::ObjectFound(const TFoundObject& object) {

@@ -16,6 +16,9 @@ class TScanView {
   virtual void SetCleanEnabled(bool enabled) = 0;
   virtual void SetStatus(const std::string& text) = 0;  // "Scanning...", "Done", ...
   virtual void SetStatusBar(const std::string& text) = 0;
+  // The status bar while a scan examines SHOWN: "Scanning " and SHOWN. A window that shows only
+  // some of the lines may put the text together only for those.
+  virtual void SetScanningStatus(const std::string& shown) { SetStatusBar("Scanning " + shown); }
   virtual void SetCheckedCount(int count) = 0;  // index of the line being examined
   virtual void SetFoundCount(int count) = 0;
   virtual void SetLastScan(const std::string& text) = 0;

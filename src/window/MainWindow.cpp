@@ -369,8 +369,15 @@ void TMainWindow::SetCleanEnabled(bool enabled) {
 void TMainWindow::SetStatus(const std::string& text) {
   SetLabelText(ui->StatusLabel, text);
 }
+void TMainWindow::SetScanningStatus(const std::string& shown) {
+  FLineChanges.StatusBar = shown;
+  FLineChanges.Scanning = true;
+  if (!FPumping) ApplyLineChanges();
+}
+
 void TMainWindow::SetStatusBar(const std::string& text) {
   FLineChanges.StatusBar = text;
+  FLineChanges.Scanning = false;
   if (!FPumping) ApplyLineChanges();
 }
 void TMainWindow::SetCheckedCount(int count) {
@@ -440,7 +447,9 @@ void TMainWindow::ApplyLineChanges() {
   if (changes.CheckedCount) SetLabelText(ui->CheckedCount, std::to_string(*changes.CheckedCount));
   if (changes.FoundCount) SetLabelText(ui->FoundCount, std::to_string(*changes.FoundCount));
   if (changes.Position) FScanProgressBar->SetPosition(*changes.Position);
-  if (changes.StatusBar) ui->StatusBar->setText(Q(*changes.StatusBar));
+  if (changes.StatusBar)
+    ui->StatusBar->setText(
+        Q(changes.Scanning ? "Scanning " + *changes.StatusBar : *changes.StatusBar));
 }
 
 // A scan pumps after every database line, far more often than anyone can see: the messages are

@@ -80,6 +80,7 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   void SetCleanEnabled(bool enabled) override;
   void SetStatus(const std::string& text) override;
   void SetStatusBar(const std::string& text) override;
+  void SetScanningStatus(const std::string& shown) override;
   void SetCheckedCount(int count) override;
   void SetFoundCount(int count) override;
   void SetLastScan(const std::string& text) override;
@@ -151,6 +152,7 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   struct TLineChanges {
     std::optional<int> CheckedCount, FoundCount, Position;
     std::optional<std::string> StatusBar;
+    bool Scanning = false;  // StatusBar is what a scan examines, shown after "Scanning "
   } FLineChanges;
   // Found rows not yet in the list: they join it together at the next pump, as one insertion.
   QList<QTreeWidgetItem*> FPendingRows;
