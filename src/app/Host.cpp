@@ -10,6 +10,7 @@
 #include "database/TemplateExpander.h"
 #include "platform/FixedSystemFolders.h"
 #include "platform/FolderSnapshot.h"
+#include "quarantine/ProtectedFolders.h"
 
 #include <cstdlib>
 
@@ -39,19 +40,10 @@ TUpdateOrigin ReadUpdateOrigin() {
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      Remover(
-          FolderTest, Folders, [this] { return SettingsFolder(); },
-          [this] { return TokenFolders(); }),
+      LinuxRemover([this] { return RemovalPolicy(); }, [this] { return SettingsFolder(); }),
+      Remover(FolderTest, LinuxRemover),
       UpdateOrigin(ReadUpdateOrigin()),
-      FTarget(options.Target),
-      FLinuxRemover(
-          FLinuxPaths, Folders, [this] { return SettingsFolder(); },
-          [this] {
-            return FTargetScan ? FTargetScan->KnownFolders() : std::vector<std::string>();
-          }),
-      FTargetRemover(FLinuxRemover, [this] {
-        return FTargetScan ? FTargetScan->KnownFolders() : std::vector<std::string>();
-      }) {
+      FTarget(options.Target) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
@@ -77,6 +69,20 @@ std::vector<std::string> THost::TokenFolders() {
     if (token != "%%user%%")
       folders.push_back(ExpandPathTemplate(std::string(token), TemplateFolders()));
   return folders;
+}
+
+TRemovalPolicy THost::RemovalPolicy() {
+  const std::string settings = SettingsFolder();
+  std::vector<std::string> known;
+  if (FTarget.Kind != stHost) {
+    known = TargetScan().KnownFolders();
+  } else {
+    for (const std::string& folder : TokenFolders())
+      if (!folder.empty())
+        if (std::optional<std::string> onDisk = FolderTest.Resolve(AnchoredAtDriveRoot(folder)))
+          known.push_back(*onDisk);
+  }
+  return TRemovalPolicy(known, ProtectedFolders(Folders, settings), settings);
 }
 
 TScanServices THost::ScanServices(TMessageBoxes& boxes) {
@@ -114,7 +120,7 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
     s.TargetLogLines = [this] { return TargetScan().LogLines(); };
     s.FindObjects = [this](const std::string& t) { return TargetScan().Find(t); };
     s.IdleStatusBar = "Target: " + FTargetDescription;
-    s.Remover = &FTargetRemover;
+    s.Remover = &LinuxRemover;
   }
   return s;
 }

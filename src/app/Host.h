@@ -1,9 +1,9 @@
 #pragma once
 // The running machine's services, put together once for the window and for grendix-scan.
 
+#include "app/HostPathRemover.h"
 #include "app/ScanServices.h"
 #include "app/ScanTarget.h"
-#include "app/TargetRemover.h"
 #include "platform/FolderTest.h"
 #include "platform/HostSystemFolders.h"
 #include "platform/Registry.h"
@@ -51,6 +51,10 @@ class THost {
   // The folders the template tokens stand for, as the templates expand them.
   std::vector<std::string> TokenFolders();
 
+  // The rule removals and restores pass: below the folders the tokens stand for on the host (or
+  // on the target scanned last), never the host's protected folders.
+  TRemovalPolicy RemovalPolicy();
+
   // The scan's services on this machine; questions and notices go to BOXES.
   TScanServices ScanServices(TMessageBoxes& boxes);
 
@@ -59,7 +63,8 @@ class THost {
   TFolderTest FolderTest;
   TSystemClock Clock;
   TXdgShellOpen Shell;
-  TQuarantineRemover Remover;
+  TQuarantineRemover LinuxRemover;   // takes objects at their Linux paths
+  THostPathRemover Remover;          // the host's found objects, Windows-style
   const TUpdateOrigin UpdateOrigin;  // read once, here
 
   // The folders path templates are expanded with on the host: --values's, else the machine's.
@@ -73,9 +78,6 @@ class THost {
   std::string FTargetDescription;
   std::unique_ptr<TTargetScan> FTargetScan;  // the running or last scan's
   TTargetScan& TargetScan();                 // made at a scan's first look at the target
-  TFolderTest FLinuxPaths{"/"};              // a target's objects are taken at their Linux paths
-  TQuarantineRemover FLinuxRemover;
-  TTargetRemover FTargetRemover;
 
   std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
 };

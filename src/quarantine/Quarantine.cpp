@@ -5,7 +5,6 @@
 #include "core/ReadFile.h"
 #include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
-#include "quarantine/ProtectedFolders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -74,8 +73,9 @@ std::string Parent(const std::string& path) {
   return SplitPath(path).first;
 }
 
-// Why the object at PATH may not be moved, or empty text. Sets CANONICAL.
-std::string ObjectRefusal(const std::string& path, std::string& canonical) {
+// Why the object at PATH may not be moved, or empty text; where it stands is the policy's to
+// judge.
+std::string ObjectRefusal(const std::string& path) {
   if (path.empty() || path[0] != '/') return "not an absolute path";
   std::string name = SplitPath(path).second;
   if (path == "/") return "protected folder";
@@ -90,16 +90,7 @@ std::string ObjectRefusal(const std::string& path, std::string& canonical) {
   } else if (!S_ISDIR(st.st_mode)) {
     return "not a folder";
   }
-  try {
-    canonical = CanonicalObjectPath(path);
-  } catch (const EGrendixError& error) {
-    return error.what();
-  }
   return std::string();
-}
-
-bool InsideFileSystemQuarantine(const std::string& canonical) {
-  return canonical.find(std::string("/") + FileSystemFolderStem) != std::string::npos;
 }
 
 // The top folder of the file system FOLDER (canonical) lies on.
@@ -150,9 +141,13 @@ class TQuarantine::TLock {
   TUniqueFd FFd;
 };
 
-TQuarantine::TQuarantine(std::string folder, std::vector<std::string> protectedFolders)
+TQuarantine::TQuarantine(std::string folder, TRemovalPolicy policy)
+    : TQuarantine(std::move(folder)) {
+  FPolicy.emplace(std::move(policy));
+}
+
+TQuarantine::TQuarantine(std::string folder)
     : FFolder(WithoutTrailingSlashes(std::move(folder))),
-      FProtected(std::move(protectedFolders)),
       FClock([] { return std::time(nullptr); }) {}
 
 std::string TQuarantine::FolderIn(const std::string& settingsFolder) {
@@ -161,10 +156,6 @@ std::string TQuarantine::FolderIn(const std::string& settingsFolder) {
 
 std::string TQuarantine::FileSystemFolderName(uid_t uid) {
   return FileSystemFolderStem + std::to_string(uid);
-}
-
-void TQuarantine::SetProtectedFolders(std::vector<std::string> protectedFolders) {
-  FProtected = std::move(protectedFolders);
 }
 
 std::string TQuarantine::PlaceOf(const TQuarantineRecord& record) const {
@@ -189,14 +180,22 @@ void TQuarantine::DropEntry(const TQuarantineRecord& record) const {
 }
 
 TMovePlan TQuarantine::TakePlan(const TQuarantineRecord& record) const {
-  return {record.Path, PlaceOf(record), Parent(record.Path) + "/" + StagingStem + record.Id,
-          FFolder + "/" + record.Id + "/" + ManifestName};
+  return {record.Path,
+          PlaceOf(record),
+          Parent(record.Path) + "/" + StagingStem + record.Id,
+          FFolder + "/" + record.Id + "/" + ManifestName,
+          record.Origin,
+          record.Holder};
 }
 
 TMovePlan TQuarantine::RestorePlan(const TQuarantineRecord& record) const {
   const std::string place = PlaceOf(record);
-  return {place, record.Path, Parent(place) + "/" + StagingStem + record.Id,
-          FFolder + "/" + record.Id + "/" + ManifestName};
+  return {place,
+          record.Path,
+          Parent(place) + "/" + StagingStem + record.Id,
+          FFolder + "/" + record.Id + "/" + ManifestName,
+          record.Holder,
+          record.Origin};
 }
 
 TMoveCallbacks TQuarantine::Callbacks(TQuarantineRecord& record, const std::string& state) const {
@@ -230,19 +229,11 @@ std::string TQuarantine::PlaceFor(const std::string& object, const std::string& 
 TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
                                           const std::string& displayName) {
   const std::string path = WithoutTrailingSlashes(givenPath);
-  std::string canonical;
-  if (std::string refusal = ObjectRefusal(path, canonical); !refusal.empty())
-    return NotRemoved(refusal);
-
-  const std::string ownFolder = CanonicalFolder(FFolder);
-  if (canonical.compare(0, ownFolder.size() + 1, ownFolder + "/") == 0 ||
-      InsideFileSystemQuarantine(canonical))
-    return NotRemoved("already in quarantine");
-  std::vector<std::string> protectedFolders = FProtected;
-  protectedFolders.push_back(ownFolder);
-  if (std::string hit = ProtectedFolderWithin(canonical, protectedFolders); !hit.empty())
-    return NotRemoved(hit == canonical ? "protected folder"
-                                       : "contains the protected folder " + hit);
+  if (std::string refusal = ObjectRefusal(path); !refusal.empty()) return NotRemoved(refusal);
+  if (!FPolicy) return NotRemoved("no removal policy");
+  const TRemovalCheck check = FPolicy->Check(path);
+  if (!check.Allowed) return NotRemoved(check.Reason);
+  const std::string& canonical = check.Canonical;
   struct statvfs fileSystem {};
   if (::statvfs(Parent(canonical).c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY))
     return NotRemoved("read-only filesystem");
@@ -269,6 +260,13 @@ TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
   }
   const std::string place = PlaceFor(canonical, record.Id, idFolder);
   if (place != idFolder + "/" + ObjectName) record.Place = place;
+  record.Origin = check.Parent;
+  try {
+    record.Holder = IdentityOf(OpenFolderWithoutLinks(Parent(place)).Get(), Parent(place));
+  } catch (const EGrendixError& error) {
+    DropEntry(record);
+    return NotRemoved(error.what());
+  }
 
   TMoveResult moved;
   try {
@@ -417,6 +415,14 @@ TQuarantineRecord TQuarantine::Restore(const std::string& id) {
   struct stat st {};
   if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw EGrendixError(prefix + "the folder " + parent + " does not exist");
+  if (!FPolicy) throw EGrendixError(prefix + "no removal policy");
+  const TRemovalCheck check = FPolicy->Check(record.Path);
+  if (!check.Allowed) throw EGrendixError(prefix + record.Path + ": " + check.Reason);
+  if (check.Canonical != record.Path)
+    throw EGrendixError(prefix + "the way to " + record.Path + " now leads through a link, to " +
+                        check.Canonical);
+  if (record.Origin && check.Parent != record.Origin)
+    throw EGrendixError(prefix + "the folder " + parent + " is not the one it was taken from");
   TMoveResult moved;
   try {
     moved = FMover.Move(RestorePlan(record), Callbacks(record, "restoring"));

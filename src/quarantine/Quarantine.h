@@ -3,12 +3,14 @@
 #include "fs/FolderMover.h"
 #include "quarantine/QuarantineRecord.h"
 #include "quarantine/QuarantineResult.h"
+#include "quarantine/RemovalPolicy.h"
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,11 @@ namespace grendix {
 // (Recover). Moves never replace anything, neither in the quarantine nor when restoring.
 class TQuarantine {
  public:
-  // FOLDER is the quarantine folder, created on first use (see FolderIn). PROTECTEDFOLDERS are
-  // canonical folders (ProtectedFolders) that no object may be or contain; the quarantine
-  // folder itself is always protected.
-  explicit TQuarantine(std::string folder, std::vector<std::string> protectedFolders = {});
+  // FOLDER is the quarantine folder, created on first use (see FolderIn), normally in POLICY's
+  // settings folder. Every object taken and every place an object goes back to passes POLICY.
+  TQuarantine(std::string folder, TRemovalPolicy policy);
+  // Without a policy nothing is taken or restored: listing and deleting need none.
+  explicit TQuarantine(std::string folder);
 
   // SETTINGSFOLDER + "Quarantine", whether or not SETTINGSFOLDER ends in "/".
   static std::string FolderIn(const std::string& settingsFolder);
@@ -36,7 +39,6 @@ class TQuarantine {
   static std::string FileSystemFolderName(uid_t uid);
 
   const std::string& Folder() const { return FFolder; }
-  void SetProtectedFolders(std::vector<std::string> protectedFolders);
   // The rename used to take an object; tests put EXDEV or EINVAL in its way.
   void SetRenameStep(TRenameStep renameStep) { FMover = TFolderMover(std::move(renameStep)); }
   // The clock that dates records and ids.
@@ -93,7 +95,7 @@ class TQuarantine {
   }
 
   std::string FFolder;
-  std::vector<std::string> FProtected;
+  std::optional<TRemovalPolicy> FPolicy;
   TFolderMover FMover;
   std::function<std::time_t()> FClock;
   std::function<void(const std::string&)> FHook;

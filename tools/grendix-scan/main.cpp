@@ -140,7 +140,8 @@ int Scan(THost& host, const TScanArguments& args) {
 }
 
 int Restore(THost& host, const std::string& id) {
-  TQuarantineRecord record = TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(id);
+  TQuarantineRecord record =
+      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy()).Restore(id);
   std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
   return 0;
 }
