@@ -77,6 +77,7 @@ TRemovalPolicy THost::RemovalPolicy() {
   if (FTarget.Kind != stHost) {
     known = TargetScan().KnownFolders();
   } else {
+    known.push_back(FolderTest.DriveRoot());  // "/" on the machine itself, which never counts
     for (const std::string& folder : TokenFolders())
       if (!folder.empty())
         if (std::optional<std::string> onDisk = FolderTest.Resolve(AnchoredAtDriveRoot(folder)))

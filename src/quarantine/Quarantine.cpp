@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
 #include "core/ReadFile.h"
+#include "core/UniqueFd.h"
 #include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
 
@@ -58,6 +59,19 @@ bool Exists(const std::string& path) {
 bool ValidId(const std::string& id) {
   return !id.empty() && id[0] != '.' && id.find('/') == std::string::npos &&
          id.find('\0') == std::string::npos;
+}
+
+// An absolute path without empty, "." or ".." names and without a trailing slash.
+bool CleanAbsolute(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+  for (size_t start = 1; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string_view name = std::string_view(path).substr(start, slash - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = slash + 1;
+  }
+  return true;
 }
 
 std::string IdStem(std::time_t time) {
@@ -317,14 +331,50 @@ TQuarantineRecord TQuarantine::ReadRecord(const std::string& id) const {
   TQuarantineRecord record =
       ParseQuarantineRecord(ReadFile(FFolder + "/" + id + "/" + RecordName, MaxRecordBytes));
   record.Id = id;  // the folder's name is what Restore is asked for
+  if (std::string refusal = PlaceRefusal(record); !refusal.empty())
+    throw EGrendixError("record not trusted, left alone: " + refusal);
   return record;
+}
+
+std::string TQuarantine::PlaceRefusal(const TQuarantineRecord& record) const {
+  if (!CleanAbsolute(record.Path))
+    return "its original path \"" + record.Path + "\" is not a clean absolute path";
+  if (record.Place.empty() || record.Place == FFolder + "/" + record.Id + "/" + ObjectName)
+    return std::string();
+  if (!CleanAbsolute(record.Place))
+    return "its place \"" + record.Place + "\" is not a clean absolute path";
+  const auto [holder, name] = SplitPath(record.Place);
+  const auto [folder, holderName] = SplitPath(holder);
+  if (name != ObjectName || holderName != record.Id ||
+      SplitPath(folder).second != FileSystemFolderName(::geteuid()))
+    return "its place " + record.Place + " is not this entry's in a quarantine folder";
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return "the quarantine folder " + folder + " is not there (is its file system mounted?)";
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return "the quarantine folder " + folder + " is not a folder of ours";
+  if (ResolvedPath(folder) != folder)
+    return "the quarantine folder " + folder + " is reached through a link";
+  return std::string();
+}
+
+TUniqueFd TQuarantine::OpenHolder(const TQuarantineRecord& record) const {
+  const std::string holder = Parent(PlaceOf(record));
+  try {
+    return OpenFolderWithoutLinks(holder, record.Holder);
+  } catch (const EGrendixError& error) {
+    throw EGrendixError("the folder " + holder + " is not the one that took it (" + error.what() +
+                        "); is its file system mounted?");
+  }
 }
 
 void TQuarantine::RecoverEntry(TQuarantineRecord& record) {
   if (record.State == "complete") return;
   if (record.State == "deleting") {
+    const TUniqueFd holder = OpenHolder(record);
     struct stat st {};
-    if (::lstat(PlaceOf(record).c_str(), &st) == 0) RemoveTree(PlaceOf(record), st.st_dev);
+    if (::fstatat(holder.Get(), ObjectName, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      RemoveTreeAt(holder.Get(), ObjectName, st.st_dev, PlaceOf(record));
     DropEntry(record);
     return;
   }
@@ -354,6 +404,9 @@ std::vector<std::string> TQuarantine::RecoverLocked() {
   for (const std::string& id : ids) {
     if (!ValidId(id)) continue;
     const std::string idFolder = FFolder + "/" + id;
+    // What a kill cut off while it was written; nobody else writes here while we hold the lock.
+    for (const char* name : {RecordName, ManifestName})
+      RemoveLeftoverTemporaries(idFolder + "/" + name);
     if (!Exists(idFolder + "/" + RecordName)) {
       ::rmdir(idFolder.c_str());  // claimed by a run killed before it wrote anything
       continue;
@@ -453,22 +506,45 @@ TQuarantineRecord TQuarantine::Restore(const std::string& id) {
   return record;
 }
 
-TQuarantineRecord TQuarantine::Delete(const std::string& id) {
+TQuarantineRecord TQuarantine::Delete(const std::string& id, std::string* note) {
   if (!ValidId(id)) throw EGrendixError("No quarantined object has the id " + id);
   TLock lock(FFolder, false);
   if (!lock.Held() || (RecoverLocked(), !Exists(FFolder + "/" + id + "/" + RecordName)))
     throw EGrendixError("No quarantined object has the id " + id);
-  TQuarantineRecord record = ReadRecord(id);
+  const std::string prefix = "Cannot delete " + id + ": ";
+  TQuarantineRecord record;
+  try {
+    record = ReadRecord(id);
+  } catch (const EGrendixError& error) {
+    throw EGrendixError(prefix + error.what());
+  }
   if (record.State != "complete")
-    throw EGrendixError("Cannot delete " + id + ": its entry is still " + record.State);
+    throw EGrendixError(prefix + "its entry is still " + record.State);
+  const std::string place = PlaceOf(record);
+  TUniqueFd holder;
+  try {
+    holder = OpenHolder(record);
+  } catch (const EGrendixError& error) {
+    throw EGrendixError(prefix + error.what());
+  }
+  struct stat st {};
+  const bool there = ::fstatat(holder.Get(), ObjectName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!record.Holder) {
+    // Only the path can be compared: an empty folder in its place proves nothing.
+    if (!there)
+      throw EGrendixError(prefix + "nothing stands at " + place +
+                          "; is its file system mounted? (its record predates device and "
+                          "inode checks)");
+    if (note)
+      *note = "its record predates device and inode checks: " + Parent(place) +
+              " was checked by path only";
+  }
   record.State = "deleting";
   WriteRecord(record);
-  struct stat st {};
-  const std::string place = PlaceOf(record);
-  if (::lstat(place.c_str(), &st) == 0) {
+  if (there) {
     Hook("delete");
     try {
-      RemoveTree(place, st.st_dev);
+      RemoveTreeAt(holder.Get(), ObjectName, st.st_dev, place);
     } catch (const EGrendixError& error) {
       throw EGrendixError("Cannot delete " + id + " completely: " + error.what());
     }

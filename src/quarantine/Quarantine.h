@@ -25,6 +25,9 @@ namespace grendix {
 // where no such folder can be had is the object copied (see TFolderMover) into ID/object.
 // Every operation holds a lock on the quarantine folder and first ends what a kill interrupted
 // (Recover). Moves never replace anything, neither in the quarantine nor when restoring.
+// A record is trusted only when its object lies beside it or in a quarantine folder of ours at
+// the top of a file system, in a folder named after the entry: any other is reported by
+// Recover, left out of List, refused by Restore and Delete, and never acted on.
 class TQuarantine {
  public:
   // FOLDER is the quarantine folder, created on first use (see FolderIn), normally in POLICY's
@@ -72,14 +75,18 @@ class TQuarantine {
   TQuarantineRecord Restore(const std::string& id);
 
   // Removes the object ID for good, with its record; gives the record. The one way anything
-  // the program took is ever deleted.
-  TQuarantineRecord Delete(const std::string& id);
+  // the program took is ever deleted. Refuses when the folder holding the object is not the one
+  // that took it (device and inode, as recorded): another file system mounted over it, or its
+  // own not mounted. A record without them is checked by path only; NOTE then says so.
+  TQuarantineRecord Delete(const std::string& id, std::string* note = nullptr);
 
  private:
   class TLock;
 
   std::string NewIdFolder(std::time_t time, std::string& id) const;
   TQuarantineRecord ReadRecord(const std::string& id) const;
+  std::string PlaceRefusal(const TQuarantineRecord& record) const;
+  TUniqueFd OpenHolder(const TQuarantineRecord& record) const;
   std::string PlaceOf(const TQuarantineRecord& record) const;
   void WriteRecord(const TQuarantineRecord& record) const;
   void DropEntry(const TQuarantineRecord& record) const;

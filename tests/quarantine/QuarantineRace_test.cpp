@@ -41,7 +41,7 @@ void PrintTo(const TRaceTree& tree, std::ostream* out) {
 class QuarantineRace : public ::testing::TestWithParam<TRaceTree> {
  protected:
   void SetUp() override {
-    std::string base;
+    std::string base = std::filesystem::temp_directory_path().string();
     if (GetParam().OtherFileSystem) {
       base = test::ScratchFileSystem().Path;
       if (base.empty())
@@ -102,6 +102,8 @@ TEST_P(QuarantineRace, RestoringDoesNotFollowAParentSwappedForALink) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].State, "complete");
   EXPECT_EQ(ReadFile(records[0].Place + "/data.txt"), "the toolbar");
+  // A file system's quarantine outlives the test's trees: its entry goes with the test.
+  std::filesystem::remove_all(std::filesystem::path(records[0].Place).parent_path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, QuarantineRace, ::testing::ValuesIn(RaceTrees),

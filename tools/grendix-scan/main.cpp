@@ -147,9 +147,12 @@ int Restore(THost& host, const std::string& id) {
 }
 
 int Delete(THost& host, const std::string& id) {
-  TQuarantineRecord record = TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Delete(id);
+  std::string note;
+  TQuarantineRecord record =
+      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Delete(id, &note);
   std::cout << "Deleted " << record.Id << " for good: " << record.Place << " (taken from "
             << record.Path << ")\n";
+  if (!note.empty()) std::cerr << "grendix-scan: " << note << "\n";
   return 0;
 }
 
