@@ -8,7 +8,6 @@
 #include "core/Path.h"
 #include "platform/FixedSystemFolders.h"
 #include "quarantine/QuarantineRemover.h"
-#include "quarantine/RemovalPolicy.h"
 #include "targets/HostMachine.h"
 
 #include <cstdlib>
@@ -59,10 +58,20 @@ std::unique_ptr<TMachine> THost::OpenMachine() {
   return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());
 }
 
+TRemovalPolicy THost::RemovalPolicy(TMachine& machine) {
+  return TRemovalPolicy(machine.KnownFolders(), machine.ProtectedFolders(), SettingsFolder());
+}
+
+TRemovalPolicy THost::RemovalPolicy() {
+  return RemovalPolicy(*OpenMachine());
+}
+
 std::unique_ptr<TObjectRemover> THost::RemoverFor(TMachine& machine) {
-  const std::string settings = SettingsFolder();
-  return std::make_unique<TQuarantineRemover>(
-      TRemovalPolicy(machine.KnownFolders(), machine.ProtectedFolders(), settings), settings);
+  // The policy is made once, for the clean's first object: the machine's folders as the scan saw
+  // them.
+  auto policy = std::make_shared<TRemovalPolicy>(RemovalPolicy(machine));
+  return std::make_unique<TQuarantineRemover>([policy] { return *policy; },
+                                              [this] { return SettingsFolder(); });
 }
 
 TScanTexts THost::ScanTexts() {

@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/SystemClock.h"
 #include "platform/XdgShellOpen.h"
+#include "quarantine/RemovalPolicy.h"
 
 #include <memory>
 #include <string>
@@ -46,6 +47,12 @@ class THost {
 
   // The machine the options chose, read afresh: the host or the target.
   std::unique_ptr<TMachine> OpenMachine();
+
+  // The rule removals from MACHINE and restores to it pass: strictly inside its known folders,
+  // never its protected folders nor the settings folder.
+  TRemovalPolicy RemovalPolicy(TMachine& machine);
+  // The machine the options chose, as a restore puts objects back on it.
+  TRemovalPolicy RemovalPolicy();
 
   // The removal step for the objects found on MACHINE: its removal policy, then the quarantine.
   std::unique_ptr<TObjectRemover> RemoverFor(TMachine& machine);

@@ -29,35 +29,26 @@ namespace {
 // - anything else is renamed after an lstat found TO free. This leaves a short window in which
 //   a file created at TO by another process could be replaced; objects are folders or links to
 //   them, so only a link object can take this path.
-int RenameWithoutFlag(const std::string& from, const std::string& to) {
+int RenameWithoutFlag(const TRenameAt& r) {
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (::fstatat(r.FromDir, r.FromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISDIR(st.st_mode)) {
-    if (::mkdir(to.c_str(), 0700) != 0) return errno;
-    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    if (::mkdirat(r.ToDir, r.ToName.c_str(), 0700) != 0) return errno;
+    if (::renameat(r.FromDir, r.FromName.c_str(), r.ToDir, r.ToName.c_str()) == 0) return 0;
     int code = errno;
-    ::rmdir(to.c_str());
+    ::unlinkat(r.ToDir, r.ToName.c_str(), AT_REMOVEDIR);
     return code;
   }
-  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  if (::fstatat(r.ToDir, r.ToName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return ::renameat(r.FromDir, r.FromName.c_str(), r.ToDir, r.ToName.c_str()) == 0 ? 0 : errno;
 }
 
-int RenameOnce(const TRenameStep& step, const std::string& from, const std::string& to) {
-  int code = step(from, to);
+int RenameOnce(const TRenameStep& step, const TRenameAt& rename) {
+  int code = step(rename);
   // EINVAL is also what moving a folder into itself gives; the plain rename then says so again.
-  if (code == EINVAL || code == ENOSYS) code = RenameWithoutFlag(from, to);
+  if (code == EINVAL || code == ENOSYS) code = RenameWithoutFlag(rename);
   return code;
-}
-
-bool Lstat(const std::string& path, struct stat& st) {
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return Lstat(path, st);
 }
 
 // What a copied entry was when it was checked: a staged entry still the same may go.
@@ -202,48 +193,83 @@ class TReleaser {
   std::size_t FStuck = 0;
 };
 
-// Moves FROM back to TO; where TO was made again meanwhile (a folder), FROM's entries go into
-// it one by one. Entries that would replace something stay where they are. True when nothing
-// is left at FROM.
-bool PutBack(const TRenameStep& step, const std::string& from, const std::string& to) {
-  int code = RenameOnce(step, from, to);
+// Moves FROMNAME (below FROMDIR) back to TONAME (below TODIR); where TO was made again
+// meanwhile (a folder), FROM's entries go into it one by one. Entries that would replace
+// something stay where they are. True when nothing is left at FROM.
+bool PutBack(const TRenameStep& step, int fromDir, const std::string& fromName, int toDir,
+             const std::string& toName, const std::string& from, const std::string& to) {
+  int code = RenameOnce(step, {fromDir, fromName, toDir, toName, from, to});
   if (code == 0) return true;
   struct stat src {
   }, dst{};
-  if ((code != EEXIST && code != ENOTEMPTY) || !Lstat(from, src) || !Lstat(to, dst) ||
-      !S_ISDIR(src.st_mode) || !S_ISDIR(dst.st_mode))
+  if ((code != EEXIST && code != ENOTEMPTY) ||
+      ::fstatat(fromDir, fromName.c_str(), &src, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstatat(toDir, toName.c_str(), &dst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(src.st_mode) ||
+      !S_ISDIR(dst.st_mode))
     return false;
-  std::vector<std::string> names;
+  bool all = true;
   try {
-    names = DirectoryEntries(OpenDirectory(from).Get(), from);
+    TUniqueFd fromFd = OpenDirectoryAt(fromDir, fromName, from);
+    TUniqueFd toFd = OpenDirectoryAt(toDir, toName, to);
+    for (const std::string& name : DirectoryEntries(fromFd.Get(), from))
+      all =
+          PutBack(step, fromFd.Get(), name, toFd.Get(), name, from + "/" + name, to + "/" + name) &&
+          all;
   } catch (const EGrendixError&) {
     return false;
   }
-  bool all = true;
-  for (const std::string& name : names)
-    all = PutBack(step, from + "/" + name, to + "/" + name) && all;
-  return all && ::rmdir(from.c_str()) == 0;
+  return all && ::unlinkat(fromDir, fromName.c_str(), AT_REMOVEDIR) == 0;
 }
 
-void PutBackOrThrow(const TRenameStep& step, const TMovePlan& plan) {
-  if (!PutBack(step, plan.Staging, plan.From))
+// The two folders of a plan, opened without links and checked, and the names below them.
+struct TSites {
+  TUniqueFd FromDir;
+  TUniqueFd ToDir;
+  std::string FromName, StagingName, ToName, PartialName;
+  std::string Partial;  // the partial copy's path, for messages
+};
+
+TSites OpenSites(const TMovePlan& plan) {
+  TSites sites;
+  auto [fromParent, fromName] = SplitPath(plan.From);
+  auto [stagingParent, stagingName] = SplitPath(plan.Staging);
+  auto [toParent, toName] = SplitPath(plan.To);
+  if (stagingParent != fromParent)
+    throw EGrendixError("the staging name " + plan.Staging + " does not lie beside " + plan.From);
+  sites.FromDir = OpenFolderWithoutLinks(fromParent, plan.FromFolder);
+  sites.ToDir = OpenFolderWithoutLinks(toParent, plan.ToFolder);
+  sites.FromName = fromName;
+  sites.StagingName = stagingName;
+  sites.ToName = toName;
+  sites.Partial = PartialName(plan.To);
+  sites.PartialName = SplitPath(sites.Partial).second;
+  return sites;
+}
+
+bool ExistsAt(int dirFd, const std::string& name, struct stat& st) {
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void PutBackOrThrow(const TRenameStep& step, const TMovePlan& plan, const TSites& sites) {
+  if (!PutBack(step, sites.FromDir.Get(), sites.StagingName, sites.FromDir.Get(), sites.FromName,
+               plan.Staging, plan.From))
     throw EMoveStuck("the object could not be put back from " + plan.Staging + " to " + plan.From);
 }
 
-void RemoveIfThere(const std::string& path) {
+void RemovePartialIfThere(const TSites& sites) {
   struct stat st {};
-  if (Lstat(path, st)) RemoveTree(path, st.st_dev);
+  if (ExistsAt(sites.ToDir.Get(), sites.PartialName, st))
+    RemoveTreeAt(sites.ToDir.Get(), sites.PartialName, st.st_dev, sites.Partial);
 }
 
-TMoveResult ReleaseStaging(const TRenameStep& step, const TMovePlan& plan,
-                           const TManifest& manifest, const TMoveCallbacks& callbacks) {
+TMoveResult ReleaseStaging(const TMovePlan& plan, const TSites& sites, const TManifest& manifest,
+                           const TMoveCallbacks& callbacks) {
   TMoveResult result;
   result.Copied = true;
-  auto [parent, name] = SplitPath(plan.Staging);
   TReleaser releaser(manifest, callbacks);
   bool gone = false;
   try {
-    gone = releaser.Release(OpenDirectory(parent).Get(), name, ".");
+    gone = releaser.Release(sites.FromDir.Get(), sites.StagingName, ".");
   } catch (const EGrendixError&) {
     gone = false;
   }
@@ -251,17 +277,80 @@ TMoveResult ReleaseStaging(const TRenameStep& step, const TMovePlan& plan,
   result.NotRemovable = releaser.Stuck();
   if (!gone) {
     if (result.LeftInPlace == 0 && result.NotRemovable == 0) result.LeftInPlace = 1;
-    PutBackOrThrow(step, plan);
+    PutBackOrThrow(RenameNoReplace, plan, sites);
   }
   if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
   return result;
 }
 
+TMoveResult CopyAcross(const TMovePlan& plan, const TSites& sites,
+                       const TMoveCallbacks& callbacks) {
+  if (callbacks.Journal) callbacks.Journal(TMoveStep::Stage);
+  Point(callbacks, "stage");
+  // Writers that open the object by its path no longer reach it once it is staged.
+  if (int code =
+          RenameOnce(RenameNoReplace, {sites.FromDir.Get(), sites.FromName, sites.FromDir.Get(),
+                                       sites.StagingName, plan.From, plan.Staging});
+      code != 0)
+    throw EInOutError(SystemErrorText("cannot stage " + plan.From, code), code);
+  TManifest manifest;
+  try {
+    if (callbacks.Journal) callbacks.Journal(TMoveStep::Copy);
+    const std::uint64_t total = TreeSize(plan.Staging);
+    CopyTreeAt(
+        sites.FromDir.Get(), sites.StagingName, sites.ToDir.Get(), sites.PartialName, plan.Staging,
+        sites.Partial,
+        [&](const std::string& relative, const struct stat&) {
+          Point(callbacks, "copy " + relative);
+        },
+        [&](std::uint64_t done) {
+          if (callbacks.Progress) callbacks.Progress(done, total);
+        });
+    Point(callbacks, "verify");
+    VerifyTreeAt(
+        sites.FromDir.Get(), sites.StagingName, sites.ToDir.Get(), sites.PartialName, plan.Staging,
+        [&](const std::string& relative, const struct stat& st) {
+          manifest[relative] = {st.st_mode & S_IFMT, st.st_ino, st.st_size, st.st_mtim};
+        },
+        false);
+    if (!plan.Manifest.empty()) WriteFileAtomically(plan.Manifest, FormatManifest(manifest), 0600);
+    if (callbacks.Journal) callbacks.Journal(TMoveStep::Commit);
+    Point(callbacks, "commit");
+    if (int code = RenameNoReplace({sites.ToDir.Get(), sites.PartialName, sites.ToDir.Get(),
+                                    sites.ToName, sites.Partial, plan.To});
+        code != 0)
+      throw EInOutError(SystemErrorText("cannot move " + sites.Partial + " to " + plan.To, code),
+                        code);
+  } catch (const EGrendixError& error) {
+    try {
+      RemovePartialIfThere(sites);
+    } catch (const EGrendixError&) {
+      // The move's own failure is the one worth reporting; recovery retries the removal.
+    }
+    PutBackOrThrow(RenameNoReplace, plan, sites);
+    if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
+    // The staging name means nothing to the user: the text names the object's own place.
+    std::string text = error.what();
+    for (size_t at = text.find(plan.Staging); at != std::string::npos;
+         at = text.find(plan.Staging, at + plan.From.size()))
+      text.replace(at, plan.Staging.size(), plan.From);
+    throw EInOutError(text, 0);
+  }
+  try {
+    if (callbacks.Journal) callbacks.Journal(TMoveStep::Release);
+  } catch (const EGrendixError&) {
+    // The copy is committed; a journal still at the commit finishes the same release.
+  }
+  return ReleaseStaging(plan, sites, manifest, callbacks);
+}
+
 }  // namespace
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
-                                                                                          : errno;
+int RenameNoReplace(const TRenameAt& r) {
+  return ::renameat2(r.FromDir, r.FromName.c_str(), r.ToDir, r.ToName.c_str(), RENAME_NOREPLACE) ==
+                 0
+             ? 0
+             : errno;
 }
 
 std::string MoveStepName(TMoveStep step) {
@@ -301,112 +390,67 @@ TMoveResult TFolderMover::Move(const std::string& from, const std::string& to) c
 TMoveResult TFolderMover::Move(const TMovePlan& plan, const TMoveCallbacks& callbacks) const {
   if (callbacks.Journal) callbacks.Journal(TMoveStep::Rename);
   Point(callbacks, "rename");
-  int code = RenameOnce(FRenameStep, plan.From, plan.To);
+  // Opened only now, after the journal: what was checked must still stand when the move runs.
+  const TSites sites = OpenSites(plan);
+  int code = RenameOnce(FRenameStep, {sites.FromDir.Get(), sites.FromName, sites.ToDir.Get(),
+                                      sites.ToName, plan.From, plan.To});
   if (code == 0) return {};
   if (code != EXDEV)
     throw EInOutError(SystemErrorText("cannot move " + plan.From + " to " + plan.To, code), code);
-  return CopyAcross(plan, callbacks);
-}
-
-TMoveResult TFolderMover::CopyAcross(const TMovePlan& plan, const TMoveCallbacks& callbacks) const {
-  if (callbacks.Journal) callbacks.Journal(TMoveStep::Stage);
-  Point(callbacks, "stage");
-  // Writers that open the object by its path no longer reach it once it is staged.
-  if (int code = RenameOnce(RenameNoReplace, plan.From, plan.Staging); code != 0)
-    throw EInOutError(SystemErrorText("cannot stage " + plan.From, code), code);
-  const std::string partial = PartialName(plan.To);
-  TManifest manifest;
-  try {
-    if (callbacks.Journal) callbacks.Journal(TMoveStep::Copy);
-    const std::uint64_t total = TreeSize(plan.Staging);
-    CopyTree(
-        plan.Staging, partial,
-        [&](const std::string& relative, const struct stat&) {
-          Point(callbacks, "copy " + relative);
-        },
-        [&](std::uint64_t done) {
-          if (callbacks.Progress) callbacks.Progress(done, total);
-        });
-    Point(callbacks, "verify");
-    VerifyTree(
-        plan.Staging, partial,
-        [&](const std::string& relative, const struct stat& st) {
-          manifest[relative] = {st.st_mode & S_IFMT, st.st_ino, st.st_size, st.st_mtim};
-        },
-        false);
-    if (!plan.Manifest.empty()) WriteFileAtomically(plan.Manifest, FormatManifest(manifest), 0600);
-    if (callbacks.Journal) callbacks.Journal(TMoveStep::Commit);
-    Point(callbacks, "commit");
-    if (int code = RenameNoReplace(partial, plan.To); code != 0)
-      throw EInOutError(SystemErrorText("cannot move " + partial + " to " + plan.To, code), code);
-  } catch (const EGrendixError& error) {
-    try {
-      RemoveIfThere(partial);
-    } catch (const EGrendixError&) {
-      // The move's own failure is the one worth reporting; recovery retries the removal.
-    }
-    PutBackOrThrow(RenameNoReplace, plan);
-    if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
-    // The staging name means nothing to the user: the text names the object's own place.
-    std::string text = error.what();
-    for (size_t at = text.find(plan.Staging); at != std::string::npos;
-         at = text.find(plan.Staging, at + plan.From.size()))
-      text.replace(at, plan.Staging.size(), plan.From);
-    throw EInOutError(text, 0);
-  }
-  try {
-    if (callbacks.Journal) callbacks.Journal(TMoveStep::Release);
-  } catch (const EGrendixError&) {
-    // The copy is committed; a journal still at the commit finishes the same release.
-  }
-  return ReleaseStaging(RenameNoReplace, plan, manifest, callbacks);
+  return CopyAcross(plan, sites, callbacks);
 }
 
 TMoveResult TFolderMover::Recover(const TMovePlan& plan, TMoveStep step, bool& done,
                                   const TMoveCallbacks& callbacks) const {
-  const std::string partial = PartialName(plan.To);
+  const TSites sites = OpenSites(plan);
+  const int fromDir = sites.FromDir.Get(), toDir = sites.ToDir.Get();
+  struct stat st {};
   switch (step) {
     case TMoveStep::Rename: {
-      struct stat st {};
-      if (Exists(plan.From)) {
+      if (ExistsAt(fromDir, sites.FromName, st)) {
         // The placeholder of a rename without the flag, if the kill came between the two.
-        if (Lstat(plan.To, st) && S_ISDIR(st.st_mode)) ::rmdir(plan.To.c_str());
+        if (ExistsAt(toDir, sites.ToName, st) && S_ISDIR(st.st_mode))
+          ::unlinkat(toDir, sites.ToName.c_str(), AT_REMOVEDIR);
         done = false;
         return {};
       }
-      if (!Exists(plan.To))
+      if (!ExistsAt(toDir, sites.ToName, st))
         throw EGrendixError("the object is neither at " + plan.From + " nor at " + plan.To);
       done = true;
       return {};
     }
     case TMoveStep::Stage:
     case TMoveStep::Copy:
-      RemoveIfThere(partial);
-      if (Exists(plan.Staging)) PutBackOrThrow(RenameNoReplace, plan);
+      RemovePartialIfThere(sites);
+      if (ExistsAt(fromDir, sites.StagingName, st)) PutBackOrThrow(RenameNoReplace, plan, sites);
       if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
-      if (!Exists(plan.From))
+      if (!ExistsAt(fromDir, sites.FromName, st))
         throw EGrendixError("the object is not at " + plan.From + " after undoing its copy");
       done = false;
       return {};
     case TMoveStep::Commit:
-      if (!Exists(plan.To) && Exists(partial)) {
-        if (int code = RenameNoReplace(partial, plan.To); code != 0)
-          throw EInOutError(SystemErrorText("cannot move " + partial + " to " + plan.To, code),
-                            code);
+      if (!ExistsAt(toDir, sites.ToName, st) && ExistsAt(toDir, sites.PartialName, st)) {
+        if (int code = RenameNoReplace(
+                {toDir, sites.PartialName, toDir, sites.ToName, sites.Partial, plan.To});
+            code != 0)
+          throw EInOutError(
+              SystemErrorText("cannot move " + sites.Partial + " to " + plan.To, code), code);
       }
       [[fallthrough]];
     case TMoveStep::Release: {
-      if (!Exists(plan.To)) throw EGrendixError("the committed copy " + plan.To + " is missing");
+      if (!ExistsAt(toDir, sites.ToName, st))
+        throw EGrendixError("the committed copy " + plan.To + " is missing");
       done = true;
-      if (!Exists(plan.Staging)) {
+      if (!ExistsAt(fromDir, sites.StagingName, st)) {
         if (!plan.Manifest.empty()) ::unlink(plan.Manifest.c_str());
         return {true, 0};
       }
       // Without the list of what was copied nothing in the staging folder can be known to be
       // safe to remove: all of it goes back.
       TManifest manifest;
-      if (!plan.Manifest.empty() && Exists(plan.Manifest)) manifest = ReadManifest(plan.Manifest);
-      return ReleaseStaging(RenameNoReplace, plan, manifest, callbacks);
+      if (!plan.Manifest.empty() && ::access(plan.Manifest.c_str(), F_OK) == 0)
+        manifest = ReadManifest(plan.Manifest);
+      return ReleaseStaging(plan, sites, manifest, callbacks);
     }
   }
   done = false;

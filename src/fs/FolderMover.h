@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Errors.h"
+#include "fs/TreeWalk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +11,23 @@
 
 namespace grendix {
 
-// One rename of FROM to TO that never replaces anything at TO: 0 on success, else the errno
-// value (EEXIST when something stands at TO, EXDEV across file systems).
-using TRenameStep = std::function<int(const std::string& from, const std::string& to)>;
+// One rename, relative to folders opened before: FROMNAME below FROMDIR to TONAME below TODIR.
+// FROM and TO name the same places for messages (and tests).
+struct TRenameAt {
+  int FromDir = -1;
+  std::string FromName;
+  int ToDir = -1;
+  std::string ToName;
+  std::string From;
+  std::string To;
+};
+
+// One rename that never replaces anything at TO: 0 on success, else the errno value (EEXIST
+// when something stands at TO, EXDEV across file systems).
+using TRenameStep = std::function<int(const TRenameAt& rename)>;
 
 // renameat2 with RENAME_NOREPLACE.
-int RenameNoReplace(const std::string& from, const std::string& to);
+int RenameNoReplace(const TRenameAt& rename);
 
 // The steps of one move, in the order they run. A copy (where no rename is possible) stages
 // the object under a private name beside it, copies and checks it into TO + ".partial",
@@ -25,11 +37,18 @@ enum class TMoveStep { Rename, Stage, Copy, Commit, Release };
 std::string MoveStepName(TMoveStep step);
 std::optional<TMoveStep> MoveStepFromName(const std::string& name);
 
+// Every path of a plan is absolute and canonical: the folders FROM and TO lie in are opened
+// from "/" without going through any link (a folder swapped for a link after the checks is not
+// entered), and every step works relative to those two descriptors.
 struct TMovePlan {
   std::string From;      // the object: a folder, a symbolic link or a file
   std::string To;        // where it goes; nothing may stand there
-  std::string Staging;   // a free name beside FROM, for a copy
+  std::string Staging;   // a free name beside FROM (in the same folder), for a copy
   std::string Manifest;  // where a copy lists what it copied before the commit; empty: nowhere
+  // The folders FROM and TO lie in, as they were checked: when given, the move goes through
+  // these folders or not at all.
+  std::optional<TFolderIdentity> FromFolder;
+  std::optional<TFolderIdentity> ToFolder;
 };
 
 struct TMoveCallbacks {
@@ -81,8 +100,6 @@ class TFolderMover {
                       const TMoveCallbacks& callbacks = {}) const;
 
  private:
-  TMoveResult CopyAcross(const TMovePlan& plan, const TMoveCallbacks& callbacks) const;
-
   TRenameStep FRenameStep;
 };
 

@@ -217,22 +217,27 @@ void CopyTree(const std::string& from, const std::string& to, const TTreeEntryCa
   auto [toParent, toName] = SplitPath(to);
   TUniqueFd fromDir = OpenDirectory(fromParent);
   TUniqueFd toDir = OpenDirectory(toParent);
-  struct stat source = StatAt(fromDir.Get(), fromName, from);
+  CopyTreeAt(fromDir.Get(), fromName, toDir.Get(), toName, from, to, copied, bytes);
+}
+
+void CopyTreeAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                const std::string& from, const std::string& to, const TTreeEntryCall& copied,
+                const std::function<void(std::uint64_t)>& bytes) {
+  struct stat source = StatAt(fromDir, fromName, from);
   struct stat place {};
-  if (::fstatat(toDir.Get(), toName.c_str(), &place, AT_SYMLINK_NOFOLLOW) == 0)
+  if (::fstatat(toDir, toName.c_str(), &place, AT_SYMLINK_NOFOLLOW) == 0)
     throw EInOutError(SystemErrorText("cannot copy to " + to, EEXIST), EEXIST);
   TCopier copier(source.st_dev, copied, bytes);
   try {
-    copier.CopyEntry(fromDir.Get(), fromName, toDir.Get(), toName, from, to, ".");
-    if (::fsync(toDir.Get()) != 0) ThrowSystem("cannot flush " + toParent, errno);
+    copier.CopyEntry(fromDir, fromName, toDir, toName, from, to, ".");
+    if (::fsync(toDir) != 0) ThrowSystem("cannot flush " + SplitPath(to).first, errno);
   } catch (const EGrendixError&) {
     // Only a copy of our own is removed: something that came to stand at TO in the meantime
     // made the first create fail, and then nothing was created.
     struct stat made {};
-    if (copier.CreatedAny() &&
-        ::fstatat(toDir.Get(), toName.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (copier.CreatedAny() && ::fstatat(toDir, toName.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0) {
       try {
-        RemoveTree(to, made.st_dev);
+        RemoveTreeAt(toDir, toName, made.st_dev, to);
       } catch (const EGrendixError&) {
         // The copy's own failure is the one worth reporting.
       }
@@ -247,8 +252,13 @@ void VerifyTree(const std::string& from, const std::string& to, const TTreeEntry
   auto [toParent, toName] = SplitPath(to);
   TUniqueFd fromDir = OpenDirectory(fromParent);
   TUniqueFd toDir = OpenDirectory(toParent);
+  VerifyTreeAt(fromDir.Get(), fromName, toDir.Get(), toName, from, verified, wholeSource);
+}
+
+void VerifyTreeAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                  const std::string& from, const TTreeEntryCall& verified, bool wholeSource) {
   auto verifier = std::make_unique<TVerifier>(verified, wholeSource);
-  verifier->Compare(fromDir.Get(), fromName, toDir.Get(), toName, from, ".");
+  verifier->Compare(fromDir, fromName, toDir, toName, from, ".");
 }
 
 }  // namespace grendix

@@ -23,6 +23,13 @@ using TTreeEntryCall = std::function<void(const std::string& relative, const str
 void CopyTree(const std::string& from, const std::string& to, const TTreeEntryCall& copied = {},
               const std::function<void(std::uint64_t)>& bytes = {});
 
+// The same for FROMNAME below the open folder FROMDIR and TONAME below TODIR; SHOWNFROM and
+// SHOWNTO name them in errors.
+void CopyTreeAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                const std::string& shownFrom, const std::string& shownTo,
+                const TTreeEntryCall& copied = {},
+                const std::function<void(std::uint64_t)>& bytes = {});
+
 // Checks that TO is a faithful copy of FROM: the same names, types and permission bits, the
 // same sizes and contents of files, the same link texts. Throws EGrendixError naming the first
 // difference. VERIFIED hears of each entry of FROM found faithful, with what was seen of it
@@ -31,5 +38,8 @@ void CopyTree(const std::string& from, const std::string& to, const TTreeEntryCa
 // checked.
 void VerifyTree(const std::string& from, const std::string& to, const TTreeEntryCall& verified = {},
                 bool wholeSource = true);
+void VerifyTreeAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                  const std::string& shownFrom, const TTreeEntryCall& verified = {},
+                  bool wholeSource = true);
 
 }  // namespace grendix

@@ -60,15 +60,19 @@ void RemoveContents(int dirFd, dev_t device, const std::string& shown) {
 void RemoveTree(const std::string& path, dev_t device) {
   auto [parent, name] = SplitPath(path);
   TUniqueFd parentFd = OpenDirectory(parent);
-  struct stat st = StatAt(parentFd.Get(), name, path);
+  RemoveTreeAt(parentFd.Get(), name, device, path);
+}
+
+void RemoveTreeAt(int parentFd, const std::string& name, dev_t device, const std::string& path) {
+  struct stat st = StatAt(parentFd, name, path);
   if (st.st_dev != device) throw EInOutError(path + " is on another device", EXDEV);
   if (S_ISDIR(st.st_mode)) {
-    OpenUpForOwner(parentFd.Get(), name, st, path);
-    TUniqueFd fd = OpenSameDirectory(parentFd.Get(), name, st, path);
+    OpenUpForOwner(parentFd, name, st, path);
+    TUniqueFd fd = OpenSameDirectory(parentFd, name, st, path);
     RemoveContents(fd.Get(), device, path);
-    Unlink(parentFd.Get(), name, AT_REMOVEDIR, path);
+    Unlink(parentFd, name, AT_REMOVEDIR, path);
   } else {
-    Unlink(parentFd.Get(), name, 0, path);
+    Unlink(parentFd, name, 0, path);
   }
 }
 

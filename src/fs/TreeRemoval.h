@@ -12,5 +12,8 @@ namespace grendix {
 // Folders that their owner may not list or change are opened up for the owner first.
 // Stops at the first failure and throws EInOutError; what was not reached stays in place.
 void RemoveTree(const std::string& path, dev_t device);
+// The same for NAME below the open folder PARENTFD; SHOWNPATH names it in errors.
+void RemoveTreeAt(int parentFd, const std::string& name, dev_t device,
+                  const std::string& shownPath);
 
 }  // namespace grendix

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,23 @@ namespace grendix {
 
 // Opens the folder PATH itself (following links on the way, as any path look-up does).
 TUniqueFd OpenDirectory(const std::string& path);
+
+// Which folder a descriptor holds: the same device and inode is the same folder.
+struct TFolderIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  bool operator==(const TFolderIdentity&) const = default;
+};
+
+TFolderIdentity IdentityOf(int fd, const std::string& shownPath);
+
+// Opens the folder PATH (absolute) from "/" without going through any link, so that a folder
+// swapped for a link after PATH was checked is never entered: openat2 with RESOLVE_NO_SYMLINKS
+// where the kernel has it, else one component at a time with O_NOFOLLOW. A link on the way
+// fails (ELOOP or ENOTDIR). When EXPECTED is given, the folder opened must be that one (EXDEV
+// otherwise: a folder put in its place, or another file system mounted over it).
+TUniqueFd OpenFolderWithoutLinks(const std::string& path,
+                                 const std::optional<TFolderIdentity>& expected = std::nullopt);
 
 // Opens the folder NAME below DIRFD; refuses a symbolic link (O_NOFOLLOW).
 TUniqueFd OpenDirectoryAt(int dirFd, const std::string& name, const std::string& shownPath);

@@ -1,17 +1,10 @@
 #include "quarantine/ProtectedFolders.h"
 
-#include "core/Errors.h"
-#include "fs/TreeWalk.h"
+#include "core/Path.h"
 #include "platform/HostSystemFolders.h"
 #include "platform/TemplateValues.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <sstream>
 
 namespace grendix {
 namespace {
@@ -39,61 +32,7 @@ constexpr int TemplateCsidls[] = {
     CSIDL_PROFILE,
 };
 
-std::string CurrentDirectory() {
-  char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
-}
-
-std::string LexicallyClean(const std::string& path) {
-  std::string absolute = path.empty() || path[0] != '/' ? CurrentDirectory() + "/" + path : path;
-  std::vector<std::string> parts;
-  std::stringstream stream(absolute);
-  std::string part;
-  while (std::getline(stream, part, '/')) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else {
-      parts.push_back(part);
-    }
-  }
-  std::string result;
-  for (const std::string& each : parts) result += "/" + each;
-  return result.empty() ? std::string("/") : result;
-}
-
 }  // namespace
-
-std::string CanonicalFolder(const std::string& path) {
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-  }
-  return LexicallyClean(path);
-}
-
-std::string CanonicalObjectPath(const std::string& path) {
-  if (path == "/") return path;
-  auto [parent, name] = SplitPath(path);
-  char* resolved = ::realpath(parent.c_str(), nullptr);
-  if (resolved == nullptr)
-    throw EInOutError(SystemErrorText("cannot resolve " + parent, errno), errno);
-  std::string result(resolved);
-  std::free(resolved);
-  return result == "/" ? "/" + name : result + "/" + name;
-}
-
-std::string ProtectedFolderWithin(const std::string& objectPath,
-                                  const std::vector<std::string>& protectedFolders) {
-  for (const std::string& folder : protectedFolders) {
-    if (objectPath == "/" || folder == objectPath ||
-        (folder.size() > objectPath.size() &&
-         folder.compare(0, objectPath.size(), objectPath) == 0 && folder[objectPath.size()] == '/'))
-      return folder;
-  }
-  return std::string();
-}
 
 std::vector<std::string> ProtectedFolders(SystemFolders& folders,
                                           const std::string& settingsFolder) {

@@ -1,6 +1,7 @@
 #pragma once
 // Folders the removal never takes away, whole or as part of something bigger.
 
+#include "core/Path.h"
 #include "platform/SystemFolders.h"
 
 #include <string>
@@ -15,19 +16,5 @@ namespace grendix {
 // is never given.
 std::vector<std::string> ProtectedFolders(SystemFolders& folders,
                                           const std::string& settingsFolder);
-
-// PATH with every link resolved (realpath); a path that does not resolve is made absolute and
-// cleaned of ".", ".." and repeated or trailing slashes instead.
-std::string CanonicalFolder(const std::string& path);
-
-// Where the object PATH itself stands: the canonical form of its parent folder plus its own
-// name, so a link is judged as the link, not as its target. PATH must be absolute and must not
-// end in "/", "." or "..". Throws EInOutError when the parent cannot be resolved.
-std::string CanonicalObjectPath(const std::string& path);
-
-// The first of PROTECTEDFOLDERS that the object at OBJECTPATH (canonical) is or contains;
-// empty text when there is none.
-std::string ProtectedFolderWithin(const std::string& objectPath,
-                                  const std::vector<std::string>& protectedFolders);
 
 }  // namespace grendix

@@ -3,9 +3,9 @@
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
 #include "core/ReadFile.h"
+#include "core/UniqueFd.h"
 #include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
-#include "quarantine/ProtectedFolders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,6 +61,19 @@ bool ValidId(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
+// An absolute path without empty, "." or ".." names and without a trailing slash.
+bool CleanAbsolute(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+  for (size_t start = 1; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string_view name = std::string_view(path).substr(start, slash - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
 std::string IdStem(std::time_t time) {
   std::tm parts{};
   char buffer[32];
@@ -74,8 +87,9 @@ std::string Parent(const std::string& path) {
   return SplitPath(path).first;
 }
 
-// Why the object at PATH may not be moved, or empty text. Sets CANONICAL.
-std::string ObjectRefusal(const std::string& path, std::string& canonical) {
+// Why the object at PATH may not be moved, or empty text; where it stands is the policy's to
+// judge.
+std::string ObjectRefusal(const std::string& path) {
   if (path.empty() || path[0] != '/') return "not an absolute path";
   std::string name = SplitPath(path).second;
   if (path == "/") return "protected folder";
@@ -90,16 +104,7 @@ std::string ObjectRefusal(const std::string& path, std::string& canonical) {
   } else if (!S_ISDIR(st.st_mode)) {
     return "not a folder";
   }
-  try {
-    canonical = CanonicalObjectPath(path);
-  } catch (const EGrendixError& error) {
-    return error.what();
-  }
   return std::string();
-}
-
-bool InsideFileSystemQuarantine(const std::string& canonical) {
-  return canonical.find(std::string("/") + FileSystemFolderStem) != std::string::npos;
 }
 
 // The top folder of the file system FOLDER (canonical) lies on.
@@ -150,9 +155,13 @@ class TQuarantine::TLock {
   TUniqueFd FFd;
 };
 
-TQuarantine::TQuarantine(std::string folder, std::vector<std::string> protectedFolders)
+TQuarantine::TQuarantine(std::string folder, TRemovalPolicy policy)
+    : TQuarantine(std::move(folder)) {
+  FPolicy.emplace(std::move(policy));
+}
+
+TQuarantine::TQuarantine(std::string folder)
     : FFolder(WithoutTrailingSlashes(std::move(folder))),
-      FProtected(std::move(protectedFolders)),
       FClock([] { return std::time(nullptr); }) {}
 
 std::string TQuarantine::FolderIn(const std::string& settingsFolder) {
@@ -161,10 +170,6 @@ std::string TQuarantine::FolderIn(const std::string& settingsFolder) {
 
 std::string TQuarantine::FileSystemFolderName(uid_t uid) {
   return FileSystemFolderStem + std::to_string(uid);
-}
-
-void TQuarantine::SetProtectedFolders(std::vector<std::string> protectedFolders) {
-  FProtected = std::move(protectedFolders);
 }
 
 std::string TQuarantine::PlaceOf(const TQuarantineRecord& record) const {
@@ -189,14 +194,22 @@ void TQuarantine::DropEntry(const TQuarantineRecord& record) const {
 }
 
 TMovePlan TQuarantine::TakePlan(const TQuarantineRecord& record) const {
-  return {record.Path, PlaceOf(record), Parent(record.Path) + "/" + StagingStem + record.Id,
-          FFolder + "/" + record.Id + "/" + ManifestName};
+  return {record.Path,
+          PlaceOf(record),
+          Parent(record.Path) + "/" + StagingStem + record.Id,
+          FFolder + "/" + record.Id + "/" + ManifestName,
+          record.Origin,
+          record.Holder};
 }
 
 TMovePlan TQuarantine::RestorePlan(const TQuarantineRecord& record) const {
   const std::string place = PlaceOf(record);
-  return {place, record.Path, Parent(place) + "/" + StagingStem + record.Id,
-          FFolder + "/" + record.Id + "/" + ManifestName};
+  return {place,
+          record.Path,
+          Parent(place) + "/" + StagingStem + record.Id,
+          FFolder + "/" + record.Id + "/" + ManifestName,
+          record.Holder,
+          record.Origin};
 }
 
 TMoveCallbacks TQuarantine::Callbacks(TQuarantineRecord& record, const std::string& state) const {
@@ -230,19 +243,11 @@ std::string TQuarantine::PlaceFor(const std::string& object, const std::string& 
 TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
                                           const std::string& displayName) {
   const std::string path = WithoutTrailingSlashes(givenPath);
-  std::string canonical;
-  if (std::string refusal = ObjectRefusal(path, canonical); !refusal.empty())
-    return NotRemoved(refusal);
-
-  const std::string ownFolder = CanonicalFolder(FFolder);
-  if (canonical.compare(0, ownFolder.size() + 1, ownFolder + "/") == 0 ||
-      InsideFileSystemQuarantine(canonical))
-    return NotRemoved("already in quarantine");
-  std::vector<std::string> protectedFolders = FProtected;
-  protectedFolders.push_back(ownFolder);
-  if (std::string hit = ProtectedFolderWithin(canonical, protectedFolders); !hit.empty())
-    return NotRemoved(hit == canonical ? "protected folder"
-                                       : "contains the protected folder " + hit);
+  if (std::string refusal = ObjectRefusal(path); !refusal.empty()) return NotRemoved(refusal);
+  if (!FPolicy) return NotRemoved("no removal policy");
+  const TRemovalCheck check = FPolicy->Check(path);
+  if (!check.Allowed) return NotRemoved(check.Reason);
+  const std::string& canonical = check.Canonical;
   struct statvfs fileSystem {};
   if (::statvfs(Parent(canonical).c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY))
     return NotRemoved("read-only filesystem");
@@ -269,6 +274,13 @@ TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
   }
   const std::string place = PlaceFor(canonical, record.Id, idFolder);
   if (place != idFolder + "/" + ObjectName) record.Place = place;
+  record.Origin = check.Parent;
+  try {
+    record.Holder = IdentityOf(OpenFolderWithoutLinks(Parent(place)).Get(), Parent(place));
+  } catch (const EGrendixError& error) {
+    DropEntry(record);
+    return NotRemoved(error.what());
+  }
 
   TMoveResult moved;
   try {
@@ -319,14 +331,50 @@ TQuarantineRecord TQuarantine::ReadRecord(const std::string& id) const {
   TQuarantineRecord record =
       ParseQuarantineRecord(ReadFile(FFolder + "/" + id + "/" + RecordName, MaxRecordBytes));
   record.Id = id;  // the folder's name is what Restore is asked for
+  if (std::string refusal = PlaceRefusal(record); !refusal.empty())
+    throw EGrendixError("record not trusted, left alone: " + refusal);
   return record;
+}
+
+std::string TQuarantine::PlaceRefusal(const TQuarantineRecord& record) const {
+  if (!CleanAbsolute(record.Path))
+    return "its original path \"" + record.Path + "\" is not a clean absolute path";
+  if (record.Place.empty() || record.Place == FFolder + "/" + record.Id + "/" + ObjectName)
+    return std::string();
+  if (!CleanAbsolute(record.Place))
+    return "its place \"" + record.Place + "\" is not a clean absolute path";
+  const auto [holder, name] = SplitPath(record.Place);
+  const auto [folder, holderName] = SplitPath(holder);
+  if (name != ObjectName || holderName != record.Id ||
+      SplitPath(folder).second != FileSystemFolderName(::geteuid()))
+    return "its place " + record.Place + " is not this entry's in a quarantine folder";
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return "the quarantine folder " + folder + " is not there (is its file system mounted?)";
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return "the quarantine folder " + folder + " is not a folder of ours";
+  if (ResolvedPath(folder) != folder)
+    return "the quarantine folder " + folder + " is reached through a link";
+  return std::string();
+}
+
+TUniqueFd TQuarantine::OpenHolder(const TQuarantineRecord& record) const {
+  const std::string holder = Parent(PlaceOf(record));
+  try {
+    return OpenFolderWithoutLinks(holder, record.Holder);
+  } catch (const EGrendixError& error) {
+    throw EGrendixError("the folder " + holder + " is not the one that took it (" + error.what() +
+                        "); is its file system mounted?");
+  }
 }
 
 void TQuarantine::RecoverEntry(TQuarantineRecord& record) {
   if (record.State == "complete") return;
   if (record.State == "deleting") {
+    const TUniqueFd holder = OpenHolder(record);
     struct stat st {};
-    if (::lstat(PlaceOf(record).c_str(), &st) == 0) RemoveTree(PlaceOf(record), st.st_dev);
+    if (::fstatat(holder.Get(), ObjectName, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      RemoveTreeAt(holder.Get(), ObjectName, st.st_dev, PlaceOf(record));
     DropEntry(record);
     return;
   }
@@ -356,6 +404,9 @@ std::vector<std::string> TQuarantine::RecoverLocked() {
   for (const std::string& id : ids) {
     if (!ValidId(id)) continue;
     const std::string idFolder = FFolder + "/" + id;
+    // What a kill cut off while it was written; nobody else writes here while we hold the lock.
+    for (const char* name : {RecordName, ManifestName})
+      RemoveLeftoverTemporaries(idFolder + "/" + name);
     if (!Exists(idFolder + "/" + RecordName)) {
       ::rmdir(idFolder.c_str());  // claimed by a run killed before it wrote anything
       continue;
@@ -417,6 +468,14 @@ TQuarantineRecord TQuarantine::Restore(const std::string& id) {
   struct stat st {};
   if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw EGrendixError(prefix + "the folder " + parent + " does not exist");
+  if (!FPolicy) throw EGrendixError(prefix + "no removal policy");
+  const TRemovalCheck check = FPolicy->Check(record.Path);
+  if (!check.Allowed) throw EGrendixError(prefix + record.Path + ": " + check.Reason);
+  if (check.Canonical != record.Path)
+    throw EGrendixError(prefix + "the way to " + record.Path + " now leads through a link, to " +
+                        check.Canonical);
+  if (record.Origin && check.Parent != record.Origin)
+    throw EGrendixError(prefix + "the folder " + parent + " is not the one it was taken from");
   TMoveResult moved;
   try {
     moved = FMover.Move(RestorePlan(record), Callbacks(record, "restoring"));
@@ -447,22 +506,45 @@ TQuarantineRecord TQuarantine::Restore(const std::string& id) {
   return record;
 }
 
-TQuarantineRecord TQuarantine::Delete(const std::string& id) {
+TQuarantineRecord TQuarantine::Delete(const std::string& id, std::string* note) {
   if (!ValidId(id)) throw EGrendixError("No quarantined object has the id " + id);
   TLock lock(FFolder, false);
   if (!lock.Held() || (RecoverLocked(), !Exists(FFolder + "/" + id + "/" + RecordName)))
     throw EGrendixError("No quarantined object has the id " + id);
-  TQuarantineRecord record = ReadRecord(id);
+  const std::string prefix = "Cannot delete " + id + ": ";
+  TQuarantineRecord record;
+  try {
+    record = ReadRecord(id);
+  } catch (const EGrendixError& error) {
+    throw EGrendixError(prefix + error.what());
+  }
   if (record.State != "complete")
-    throw EGrendixError("Cannot delete " + id + ": its entry is still " + record.State);
+    throw EGrendixError(prefix + "its entry is still " + record.State);
+  const std::string place = PlaceOf(record);
+  TUniqueFd holder;
+  try {
+    holder = OpenHolder(record);
+  } catch (const EGrendixError& error) {
+    throw EGrendixError(prefix + error.what());
+  }
+  struct stat st {};
+  const bool there = ::fstatat(holder.Get(), ObjectName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!record.Holder) {
+    // Only the path can be compared: an empty folder in its place proves nothing.
+    if (!there)
+      throw EGrendixError(prefix + "nothing stands at " + place +
+                          "; is its file system mounted? (its record predates device and "
+                          "inode checks)");
+    if (note)
+      *note = "its record predates device and inode checks: " + Parent(place) +
+              " was checked by path only";
+  }
   record.State = "deleting";
   WriteRecord(record);
-  struct stat st {};
-  const std::string place = PlaceOf(record);
-  if (::lstat(place.c_str(), &st) == 0) {
+  if (there) {
     Hook("delete");
     try {
-      RemoveTree(place, st.st_dev);
+      RemoveTreeAt(holder.Get(), ObjectName, st.st_dev, place);
     } catch (const EGrendixError& error) {
       throw EGrendixError("Cannot delete " + id + " completely: " + error.what());
     }

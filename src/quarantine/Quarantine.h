@@ -3,12 +3,14 @@
 #include "fs/FolderMover.h"
 #include "quarantine/QuarantineRecord.h"
 #include "quarantine/QuarantineResult.h"
+#include "quarantine/RemovalPolicy.h"
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,16 @@ namespace grendix {
 // where no such folder can be had is the object copied (see TFolderMover) into ID/object.
 // Every operation holds a lock on the quarantine folder and first ends what a kill interrupted
 // (Recover). Moves never replace anything, neither in the quarantine nor when restoring.
+// A record is trusted only when its object lies beside it or in a quarantine folder of ours at
+// the top of a file system, in a folder named after the entry: any other is reported by
+// Recover, left out of List, refused by Restore and Delete, and never acted on.
 class TQuarantine {
  public:
-  // FOLDER is the quarantine folder, created on first use (see FolderIn). PROTECTEDFOLDERS are
-  // canonical folders (ProtectedFolders) that no object may be or contain; the quarantine
-  // folder itself is always protected.
-  explicit TQuarantine(std::string folder, std::vector<std::string> protectedFolders = {});
+  // FOLDER is the quarantine folder, created on first use (see FolderIn), normally in POLICY's
+  // settings folder. Every object taken and every place an object goes back to passes POLICY.
+  TQuarantine(std::string folder, TRemovalPolicy policy);
+  // Without a policy nothing is taken or restored: listing and deleting need none.
+  explicit TQuarantine(std::string folder);
 
   // SETTINGSFOLDER + "Quarantine", whether or not SETTINGSFOLDER ends in "/".
   static std::string FolderIn(const std::string& settingsFolder);
@@ -36,7 +42,6 @@ class TQuarantine {
   static std::string FileSystemFolderName(uid_t uid);
 
   const std::string& Folder() const { return FFolder; }
-  void SetProtectedFolders(std::vector<std::string> protectedFolders);
   // The rename used to take an object; tests put EXDEV or EINVAL in its way.
   void SetRenameStep(TRenameStep renameStep) { FMover = TFolderMover(std::move(renameStep)); }
   // The clock that dates records and ids.
@@ -70,14 +75,18 @@ class TQuarantine {
   TQuarantineRecord Restore(const std::string& id);
 
   // Removes the object ID for good, with its record; gives the record. The one way anything
-  // the program took is ever deleted.
-  TQuarantineRecord Delete(const std::string& id);
+  // the program took is ever deleted. Refuses when the folder holding the object is not the one
+  // that took it (device and inode, as recorded): another file system mounted over it, or its
+  // own not mounted. A record without them is checked by path only; NOTE then says so.
+  TQuarantineRecord Delete(const std::string& id, std::string* note = nullptr);
 
  private:
   class TLock;
 
   std::string NewIdFolder(std::time_t time, std::string& id) const;
   TQuarantineRecord ReadRecord(const std::string& id) const;
+  std::string PlaceRefusal(const TQuarantineRecord& record) const;
+  TUniqueFd OpenHolder(const TQuarantineRecord& record) const;
   std::string PlaceOf(const TQuarantineRecord& record) const;
   void WriteRecord(const TQuarantineRecord& record) const;
   void DropEntry(const TQuarantineRecord& record) const;
@@ -93,7 +102,7 @@ class TQuarantine {
   }
 
   std::string FFolder;
-  std::vector<std::string> FProtected;
+  std::optional<TRemovalPolicy> FPolicy;
   TFolderMover FMover;
   std::function<std::time_t()> FClock;
   std::function<void(const std::string&)> FHook;

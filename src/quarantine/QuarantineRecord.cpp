@@ -45,6 +45,21 @@ std::uint64_t ParseSize(const std::string& text) {
   return size;
 }
 
+std::string FormatIdentity(const TFolderIdentity& identity) {
+  return std::to_string(identity.Device) + ":" + std::to_string(identity.Inode);
+}
+
+TFolderIdentity ParseIdentity(const std::string& text) {
+  unsigned long long device = 0, inode = 0;
+  const size_t colon = text.find(':');
+  const char* end = text.data() + text.size();
+  if (colon == std::string::npos ||
+      std::from_chars(text.data(), text.data() + colon, device).ptr != text.data() + colon ||
+      colon + 1 == text.size() || std::from_chars(text.data() + colon + 1, end, inode).ptr != end)
+    Damaged("bad folder identity \"" + text + "\"");
+  return {static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+}
+
 }  // namespace
 
 std::string FormatQuarantineTime(std::time_t time) {
@@ -66,6 +81,8 @@ std::string FormatQuarantineRecord(const TQuarantineRecord& record) {
   lines.Add("State=" + PercentEscape(record.State));
   if (!record.Step.empty()) lines.Add("Step=" + PercentEscape(record.Step));
   if (!record.Place.empty()) lines.Add("Place=" + PercentEscape(record.Place));
+  if (record.Origin) lines.Add("Origin=" + FormatIdentity(*record.Origin));
+  if (record.Holder) lines.Add("Holder=" + FormatIdentity(*record.Holder));
   return lines.Text();
 }
 
@@ -97,6 +114,10 @@ TQuarantineRecord ParseQuarantineRecord(std::string_view text) {
   if (auto step = values.find("Step"); step != values.end()) record.Step = Unescape(step->second);
   if (auto place = values.find("Place"); place != values.end())
     record.Place = Unescape(place->second);
+  if (auto origin = values.find("Origin"); origin != values.end())
+    record.Origin = ParseIdentity(origin->second);
+  if (auto holder = values.find("Holder"); holder != values.end())
+    record.Holder = ParseIdentity(holder->second);
   return record;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "fs/TreeWalk.h"
+
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +22,12 @@ namespace grendix {
 //   Step=rename                             the move's step while State is moving or restoring
 //   Place=/mnt/usb/.grendix-quarantine-1000/20261213-125701-1/object
 //                                           where the object lies while quarantined
+//   Origin=2049:131074                      device and inode of Path's folder when taken
+//   Holder=2049:131090                      device and inode of the folder holding the object
 // In values "%" and the bytes 0x00-0x1F and 0x7F are written as "%" and two upper-case hex
 // digits, so any path fits on one line. Unknown keys are ignored; the first five are required,
 // a record without State is complete and one without Place keeps the object beside it.
+// Records written before Origin and Holder existed lack them; only paths can be checked then.
 //
 // The record is the journal of its object: it is rewritten (atomically) before every step, so
 // after a kill the state says what to finish or roll back.
@@ -38,6 +44,8 @@ struct TQuarantineRecord {
   std::string State = "complete";
   std::string Step;   // empty unless moving or restoring
   std::string Place;  // empty: FOLDER/ID/object
+  std::optional<TFolderIdentity> Origin;
+  std::optional<TFolderIdentity> Holder;
 
   bool operator==(const TQuarantineRecord&) const = default;
 };

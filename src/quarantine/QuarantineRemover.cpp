@@ -4,12 +4,11 @@
 
 namespace grendix {
 
-TRemoveResult TQuarantineRemover::Remove(const std::string& path, const std::string& displayName) {
-  TRemovalCheck check = FPolicy.Check(path);
-  if (!check.Allowed) return {false, check.Reason};
-  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder), FPolicy.ProtectedFolders());
+TRemoveResult TQuarantineRemover::Remove(const std::string& linuxPath,
+                                         const std::string& displayName) {
+  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
   quarantine.SetProgress(FProgress);
-  TQuarantineResult result = quarantine.Quarantine(check.Canonical, displayName);
+  TQuarantineResult result = quarantine.Quarantine(linuxPath, displayName);
   return {result.Removed, result.Reason};
 }
 

@@ -8,21 +8,24 @@
 
 namespace grendix {
 
-// The clean command's removal step: the object passes the removal policy, then moves into the
-// quarantine of SETTINGSFOLDER.
+// The clean command's removal step: moves the found object, at its Linux path, into the
+// quarantine of the settings folder when the removal policy allows it.
 class TQuarantineRemover : public TObjectRemover {
  public:
-  TQuarantineRemover(TRemovalPolicy policy, std::string settingsFolder)
+  // POLICY and SETTINGSFOLDER are asked at each removal: the known folders are a scan's.
+  TQuarantineRemover(std::function<TRemovalPolicy()> policy,
+                     std::function<std::string()> settingsFolder)
       : FPolicy(std::move(policy)), FSettingsFolder(std::move(settingsFolder)) {}
 
-  TRemoveResult Remove(const std::string& path, const std::string& displayName) override;
+  // LINUXPATH is the object's absolute Linux path.
+  TRemoveResult Remove(const std::string& linuxPath, const std::string& displayName) override;
   void SetProgress(std::function<void(std::uint64_t, std::uint64_t)> progress) override {
     FProgress = std::move(progress);
   }
 
  private:
-  TRemovalPolicy FPolicy;
-  std::string FSettingsFolder;
+  std::function<TRemovalPolicy()> FPolicy;
+  std::function<std::string()> FSettingsFolder;
   std::function<void(std::uint64_t, std::uint64_t)> FProgress;
 };
 

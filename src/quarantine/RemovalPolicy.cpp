@@ -1,34 +1,105 @@
 #include "quarantine/RemovalPolicy.h"
 
 #include "core/Errors.h"
-#include "quarantine/Containment.h"
-#include "quarantine/ProtectedFolders.h"
+#include "quarantine/Quarantine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
 
 namespace grendix {
+namespace {
+
+// Without repeats, in the order first given: a refusal names the program's own folders first.
+void Unique(std::vector<std::string>& folders) {
+  std::vector<std::string> seen;
+  for (std::string& folder : folders)
+    if (std::find(seen.begin(), seen.end(), folder) == seen.end())
+      seen.push_back(std::move(folder));
+  folders = std::move(seen);
+}
+
+bool IsOrInside(const std::string& path, const std::string& folder) {
+  return path == folder || StrictlyInside(path, folder);
+}
+
+// A quarantine at the top of a file system, found by its name wherever it lies.
+bool InFileSystemQuarantine(const std::string& canonical) {
+  return canonical.find("/" + TQuarantine::FileSystemFolderName(::geteuid())) != std::string::npos;
+}
+
+TRemovalCheck Refused(std::string canonical, std::string reason) {
+  TRemovalCheck check;
+  check.Canonical = std::move(canonical);
+  check.Reason = std::move(reason);
+  return check;
+}
+
+}  // namespace
 
 TRemovalPolicy::TRemovalPolicy(std::vector<std::string> knownFolders,
                                std::vector<std::string> protectedFolders,
-                               std::string settingsFolder) {
-  for (const std::string& f : knownFolders) FKnown.push_back(CanonicalFolder(f));
-  for (const std::string& f : protectedFolders) FProtected.push_back(CanonicalFolder(f));
-  FProtected.push_back(CanonicalFolder(settingsFolder));
-  FProtected.push_back("/");
+                               std::string settingsFolder)
+    : FSettings(CanonicalFolder(WithoutTrailingSlashes(std::move(settingsFolder)))) {
+  for (const std::string& folder : knownFolders) {
+    if (folder.empty() || folder[0] != '/') continue;
+    if (std::string canonical = CanonicalFolder(folder); canonical != "/")
+      FKnown.push_back(canonical);
+  }
+  std::sort(FKnown.begin(), FKnown.end());
+  FKnown.erase(std::unique(FKnown.begin(), FKnown.end()), FKnown.end());
+  FQuarantine = CanonicalFolder(TQuarantine::FolderIn(FSettings));
+  // The settings folder's ancestors need no entries of their own: each contains it.
+  FProtected = {"/", FSettings, FQuarantine};
+  for (const std::string& folder : protectedFolders)
+    if (!folder.empty() && folder[0] == '/') FProtected.push_back(CanonicalFolder(folder));
+  Unique(FProtected);
 }
 
 TRemovalCheck TRemovalPolicy::Check(const std::string& linuxPath) const {
-  TRemovalCheck check;
   try {
-    check.Canonical = CanonicalObjectPath(linuxPath);
-  } catch (const EGrendixError& error) {
-    check.Reason = error.what();
+    const std::string path = WithoutTrailingSlashes(linuxPath);
+    if (path.empty() || path[0] != '/') return Refused(path, "not an absolute path");
+    if (path == "/") return Refused(path, "protected folder");
+    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+    if (name == "." || name == "..") return Refused(path, "path ends in . or ..");
+    std::string canonical;
+    try {
+      canonical = CanonicalObjectPath(path);
+    } catch (const EGrendixError&) {
+      return Refused(path, "not found");
+    }
+    if (IsOrInside(canonical, FQuarantine) || InFileSystemQuarantine(canonical))
+      return Refused(canonical,
+                     canonical == FQuarantine ? "protected folder" : "already in quarantine");
+    if (std::find(FProtected.begin(), FProtected.end(), canonical) != FProtected.end())
+      return Refused(canonical, "protected folder");
+    for (const std::string& folder : FProtected)
+      if (StrictlyInside(folder, canonical))
+        return Refused(canonical, "contains the protected folder " + folder);
+    // An object holding a file system's quarantine would take the objects kept there along.
+    struct stat st {};
+    if (::lstat((canonical + "/" + TQuarantine::FileSystemFolderName(::geteuid())).c_str(), &st) ==
+        0)
+      return Refused(canonical, "contains a quarantine folder");
+    if (std::none_of(FKnown.begin(), FKnown.end(),
+                     [&](const std::string& known) { return StrictlyInside(canonical, known); }))
+      return Refused(canonical, "not below a known folder");
+    TRemovalCheck check;
+    check.Canonical = canonical;
+    try {
+      const std::string parent = canonical.substr(0, std::max<size_t>(canonical.rfind('/'), 1));
+      check.Parent = IdentityOf(OpenFolderWithoutLinks(parent).Get(), parent);
+    } catch (const EGrendixError& error) {
+      return Refused(canonical, error.what());
+    }
+    check.Allowed = true;
     return check;
+  } catch (const std::exception& error) {
+    return Refused(linuxPath, error.what());
   }
-  check.Reason = ContainmentRefusal(check.Canonical, FKnown);
-  if (check.Reason.empty())
-    if (std::string hit = ProtectedFolderWithin(check.Canonical, FProtected); !hit.empty())
-      check.Reason = "protected folder " + hit;
-  check.Allowed = check.Reason.empty();
-  return check;
 }
 
 }  // namespace grendix

@@ -1,5 +1,11 @@
 #pragma once
+// The one rule every removal and every restore passes: what may be taken from where, judged on
+// the canonical path, resolved once, here.
 
+#include "core/Path.h"
+#include "fs/TreeWalk.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,20 +13,36 @@ namespace grendix {
 
 struct TRemovalCheck {
   bool Allowed = false;
-  std::string Canonical;
-  std::string Reason;
+  std::string Canonical;  // where the object stands: canonical parent plus its own name
+  std::string Reason;     // why not, when not Allowed
+  // The canonical parent as it was checked; a move goes through this folder or not at all.
+  std::optional<TFolderIdentity> Parent;
 };
 
 class TRemovalPolicy {
  public:
+  // KNOWNFOLDERS: the folders the machine's path-template tokens stand for; PROTECTEDFOLDERS:
+  // folders never taken whole or as part of something bigger. Both are Linux paths, made
+  // canonical once, here. "/", the settings folder and every ancestor of it, and the
+  // quarantine folders are always protected; "/" is never a known folder.
   TRemovalPolicy(std::vector<std::string> knownFolders, std::vector<std::string> protectedFolders,
                  std::string settingsFolder);
+
+  // The object at LINUXPATH (absolute; the object itself is judged as it stands, a link as the
+  // link): allowed when its canonical path lies STRICTLY inside a known folder and neither is
+  // nor contains a protected folder. The object need not exist (a restore judges the place it
+  // goes back to), its parent must. Never throws for one object's trouble.
   TRemovalCheck Check(const std::string& linuxPath) const;
+
   const std::vector<std::string>& KnownFolders() const { return FKnown; }
   const std::vector<std::string>& ProtectedFolders() const { return FProtected; }
+  const std::string& SettingsFolder() const { return FSettings; }
 
  private:
-  std::vector<std::string> FKnown, FProtected;
+  std::vector<std::string> FKnown;
+  std::vector<std::string> FProtected;
+  std::string FSettings;
+  std::string FQuarantine;
 };
 
 }  // namespace grendix

@@ -117,8 +117,7 @@ TEST(TargetScan, HostScansAndCleansTheTargetItWasGiven) {
                       "Object removed -> " + tree / "Users/bob/AppData/Roaming/Bar"),
             log.end());
   EXPECT_NE(std::find(log.begin(), log.end(),
-                      "Object not removed -> " +
-                          tree / "TopLevel (not below a known folder of the target)"),
+                      "Object not removed -> " + tree / "TopLevel (not below a known folder)"),
             log.end());
   std::vector<TQuarantineRecord> held =
       TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).List();

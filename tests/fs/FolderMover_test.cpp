@@ -30,8 +30,8 @@ void PrintTo(const Occupant& o, std::ostream* out) {
 
 const MoverMode MoverModes[] = {
     {"Rename", RenameNoReplace},
-    {"NoFlag", [](const std::string&, const std::string&) { return EINVAL; }},
-    {"AcrossDevices", [](const std::string&, const std::string&) { return EXDEV; }},
+    {"NoFlag", [](const TRenameAt&) { return EINVAL; }},
+    {"AcrossDevices", [](const TRenameAt&) { return EXDEV; }},
 };
 
 // An empty folder and a plain file are what rename(2) without the flag would replace.
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderMoverNoReplace,
 TEST(FolderMover, ReportsTheRenameFailure) {
   TTempTree tree;
   std::string from = tree.Folder("a");
-  TFolderMover mover([](const std::string&, const std::string&) { return EBUSY; });
+  TFolderMover mover([](const TRenameAt&) { return EBUSY; });
   try {
     mover.Move(from, tree / "b");
     ADD_FAILURE() << "moved";

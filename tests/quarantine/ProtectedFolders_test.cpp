@@ -50,25 +50,6 @@ TEST(ProtectedFolders, ARaisingLookUpIsNotSwallowed) {
   EXPECT_THROW(ProtectedFolders(host, "/settings"), EGrendixError);
 }
 
-struct WithinCase {
-  std::string object;
-  std::vector<std::string> folders;
-  std::string hit;
-};
-
-TEST(ProtectedFolders, AnObjectThatIsOrContainsAProtectedFolder) {
-  const WithinCase cases[] = {
-      {"/home/ann", {"/home/ann"}, "/home/ann"},
-      {"/home", {"/tmp", "/home/ann"}, "/home/ann"},
-      {"/", {"/tmp"}, "/tmp"},
-      {"/home/ann/.config/foo", {"/home/ann", "/home/ann/.config"}, ""},  // inside is fine
-      {"/home/an", {"/home/ann"}, ""},                                    // a name prefix is not
-      {"/home/ann2", {"/home/ann"}, ""},
-  };
-  for (const WithinCase& c : cases)
-    EXPECT_EQ(ProtectedFolderWithin(c.object, c.folders), c.hit) << c.object;
-}
-
 TEST(ProtectedFolders, ALinkIsJudgedWhereItStands) {
   TTempTree tree;
   const std::string root = CanonicalFolder(tree.Root());

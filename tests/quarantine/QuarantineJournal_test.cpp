@@ -1,6 +1,7 @@
 #include "quarantine/Quarantine.h"
 
 #include "ScratchFileSystem.h"
+#include "TestPolicy.h"
 #include "core/Errors.h"
 #include "support/QuarantineTestTree.h"
 
@@ -83,9 +84,10 @@ class QuarantineJournal : public ::testing::TestWithParam<std::tuple<TWay, bool>
 
   // A quarantine over SETTINGS that moves as the test's way says.
   TQuarantine Make(const TTempTree& settings) const {
-    TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()));
+    TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()),
+                           test::TestPolicy(settings.Root()));
     if (std::get<0>(GetParam()) == wCopy)
-      quarantine.SetRenameStep([](const std::string&, const std::string&) { return EXDEV; });
+      quarantine.SetRenameStep([](const TRenameAt&) { return EXDEV; });
     return quarantine;
   }
 
@@ -198,8 +200,8 @@ TEST(QuarantineCopy, EntriesMadeDuringTheCopyStayAtTheOriginalPlace) {
   TTempTree settings;
   const std::string object = MakeObject(tree);
   const auto before = Snapshot(object);
-  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()));
-  quarantine.SetRenameStep([](const std::string&, const std::string&) { return EXDEV; });
+  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()), test::TestPolicy(settings.Root()));
+  quarantine.SetRenameStep([](const TRenameAt&) { return EXDEV; });
   // Opened before the clean, as the running program would have it.
   int subFd = ::open((object + "/sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(subFd, 0);
@@ -239,8 +241,8 @@ TEST(QuarantineCopy, AFileChangedAfterItsCheckStays) {
   TTempTree tree;
   TTempTree settings;
   const std::string object = MakeObject(tree);
-  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()));
-  quarantine.SetRenameStep([](const std::string&, const std::string&) { return EXDEV; });
+  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()), test::TestPolicy(settings.Root()));
+  quarantine.SetRenameStep([](const TRenameAt&) { return EXDEV; });
   int fd = ::open((object + "/a.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   quarantine.SetStepHook([&](const std::string& point) {
@@ -261,8 +263,8 @@ TEST(QuarantineDelete, RemovesTheObjectForGoodAndOnlyWhenAsked) {
   TTempTree tree;
   TTempTree settings;
   const std::string object = MakeObject(tree);
-  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()));
-  quarantine.SetRenameStep([](const std::string&, const std::string&) { return EXDEV; });
+  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root()), test::TestPolicy(settings.Root()));
+  quarantine.SetRenameStep([](const TRenameAt&) { return EXDEV; });
   TQuarantineResult taken = quarantine.Quarantine(object, "Foo");
   ASSERT_TRUE(taken.Removed) << taken.Reason;
   const std::string place = quarantine.List()[0].Place;
@@ -272,7 +274,7 @@ TEST(QuarantineDelete, RemovesTheObjectForGoodAndOnlyWhenAsked) {
     if (point == "delete") throw TKilled();
   });
   EXPECT_THROW(quarantine.Delete(taken.Id), TKilled);
-  TQuarantine after(TQuarantine::FolderIn(settings.Root()));
+  TQuarantine after(TQuarantine::FolderIn(settings.Root()), test::TestPolicy(settings.Root()));
   EXPECT_TRUE(after.List().empty());
   EXPECT_FALSE(Exists(place));
   EXPECT_FALSE(Exists(object));
@@ -284,7 +286,8 @@ TEST(QuarantineFolders, ArePrivateWhateverTheUmask) {
   TTempTree settings;
   const std::string object = MakeObject(tree);
   mode_t old = ::umask(0);
-  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root() + "/new/level"));
+  TQuarantine quarantine(TQuarantine::FolderIn(settings.Root() + "/new/level"),
+                         test::TestPolicy(settings.Root() + "/new/level"));
   TQuarantineResult taken = quarantine.Quarantine(object, "Foo");
   ::umask(old);
   ASSERT_TRUE(taken.Removed) << taken.Reason;

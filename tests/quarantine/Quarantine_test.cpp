@@ -1,7 +1,7 @@
 #include "quarantine/Quarantine.h"
 #include "ScratchFileSystem.h"
+#include "TestPolicy.h"
 #include "core/Errors.h"
-#include "quarantine/ProtectedFolders.h"
 #include "support/QuarantineTestTree.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +33,19 @@ enum TMoveMode { mmRename, mmAcrossDevices, mmNoFlag };
 TRenameStep RenameStepFor(TMoveMode mode) {
   switch (mode) {
     case mmAcrossDevices:
-      return [](const std::string&, const std::string&) { return EXDEV; };
+      return [](const TRenameAt&) { return EXDEV; };
     case mmNoFlag:
-      return [](const std::string&, const std::string&) { return EINVAL; };
+      return [](const TRenameAt&) { return EINVAL; };
     default:
       return RenameNoReplace;
   }
+}
+
+// A folder's device and inode as records keep them.
+std::string IdentityText(const std::string& folder) {
+  struct stat st {};
+  EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 std::string ModeName(TMoveMode mode) {
@@ -50,8 +57,7 @@ class QuarantineFixture {
  public:
   QuarantineFixture()
       : FQuarantine(TQuarantine::FolderIn(FTree / "settings/"),
-                    {CanonicalFolder(FTree.Folder("settings")),
-                     CanonicalFolder(FTree.Folder("protected"))}) {
+                    test::TestPolicy(FTree.Folder("settings"), {FTree.Folder("protected")})) {
     FTree.File("protected/keep.txt", "system file");
   }
 
@@ -200,10 +206,10 @@ TEST_F(QuarantineTest, RecordIsOnDiskBeforeTheMove) {
   FQuarantine.SetClock([] { return std::time_t(1418472000); });  // 2014-12-13 12:00:00 UTC
   bool objectStillInPlace = false;
   std::string recordText;
-  FQuarantine.SetRenameStep([&](const std::string& from, const std::string& to) {
-    objectStillInPlace = Exists(from);
-    recordText = ReadFile(std::filesystem::path(to).parent_path().string() + "/record");
-    return RenameNoReplace(from, to);
+  FQuarantine.SetRenameStep([&](const TRenameAt& rename) {
+    objectStillInPlace = Exists(rename.From);
+    recordText = ReadFile(std::filesystem::path(rename.To).parent_path().string() + "/record");
+    return RenameNoReplace(rename);
   });
 
   TQuarantineResult result = FQuarantine.Quarantine(object, "Foo; Toolbar");
@@ -213,14 +219,16 @@ TEST_F(QuarantineTest, RecordIsOnDiskBeforeTheMove) {
   EXPECT_TRUE(objectStillInPlace);
   EXPECT_EQ(recordText, "Id=20141213-120000-1\r\nPath=" + object +
                             "\r\nName=Foo; Toolbar\r\nTime=2014-12-13T12:00:00Z\r\nSize=5\r\n"
-                            "State=moving\r\nStep=rename\r\n");
+                            "State=moving\r\nStep=rename\r\nOrigin=" +
+                            IdentityText(FTree / "app") + "\r\nHolder=" +
+                            IdentityText(FQuarantine.Folder() + "/" + result.Id) + "\r\n");
 }
 
 TEST_F(QuarantineTest, FailedMoveKeepsTheObjectAndDropsItsRecord) {
   std::string object = FTree.Folder("app/foo");
   FTree.File("app/foo/a.txt", "alpha");
   auto before = Snapshot(object);
-  FQuarantine.SetRenameStep([](const std::string&, const std::string&) { return EACCES; });
+  FQuarantine.SetRenameStep([](const TRenameAt&) { return EACCES; });
 
   TQuarantineResult result = FQuarantine.Quarantine(object, "Foo");
 
@@ -421,7 +429,8 @@ class QuarantineAcrossFileSystems : public ::testing::Test {
 
   std::optional<TTempTree> FObjects;
   TTempTree FSettings;
-  TQuarantine FQuarantine{TQuarantine::FolderIn(FSettings.Root())};
+  TQuarantine FQuarantine{TQuarantine::FolderIn(FSettings.Root()),
+                          test::TestPolicy(FSettings.Root())};
 };
 
 TEST_F(QuarantineAcrossFileSystems, RenamesIntoTheQuarantineAtTheTopAndBack) {

@@ -80,12 +80,12 @@ const TOption Options[] = {
      [](TScanArguments& a, const std::string& v) {
        a.Host.Target = {stWindows, v};
      },
-     Runs({saScan})},
+     Runs({saScan, saRestore})},
     {"--wine", true, saScan,
      [](TScanArguments& a, const std::string& v) {
        a.Host.Target = {stWine, v};
      },
-     Runs({saScan})},
+     Runs({saScan, saRestore})},
     {"--json", true, saScan, [](TScanArguments& a, const std::string& v) { a.JsonFile = v; },
      Runs({saScan, saListTargets, saListQuarantine})},
     {"--quiet", false, saScan, [](TScanArguments& a, const std::string&) { a.Quiet = true; }, ~0u},

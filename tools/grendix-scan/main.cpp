@@ -137,15 +137,19 @@ int Scan(THost& host, const TScanArguments& args) {
 }
 
 int Restore(THost& host, const std::string& id) {
-  TQuarantineRecord record = TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Restore(id);
+  TQuarantineRecord record =
+      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy()).Restore(id);
   std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
   return 0;
 }
 
 int Delete(THost& host, const std::string& id) {
-  TQuarantineRecord record = TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Delete(id);
+  std::string note;
+  TQuarantineRecord record =
+      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder())).Delete(id, &note);
   std::cout << "Deleted " << record.Id << " for good: " << record.Place << " (taken from "
             << record.Path << ")\n";
+  if (!note.empty()) std::cerr << "grendix-scan: " << note << "\n";
   return 0;
 }
 
