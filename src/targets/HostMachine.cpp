@@ -90,7 +90,10 @@ std::unique_ptr<TFolderSearch> THostMachine::NewFolderSearch() {
 }
 
 std::vector<std::string> THostMachine::KnownFolders() {
+  // A drive root of its own (--root) holds nothing but what the templates name.
   std::vector<std::string> known;
+  if (FDriveRoot != "/")
+    if (std::string root = RealPath(FDriveRoot); !root.empty()) known.push_back(root);
   TFolderTest test(FDriveRoot);
   for (std::string_view token : PathTemplateTokens()) {
     if (token == "%%user%%") continue;
@@ -106,7 +109,13 @@ std::vector<std::string> THostMachine::KnownFolders() {
 }
 
 std::vector<std::string> THostMachine::ProtectedFolders() {
-  return grendix::ProtectedFolders(FHostFolders, std::string());
+  std::vector<std::string> folders = grendix::ProtectedFolders(FHostFolders, std::string());
+  // A template whose look-up failed names a folder right below the drive root: no toolbar lives
+  // there, and taking one would break the drive.
+  if (FDriveRoot != "/")
+    for (const std::string& name : FolderNames(FDriveRoot))
+      folders.push_back(FDriveRoot + "/" + name);
+  return folders;
 }
 
 }  // namespace grendix

@@ -72,7 +72,7 @@ TEST_F(GrendixScan, CleansListsRestoresAndDeletes) {
   EXPECT_EQ(partly.status, 3) << "found, one left in place\n" << partly.out;
   EXPECT_NE(partly.out.find("Object removed -> \\users\\ann\\foo"), std::string::npos)
       << partly.out;
-  EXPECT_NE(partly.out.find("Object not removed -> \\top (top-level folder)"), std::string::npos)
+  EXPECT_NE(partly.out.find("Object not removed -> \\top (protected folder)"), std::string::npos)
       << partly.out;
   EXPECT_FALSE(Exists(foo));
 

@@ -25,8 +25,8 @@ TRemoveResult RemoveFound(THostMachine& machine, const std::string& settings,
   return remover.Remove(*onDisk, "Name");
 }
 
-// Below the folders the tokens stand for, and nowhere else: a folder right below the drive root
-// (where a template whose look-up failed lands) stays.
+// Below the drive root and the folders the tokens stand for, and nowhere else: a folder right
+// below the drive root (where a template whose look-up failed lands) stays.
 TEST(HostMachine, TakesFoundFoldersOnlyBelowTheTokensFolders) {
   test::TTempFolder temp;
   const std::filesystem::path root = temp / "drive", settings = temp / "settings";
@@ -44,7 +44,7 @@ TEST(HostMachine, TakesFoundFoldersOnlyBelowTheTokensFolders) {
     const char* reason;
     const char* gone;  // below the drive root, when removed
   } cases[] = {
-      {"c:\\users", false, "not below a known folder", nullptr},
+      {"c:\\users", false, "protected folder", nullptr},
       {"c:\\top", false, "protected folder", nullptr},
       {"c:\\missing\\x", false, "no longer there", nullptr},
       {"c:\\top\\sub", true, "", "Top/Sub"},
@@ -94,9 +94,9 @@ TEST(HostMachine, TakesOnlyWhatLiesStrictlyBelowAKnownFolder) {
       {viaRoot, "not below a known folder", ""},
       {"c:\\users\\ann\\viaoutside\\srv", "not below a known folder", ""},
       {"c:\\users\\ann\\l1\\l2\\settings", "protected folder", ""},
-      {"c:\\users\\ann", "protected folder", ""},
+      {"c:\\users\\ann", "contains the protected folder " + root + "/users/ann/settings", ""},
       {"c:\\users\\ann\\..\\..\\srv", "no longer there", ""},
-      {"c:\\users\\..\\users", "contains the protected folder " + root + "/users/ann", ""},
+      {"c:\\users\\..\\users", "protected folder", ""},
       {"c:\\users\\ann\\linkobject", "", root + "/users/ann/linkobject"},
       {"relative\\path", "", root + "/relative/path"},
       {"c:\\users\\ann\\toolbar", "", root + "/users/ann/toolbar"},

@@ -12,7 +12,7 @@ const char* const ScanSynopsis =
     "       grendix-scan [--db FILE] (--windows DIR | --wine PREFIX) [--clean] [--json FILE]\n"
     "       grendix-scan --list-targets [--json FILE]\n"
     "       grendix-scan --quarantine [--json FILE]\n"
-    "       grendix-scan --restore ID\n"
+    "       grendix-scan [--windows DIR | --wine PREFIX] --restore ID\n"
     "       grendix-scan --delete ID\n"
     "       grendix-scan --help | --version\n";
 
@@ -41,7 +41,8 @@ const char* const ScanHelp =
     "  --quarantine    list the quarantined objects, one a line: ID, state, where it lies,\n"
     "                  where it came from, name, size, separated by tabs; a backslash, tab,\n"
     "                  carriage return or line feed in a field is written \\\\, \\t, \\r or \\n\n"
-    "  --restore ID    move the quarantined object ID back to where it was taken from\n"
+    "  --restore ID    move the quarantined object ID back to where it was taken from (an\n"
+    "                  object of a Windows installation or Wine prefix: name it as for the scan)\n"
     "  --delete ID     delete the quarantined object ID for good\n"
     "  --help          print this help\n"
     "  --version       print the program's version and its database's\n";
