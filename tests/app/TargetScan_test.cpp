@@ -156,14 +156,9 @@ TEST(TargetScan, NeverTakesAProfileFolder) {
       {"wine", stWine,
        [](const TTargetTree& tree) {
          tree.Folders({"drive_c/windows", "drive_c/ProgramData", "drive_c/users/wendy"});
-         tree.Write("system.reg",
-                    "WINE REGISTRY Version 2\n\n#arch=win32\n\n"
-                    "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1797176843\n"
-                    "\"ProgramFilesDir\"=\"C:\\\\users\"\n\n"
-                    "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\ProfileList\\\\"
-                    "S-1-5-21-0-0-0-1000] 1797176843\n"
-                    "\"ProfileImagePath\"=\"C:\\\\users\\\\wendy\"\n");
-         tree.Write("user.reg", "WINE REGISTRY Version 2\n");
+         tree.WineRegistry("wendy",
+                           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1797176843\n"
+                           "\"ProgramFilesDir\"=\"C:\\\\users\"\n");
        },
        "drive_c/users/wendy"},
   };

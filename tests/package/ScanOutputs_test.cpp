@@ -84,14 +84,9 @@ TEST(ScanOutputs, ALogThatCannotBeWrittenFailsTheRun) {
 TEST(ScanOutputs, ARelativeTargetIsCleaned) {
   TTempFolder home;
   TTargetTree prefix;
-  prefix.Folders(
-      {"drive_c/windows", "drive_c/ProgramData", "drive_c/users/wendy/AppData/Roaming/BabylonToolbar"});
-  prefix.Write("system.reg",
-               "WINE REGISTRY Version 2\n\n#arch=win32\n\n"
-               "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\ProfileList\\\\"
-               "S-1-5-21-0-0-0-1000] 1797176843\n"
-               "\"ProfileImagePath\"=\"C:\\\\users\\\\wendy\"\n");
-  prefix.Write("user.reg", "WINE REGISTRY Version 2\n");
+  prefix.Folders({"drive_c/windows", "drive_c/ProgramData",
+                  "drive_c/users/wendy/AppData/Roaming/BabylonToolbar"});
+  prefix.WineRegistry("wendy");
   const std::string relative = fs::relative(prefix.Path(), home.Path()).string();
   EXPECT_EQ(Shell(home, Scan() + " --clean --wine '" + relative + "' > out.txt 2>&1"), 1)
       << test::ReadFile(home / "out.txt");

@@ -231,12 +231,7 @@ TEST(ScanTargetRuns, AWinePrefixIsScannedOnlyInsideDriveC) {
   fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
   fs::create_directory_symlink("/", prefix / "dosdevices/z:");
   fs::create_directory_symlink(prefix / "outside/Docs", prefix / "drive_c/users/wendy/Documents");
-  prefix.Write("system.reg",
-               "WINE REGISTRY Version 2\n\n#arch=win32\n\n"
-               "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\ProfileList\\\\"
-               "S-1-5-21-0-0-0-1000] 1797176843\n"
-               "\"ProfileImagePath\"=\"C:\\\\users\\\\wendy\"\n");
-  prefix.Write("user.reg", "WINE REGISTRY Version 2\n");
+  prefix.WineRegistry("wendy");
   std::string outside = prefix / "outside/Planted";
   std::replace(outside.begin(), outside.end(), '/', '\\');
   const std::string database = tool.Database({

@@ -70,6 +70,18 @@ class TTargetTree {
     hive.Commit();
   }
 
+  // A Wine prefix's system.reg with one profile, C:\users\USER, then the text EXTRA (more
+  // keys, in the .reg format), and an empty user.reg.
+  void WineRegistry(const std::string& user, const std::string& extra = "") const {
+    Write("system.reg",
+          "WINE REGISTRY Version 2\n\n#arch=win32\n\n"
+          "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\ProfileList\\\\"
+          "S-1-5-21-0-0-0-1000] 1797176843\n"
+          "\"ProfileImagePath\"=\"C:\\\\users\\\\" +
+              user + "\"\n\n" + extra);
+    Write("user.reg", "WINE REGISTRY Version 2\n");
+  }
+
  private:
   TTempFolder FRoot;
 };
