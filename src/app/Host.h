@@ -44,7 +44,8 @@ class THost {
   // The folder of the settings (log.txt, the quarantine, the setup program), created on demand.
   std::string SettingsFolder();
 
-  // The machine the options chose, read afresh: the host or the target.
+  // The machine the options chose: the host or the target, read afresh (the first scan takes
+  // the target as the constructor opened it).
   std::unique_ptr<TMachine> OpenMachine();
 
   // The removal step for the objects found on MACHINE: its removal policy, then the quarantine.
@@ -69,6 +70,7 @@ class THost {
  private:
   TScanTargetChoice FTarget;
   std::string FTargetDescription;
+  std::unique_ptr<TTarget> FOpenedTarget;          // opened by the constructor, for the first scan
   std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
 };
 
