@@ -8,6 +8,7 @@
 #include <hivex.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,7 +62,12 @@ std::optional<std::string> THiveRegistry::NodeString(size_t node, const std::str
   hive_type type{};
   size_t length = 0;
   std::unique_ptr<char, TFree> data(hivex_value_value(FHive->Handle, value, &type, &length));
-  if (!data || (type != hive_t_REG_SZ && type != hive_t_REG_EXPAND_SZ)) return std::nullopt;
+  // libhivex stores the type as the hive has it, any 32-bit number: read as an enumeration, a
+  // number it does not name would be undefined.
+  static_assert(sizeof(type) == sizeof(uint32_t));
+  uint32_t stored = 0;
+  std::memcpy(&stored, &type, sizeof stored);
+  if (!data || (stored != hive_t_REG_SZ && stored != hive_t_REG_EXPAND_SZ)) return std::nullopt;
   std::string text = Utf16LeBytesToUtf8(std::string_view(data.get(), length));
   return text.substr(0, text.find('\0'));
 }

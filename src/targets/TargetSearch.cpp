@@ -71,36 +71,36 @@ TTargetSearch::TShare TTargetSearch::Share(const std::string& pathTemplate) cons
 
 std::vector<TFolderHit> TTargetSearch::Find(const std::string& pathTemplate, std::string& shown) {
   std::vector<TFolderHit> hits;
-  // Most passes expand a template alike (every template but the per-user ones), so each
-  // distinct expansion is looked up once; an empty text stands for a miss. Hits and their
-  // profiles are kept in hash tables beside the lists, so that the work grows with the profiles,
-  // not with their square.
-  std::unordered_map<std::string, std::string> located;
+  shown.clear();
+  // Passes that expand a template alike (all of them for every template but the per-user ones,
+  // a profile's views for most of those) form one group, expanded and looked up once. Distinct
+  // expansions, hits and their profiles are kept in hash tables, so that the work grows with the
+  // profiles, not with their square.
+  const TShare share = Share(pathTemplate);
+  const size_t group = share == shAll ? FPasses.size() : share == shProfile ? FViews : 1;
+  std::unordered_map<std::string, std::string> located;  // an empty text stands for a miss
   std::unordered_map<std::string_view, size_t> hitByPath;
   std::vector<std::unordered_set<std::string_view>> hitProfiles;
   const bool named = !FTarget.MachineOnly();
-  shown.clear();
-  const TShare share = Share(pathTemplate);
-  std::vector<std::optional<std::string>> expansions(FPasses.size());
-  for (size_t index = 0; index < FPasses.size(); ++index) {
-    const TPass& pass = FPasses[index];
-    const size_t standIn = share == shAll ? 0 : share == shProfile ? index - index % FViews : index;
-    if (!expansions[standIn]) expansions[standIn] = FPasses[standIn].Expander->Expand(pathTemplate);
-    const std::string& expanded = *expansions[standIn];
-    if (index == 0) shown = expanded;
-    auto [seen, added] = located.try_emplace(expanded);
-    if (added && FTarget.Resolver().Locate(expanded, FSnapshot, &seen->second) != lcFolder)
+  for (size_t first = 0; first < FPasses.size(); first += group) {
+    std::string expanded = FPasses[first].Expander->Expand(pathTemplate);
+    if (first == 0) shown = expanded;
+    auto [seen, added] = located.try_emplace(std::move(expanded));
+    if (added && FTarget.Resolver().Locate(seen->first, FSnapshot, &seen->second) != lcFolder)
       seen->second.clear();
     const std::string& found = seen->second;
     if (found.empty()) continue;
-    auto [hit, first] = hitByPath.try_emplace(found, hits.size());
-    if (first) {
-      hits.push_back({expanded, found, found, {}});
+    auto [hit, isNew] = hitByPath.try_emplace(found, hits.size());
+    if (isNew) {
+      hits.push_back({seen->first, found, found, {}});
       hitProfiles.emplace_back();
     }
     if (!named) continue;
-    const std::string& name = FTarget.Profiles()[pass.Profile].Name;
-    if (hitProfiles[hit->second].insert(name).second) hits[hit->second].Profiles.push_back(name);
+    const size_t end = std::min(first + group, FPasses.size());
+    for (size_t index = first; index < end; ++index) {
+      const std::string& name = FTarget.Profiles()[FPasses[index].Profile].Name;
+      if (hitProfiles[hit->second].insert(name).second) hits[hit->second].Profiles.push_back(name);
+    }
   }
   return hits;
 }

@@ -95,6 +95,11 @@ TEST(WineRegistry, BuildsTheTreeFromKeyPathsWithoutRegardToCase) {
             "C:\\users\\bob");
   EXPECT_EQ(registry.StringValue("Software\\A]B", "X"), "y");
   EXPECT_TRUE(registry.SubKeys("Software\\Nothing").empty());
+  EXPECT_EQ(registry.SubKeyStrings("SOFTWARE\\microsoft\\Windows NT\\CurrentVersion\\ProfileList",
+                                   "PROFILEIMAGEPATH"),
+            (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                {"S-1-5-18", std::nullopt}, {"S-1-5-21-0-0-0-1000", "C:\\users\\bob"}}));
+  EXPECT_TRUE(registry.SubKeyStrings("Software\\Nothing", "X").empty());
   EXPECT_EQ(registry.Options().at("arch"), "win64");
 }
 
