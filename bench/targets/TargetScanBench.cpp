@@ -179,13 +179,19 @@ int main(int argc, char** argv) {
   std::vector<bench::TRival> profiles = {
       {"1,000 profiles", [&] { fewRun.Scan(); }, {}},
       {"10,000 profiles", [&] { crowdRun.Scan(); }, {}},
+      {"1,000 profiles, open only", [&] { TTarget::OpenWindows(few); }, {}},
+      {"10,000 profiles, open only", [&] { TTarget::OpenWindows(crowd); }, {}},
   };
   bench::RunInterleaved(profiles, profileRounds);
   const double f = profiles[0].Median(), c = profiles[1].Median();
+  const double fo = profiles[2].Median(), co = profiles[3].Median();
   std::printf("shipped database, %d interleaved runs:\n", profileRounds);
-  std::printf("  target, %6d profiles %9.1f ms  found %zu\n", kFewProfiles, f * 1e3, fewRun.Found);
-  std::printf("  target, %6d profiles %9.1f ms  found %zu  ratio %.2f (goal <= 10)\n",
-              kManyProfiles, c * 1e3, crowdRun.Found, c / f);
+  std::printf("  target, %6d profiles %9.1f ms  found %zu  (opening it alone %.1f ms)\n",
+              kFewProfiles, f * 1e3, fewRun.Found, fo * 1e3);
+  std::printf(
+      "  target, %6d profiles %9.1f ms  found %zu  (opening it alone %.1f ms)  ratio %.2f (goal "
+      "<= 10), opening alone %.2f\n",
+      kManyProfiles, c * 1e3, crowdRun.Found, co * 1e3, c / f, co / fo);
   fs::remove_all(scratch);
   return 0;
 }
