@@ -1,23 +1,21 @@
-// A scan of a 64-bit Windows installation with 20 user profiles (its hives made here) against
-// one scan of the host, with the shipped database and with one of 10,000 lines, each a whole
-// scan through the scan commands (the target read afresh, rows, log saved), in interleaved runs.
-// A target scan expands every line once per profile and registry view, so linear work is 20x
-// the host's; the goal is to stay at or below that. A whole scan also writes the last-scan record
-// and the log (each flushed to disk), which weighs on small databases, so the expansion and
-// folder test alone are compared too: a fresh target scan's look-ups against the host's template
-// expander and folder snapshot over the same lines.
+// Scans of 64-bit Windows installations (their hives made here) through the scan session, in
+// interleaved runs, each opening the target afresh:
+//  - 20 profiles against one host scan, with the shipped database and with one of 10,000 lines.
+//    A target scan expands every line once per profile and registry view, so linear work is 20x
+//    the host's; the goal is to stay at or below that.
+//  - 1,000 against 10,000 profiles (ProfileList entries, each with its folder and NTUSER.DAT)
+//    with the shipped database: the work must grow with the profiles, not with their square
+//    (goal: at most 10x).
 //
 //   build/dev/bin/target_scan_bench [ROUNDS]
 
-#include "app/ConsoleScanView.h"
 #include "app/Host.h"
-#include "app/ScanCommands.h"
-#include "app/TargetScan.h"
 #include "database/Database.h"
-#include "database/TemplateExpander.h"
 #include "platform/ExecutableFolder.h"
-#include "platform/FolderSnapshot.h"
+#include "scan/FolderSignatures.h"
+#include "scan/ScanSession.h"
 #include "targets/HiveBuilder.h"
+#include "targets/Target.h"
 
 #include "../common/Interleaved.h"
 
@@ -35,6 +33,8 @@ using test::THiveBuilder;
 
 constexpr int kProfiles = 20;
 constexpr int kLongLines = 10000;
+constexpr int kFewProfiles = 1000;
+constexpr int kManyProfiles = 10000;
 const std::string ProfileListKey = "Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 const std::string ShellFolders =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
@@ -60,15 +60,21 @@ void MakeInstallation(const std::string& root, int profiles) {
                      "ProfileImagePath", "C:\\Users\\" + UserName(i), true);
     hive.Commit();
   }
-  for (int i = 0; i < profiles; ++i) {
-    const std::string profile = root + "/Users/" + UserName(i);
-    fs::create_directories(profile + "/AppData/Roaming/BabylonToolbar");
-    fs::create_directories(profile + "/AppData/Local/Temp");
-    THiveBuilder hive(profile + "/NTUSER.DAT");
+  // Every profile's hive alike: one file, linked into each profile folder.
+  const std::string userHive = root + "/NTUSER.DAT";
+  {
+    THiveBuilder hive(userHive);
     hive.SetString(ShellFolders, "AppData", "%USERPROFILE%\\AppData\\Roaming", true);
     hive.SetString(ShellFolders, "Local AppData", "%USERPROFILE%\\AppData\\Local", true);
     hive.Commit();
   }
+  for (int i = 0; i < profiles; ++i) {
+    const std::string profile = root + "/Users/" + UserName(i);
+    fs::create_directories(profile + "/AppData/Local/Temp");
+    if (i % 10 == 0) fs::create_directories(profile + "/AppData/Roaming/BabylonToolbar");
+    fs::create_hard_link(userHive, profile + "/NTUSER.DAT");
+  }
+  fs::remove(userHive);
   fs::create_directories(root + "/Program Files (x86)/Conduit");
   fs::create_directories(root + "/ProgramData/AskPartnerNetwork");
 }
@@ -86,33 +92,39 @@ void FillLongDatabase(TTextList& lines, const std::string& installation) {
   }
 }
 
-struct TScanRun {
-  std::unique_ptr<THost> Host;
-  TProcessState State;
-  std::FILE* Sink = std::fopen("/dev/null", "w");
-  std::unique_ptr<TConsoleScanView> View;
-  TNeverAsk Boxes;
-  TScanServices Services;
+class TQuiet : public TScanObserver {};
 
-  TScanRun(const THostOptions& options, const TTextList& database) {
-    Host = std::make_unique<THost>(options);
-    State.DatabaseLines = database;
-    View = std::make_unique<TConsoleScanView>(Sink);
-    Services = Host->ScanServices(Boxes);
-    Services.OpenLog = [] {};
+// One whole scan through the session: the machine opened afresh, every line examined, the log
+// written in memory.
+struct TScanRun {
+  THost& Host;
+  TScanTargetChoice Target;
+  const TTextList& Database;
+  size_t Found = 0;
+
+  void Scan() {
+    std::unique_ptr<TMachine> machine = Target.Kind == stHost
+                                            ? Host.OpenMachine()
+                                            : std::unique_ptr<TMachine>(OpenScanTarget(Target));
+    TTextList log;
+    TQuiet quiet;
+    TScanSession session(*machine, Host.ScanTexts(), log, quiet);
+    session.AddKind(std::make_unique<TFolderSignatures>(Database, *machine));
+    session.BeginLog();
+    session.Run();
+    session.EndLog(false);
+    Found = session.Objects().size();
   }
-  ~TScanRun() { std::fclose(Sink); }
-  void Scan() { TScanCommands(State, *View, Services).Button1Click(); }
 };
 
 void Report(const char* title, const bench::TRival& host, const bench::TRival& one,
             const bench::TRival& many, const TScanRun& hostRun, const TScanRun& manyRun) {
   const double h = host.Median(), o = one.Median(), m = many.Median();
   std::printf("%s\n", title);
-  std::printf("  host scan            %9.2f ms  (found %d)\n", h * 1e3, hostRun.State.FoundCount);
+  std::printf("  host scan            %9.2f ms  (found %zu)\n", h * 1e3, hostRun.Found);
   std::printf("  target, 1 profile    %9.2f ms  ratio to host %.2f\n", o * 1e3, o / h);
-  std::printf("  target, %d profiles %9.2f ms  ratio to host %.2f (goal <= %d)  found %d\n",
-              kProfiles, m * 1e3, m / h, kProfiles, manyRun.State.FoundCount);
+  std::printf("  target, %d profiles %9.2f ms  ratio to host %.2f (goal <= %d)  found %zu\n",
+              kProfiles, m * 1e3, m / h, kProfiles, manyRun.Found);
   std::printf("  per profile          %9.2f ms  (%.2f x the host scan)\n", m * 1e3 / kProfiles,
               m / kProfiles / h);
 }
@@ -126,8 +138,11 @@ int main(int argc, char** argv) {
   const std::string scratch = (fs::temp_directory_path() / "grendix-target-bench").string();
   fs::remove_all(scratch);
   const std::string many = scratch + "/many", one = scratch + "/one", home = scratch + "/home";
+  const std::string few = scratch + "/few", crowd = scratch + "/crowd";
   MakeInstallation(many, kProfiles);
   MakeInstallation(one, 1);
+  MakeInstallation(few, kFewProfiles);
+  MakeInstallation(crowd, kManyProfiles);
   fs::create_directories(home + "/.config");
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
@@ -138,13 +153,13 @@ int main(int argc, char** argv) {
   TTextList longDatabase;
   FillLongDatabase(longDatabase, many);
 
-  THostOptions hostOptions, oneOptions, manyOptions;
-  oneOptions.Target = {stWindows, one};
-  manyOptions.Target = {stWindows, many};
-  std::printf("%d interleaved runs each; every run a whole scan\n\n", rounds);
+  THost host;
+  std::printf("%d interleaved runs each; every run a whole scan, the target opened afresh\n\n",
+              rounds);
   for (const TTextList* database : {&shipped, &longDatabase}) {
-    TScanRun hostRun(hostOptions, *database), oneRun(oneOptions, *database),
-        manyRun(manyOptions, *database);
+    TScanRun hostRun{host, {stHost, ""}, *database};
+    TScanRun oneRun{host, {stWindows, one}, *database};
+    TScanRun manyRun{host, {stWindows, many}, *database};
     std::vector<bench::TRival> rivals = {
         {"host", [&] { hostRun.Scan(); }, {}},
         {"one", [&] { oneRun.Scan(); }, {}},
@@ -154,36 +169,29 @@ int main(int argc, char** argv) {
     std::string title = database == &shipped ? "shipped database, " : "generated database, ";
     title += std::to_string(database->Count()) + " lines:";
     Report(title.c_str(), rivals[0], rivals[1], rivals[2], hostRun, manyRun);
-
-    std::vector<std::string> templates;
-    for (int i = 0; i < database->Count(); ++i) templates.push_back(database->Name(i));
-    size_t found = 0;
-    std::vector<bench::TRival> lookUps = {
-        {"host",
-         [&] {
-           TTemplateExpander expander(hostRun.Host->TemplateFolders());
-           TFolderSnapshot folders;
-           for (const std::string& t : templates) found += folders.IsFolder(expander.Expand(t));
-         },
-         {}},
-        {"one",
-         [&] {
-           TTargetScan scan(oneOptions.Target);
-           for (const std::string& t : templates) found += scan.Find(t).Objects.size();
-         },
-         {}},
-        {"many",
-         [&] {
-           TTargetScan scan(manyOptions.Target);
-           for (const std::string& t : templates) found += scan.Find(t).Objects.size();
-         },
-         {}},
-    };
-    bench::RunInterleaved(lookUps, rounds);
-    Report("  expansion and folder test only (the target opened afresh each run):", lookUps[0],
-           lookUps[1], lookUps[2], hostRun, manyRun);
     std::printf("\n");
   }
+
+  // Fewer rounds: the larger installation takes seconds a scan.
+  const int profileRounds = rounds < 3 ? rounds : 3;
+  TScanRun fewRun{host, {stWindows, few}, shipped};
+  TScanRun crowdRun{host, {stWindows, crowd}, shipped};
+  std::vector<bench::TRival> profiles = {
+      {"1,000 profiles", [&] { fewRun.Scan(); }, {}},
+      {"10,000 profiles", [&] { crowdRun.Scan(); }, {}},
+      {"1,000 profiles, open only", [&] { TTarget::OpenWindows(few); }, {}},
+      {"10,000 profiles, open only", [&] { TTarget::OpenWindows(crowd); }, {}},
+  };
+  bench::RunInterleaved(profiles, profileRounds);
+  const double f = profiles[0].Median(), c = profiles[1].Median();
+  const double fo = profiles[2].Median(), co = profiles[3].Median();
+  std::printf("shipped database, %d interleaved runs:\n", profileRounds);
+  std::printf("  target, %6d profiles %9.1f ms  found %zu  (opening it alone %.1f ms)\n",
+              kFewProfiles, f * 1e3, fewRun.Found, fo * 1e3);
+  std::printf(
+      "  target, %6d profiles %9.1f ms  found %zu  (opening it alone %.1f ms)  ratio %.2f (goal "
+      "<= 10), opening alone %.2f\n",
+      kManyProfiles, c * 1e3, crowdRun.Found, co * 1e3, c / f, co / fo);
   fs::remove_all(scratch);
   return 0;
 }

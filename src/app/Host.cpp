@@ -42,9 +42,10 @@ THost::THost(const THostOptions& options)
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
-  // Each scan reads the target afresh; opening it here only refuses a folder that is none.
-  if (std::unique_ptr<TTarget> target = OpenScanTarget(FTarget))
-    FTargetDescription = target->Description();
+  // Opening the target here refuses a folder that is none; the first scan takes this opening,
+  // later scans read the target afresh.
+  FOpenedTarget = OpenScanTarget(FTarget);
+  if (FOpenedTarget) FTargetDescription = FOpenedTarget->Description();
 }
 
 THost::~THost() = default;
@@ -54,6 +55,7 @@ std::string THost::SettingsFolder() {
 }
 
 std::unique_ptr<TMachine> THost::OpenMachine() {
+  if (FOpenedTarget) return std::move(FOpenedTarget);
   if (std::unique_ptr<TTarget> target = OpenScanTarget(FTarget)) return target;
   return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());
 }

@@ -45,7 +45,8 @@ class THost {
   // The folder of the settings (log.txt, the quarantine, the setup program), created on demand.
   std::string SettingsFolder();
 
-  // The machine the options chose, read afresh: the host or the target.
+  // The machine the options chose: the host or the target, read afresh (the first scan takes
+  // the target as the constructor opened it).
   std::unique_ptr<TMachine> OpenMachine();
 
   // The rule removals from MACHINE and restores to it pass: strictly inside its known folders,
@@ -76,6 +77,7 @@ class THost {
  private:
   TScanTargetChoice FTarget;
   std::string FTargetDescription;
+  std::unique_ptr<TTarget> FOpenedTarget;          // opened by the constructor, for the first scan
   std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
 };
 

@@ -32,8 +32,13 @@ bool EncryptBuffer(const void* src, uint32_t count, void* dst, uint32_t expected
 inline constexpr size_t MaxDatabaseFileBytes = size_t{64} << 20;
 // The largest text a database may decompress to (a million-line database is about 50 MB). A
 // few hundred bytes of bzip2 can expand to gigabytes; past this bound it is a failed
-// decompression like any other.
+// decompression like any other. The fuzz build sets a small bound (GRENDIX_FUZZ_MAX_TEXT), so
+// that each run stays cheap; the logic past the bound is the same.
+#ifdef GRENDIX_FUZZ_MAX_TEXT
+inline constexpr size_t MaxDatabaseTextBytes = GRENDIX_FUZZ_MAX_TEXT;
+#else
 inline constexpr size_t MaxDatabaseTextBytes = size_t{256} << 20;
+#endif
 
 // Replaces STREAM's content, a bzip2 stream from its first byte, by the decompressed bytes and
 // sets the read position to 0. A stream cut before its end marker gives what its complete

@@ -4,23 +4,71 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace grendix {
 namespace {
 
 constexpr size_t ChunkSize = 65536;
 
+#ifdef GRENDIX_FUZZ_MAX_TEXT
+// libbz2 takes up to 3.6 MB for a block's table. Under the fuzz build's sanitizer every such
+// allocation is a fresh mapping, faulted in page by page and unmapped again, which cost most of a
+// run; the fuzz build keeps freed blocks for the next run instead.
+struct TKeptBlocks {
+  std::vector<void*> Free;  // each with its size in the header before it
+  ~TKeptBlocks() {
+    for (void* block : Free) std::free(static_cast<char*>(block) - 16);
+  }
+};
+
+TKeptBlocks& Kept() {
+  static TKeptBlocks kept;
+  return kept;
+}
+
+void* KeptAlloc(void*, int items, int size) {
+  const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
+  std::vector<void*>& free = Kept().Free;
+  for (auto it = free.begin(); it != free.end(); ++it) {
+    size_t kept = 0;
+    std::memcpy(&kept, static_cast<char*>(*it) - 16, sizeof kept);
+    if (kept == bytes) {
+      void* block = *it;
+      free.erase(it);
+      return block;
+    }
+  }
+  char* block = static_cast<char*>(std::malloc(bytes + 16));
+  if (!block) return nullptr;
+  std::memcpy(block, &bytes, sizeof bytes);
+  return block + 16;
+}
+
+void KeptFree(void*, void* block) {
+  if (block) Kept().Free.push_back(block);
+}
+#endif
+
 // libbz2's decompressor fed from a memory stream one chunk at a time; each chunk it takes
 // advances the stream's read position, which is where a failure leaves it.
 class TBzip2Reader {
  public:
   explicit TBzip2Reader(TMemoryStream& source) : FSource(source) {
+#ifdef GRENDIX_FUZZ_MAX_TEXT
+    FBz.bzalloc = KeptAlloc;
+    FBz.bzfree = KeptFree;
+#endif
     int result = BZ2_bzDecompressInit(&FBz, 0, 0);
     if (result != BZ_OK) throw EDecompressError(result);
   }
-  ~TBzip2Reader() { BZ2_bzDecompressEnd(&FBz); }
+  ~TBzip2Reader() {
+    BZ2_bzDecompressEnd(&FBz);
+  }
   TBzip2Reader(const TBzip2Reader&) = delete;
   TBzip2Reader& operator=(const TBzip2Reader&) = delete;
 
@@ -44,7 +92,9 @@ class TBzip2Reader {
     return count - FBz.avail_out;
   }
   // Whether the stream's end marker has been read.
-  bool Ended() const { return FEnded; }
+  bool Ended() const {
+    return FEnded;
+  }
 
  private:
   TMemoryStream& FSource;

@@ -8,6 +8,7 @@
 #include <hivex.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,14 +52,22 @@ size_t THiveRegistry::Node(const std::string& key) const {
 
 std::optional<std::string> THiveRegistry::StringValue(const std::string& key,
                                                       const std::string& name) const {
-  hive_node_h node = Node(key);
+  return NodeString(Node(key), name);
+}
+
+std::optional<std::string> THiveRegistry::NodeString(size_t node, const std::string& name) const {
   if (!node) return std::nullopt;
   hive_value_h value = hivex_node_get_value(FHive->Handle, node, name.c_str());
   if (!value) return std::nullopt;
   hive_type type{};
   size_t length = 0;
   std::unique_ptr<char, TFree> data(hivex_value_value(FHive->Handle, value, &type, &length));
-  if (!data || (type != hive_t_REG_SZ && type != hive_t_REG_EXPAND_SZ)) return std::nullopt;
+  // libhivex stores the type as the hive has it, any 32-bit number: read as an enumeration, a
+  // number it does not name would be undefined.
+  static_assert(sizeof(type) == sizeof(uint32_t));
+  uint32_t stored = 0;
+  std::memcpy(&stored, &type, sizeof stored);
+  if (!data || (stored != hive_t_REG_SZ && stored != hive_t_REG_EXPAND_SZ)) return std::nullopt;
   std::string text = Utf16LeBytesToUtf8(std::string_view(data.get(), length));
   return text.substr(0, text.find('\0'));
 }
@@ -74,6 +83,20 @@ std::vector<std::string> THiveRegistry::SubKeys(const std::string& key) const {
     if (name) names.emplace_back(name.get());
   }
   return names;
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> THiveRegistry::SubKeyStrings(
+    const std::string& key, const std::string& name) const {
+  std::vector<std::pair<std::string, std::optional<std::string>>> result;
+  hive_node_h node = Node(key);
+  if (!node) return result;
+  std::unique_ptr<hive_node_h, TFree> children(hivex_node_children(FHive->Handle, node));
+  if (!children) return result;
+  for (const hive_node_h* child = children.get(); *child; ++child) {
+    std::unique_ptr<char, TFree> childName(hivex_node_name(FHive->Handle, *child));
+    if (childName) result.emplace_back(childName.get(), NodeString(*child, name));
+  }
+  return result;
 }
 
 }  // namespace grendix

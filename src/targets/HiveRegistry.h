@@ -21,10 +21,14 @@ class THiveRegistry : public TRegistryView {
   std::optional<std::string> StringValue(const std::string& key,
                                          const std::string& name) const override;
   std::vector<std::string> SubKeys(const std::string& key) const override;
+  std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
+      const std::string& key, const std::string& name) const override;
 
  private:
   // The hive node of KEY, or 0.
   size_t Node(const std::string& key) const;
+  // The text of value NAME of NODE.
+  std::optional<std::string> NodeString(size_t node, const std::string& name) const;
 
   struct THive;
   std::unique_ptr<THive> FHive;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace grendix {
@@ -19,6 +20,10 @@ class TRegistryView {
                                                  const std::string& name) const = 0;
   // The names of KEY's subkeys as stored; empty when the key is missing.
   virtual std::vector<std::string> SubKeys(const std::string& key) const = 0;
+  // Each subkey of KEY with the text of its value NAME (as StringValue gives it), in one walk:
+  // asking subkey by subkey would search KEY's list once for each.
+  virtual std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
+      const std::string& key, const std::string& name) const = 0;
 };
 
 }  // namespace grendix

@@ -8,7 +8,10 @@
 #include "targets/WindowsPath.h"
 #include "targets/WineRegistry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <unordered_set>
 
 namespace grendix {
 namespace {
@@ -77,6 +80,17 @@ constexpr TShellFolder UserFolders[] = {
 constexpr const char* NotProfiles[] = {"all users", "default",      "default user",
                                        "public",    "localservice", "networkservice"};
 
+// Where a pass without a profile has its per-user folders: a share, which is never looked up on
+// a target, so that no per-user template finds anything there.
+constexpr const char* NoProfileFolder = "\\\\\\no profile";
+
+// Whether the canonical path REAL lies strictly inside the canonical folder ROOT.
+bool StrictlyInside(const std::string& real, const std::string& root) {
+  if (root.empty() || real.size() <= root.size() || real.compare(0, root.size(), root) != 0)
+    return false;
+  return root == "/" || real[root.size()] == '/';
+}
+
 std::optional<std::string> NonEmpty(std::optional<std::string> value) {
   if (value && value->empty()) return std::nullopt;
   return value;
@@ -106,23 +120,29 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
   std::unique_ptr<TTarget> target(new TTarget());
   target->FKind = mkWindows;
   target->FPath = dir;
+  target->FRealPath = RealPath(dir);
 
   std::optional<std::string> windows = FindEntry(dir, "Windows");
   if (!windows || !IsLinuxFolder(*windows)) windows = FindEntry(dir, "WINNT");
   std::string windowsName = windows ? windows->substr(windows->rfind('/') + 1) : "Windows";
   std::optional<std::string> users = FindEntry(dir, "Users");
-  target->FOldLayout =
-      !(users && IsLinuxFolder(*users)) && FindEntry(dir, "Documents and Settings");
+  std::optional<std::string> oldUsers = FindEntry(dir, "Documents and Settings");
+  // Everything the scan and a clean reach lies below these; one that is a link out of the
+  // installation would hand them the host.
+  for (const std::optional<std::string>& folder : {windows, users, oldUsers})
+    if (folder && IsLinuxFolder(*folder) && !StrictlyInside(RealPath(*folder), target->FRealPath))
+      throw EGrendixError(folder->substr(folder->rfind('/') + 1) + " of " + dir +
+                          " leads outside the installation");
+  target->FOldLayout = !(users && IsLinuxFolder(*users)) && oldUsers;
   const char* layout = target->FOldLayout ? "Documents and Settings" : "Users";
 
   std::optional<std::string> software =
       windows ? FindPath(*windows, {"System32", "config", "SOFTWARE"}) : std::nullopt;
-  if (!software || !IsLinuxFile(*software)) {
-    target->Warn("The SOFTWARE registry hive of " + dir +
-                 " is missing: its folders are taken from the standard " + layout + " layout");
-  } else {
+  if (std::optional<std::string> readable = target->UsableRegistryFile(
+          software, "The SOFTWARE registry hive of " + dir,
+          std::string("its folders are taken from the standard ") + layout + " layout")) {
     try {
-      auto hive = std::make_shared<THiveRegistry>(*software, "Software");
+      auto hive = std::make_shared<THiveRegistry>(*readable, "Software");
       if (hive->SubKeys(NtCurrentVersionKey).empty() &&
           !hive->StringValue(NtCurrentVersionKey, "SystemRoot"))
         throw EGrendixError("Cannot read the registry hive " + *software +
@@ -140,7 +160,7 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
   target->DetectSystemRoot(windowsName);
   target->FResolver = std::make_unique<TTargetResolver>(dir, target->FSystemDrive);
   target->FindProfiles(nullptr);
-  target->ComputeAllValues();
+  target->Finish();
   return target;
 }
 
@@ -151,6 +171,11 @@ std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
   std::unique_ptr<TTarget> target(new TTarget());
   target->FKind = mkWine;
   target->FPath = prefix;
+  target->FRealPath = RealPath(prefix);
+  // drive_c is the root of everything scanned and cleaned; a link out of the prefix would make
+  // that the host.
+  if (!StrictlyInside(RealPath(*driveC), target->FRealPath))
+    throw EGrendixError("drive_c of " + prefix + " leads outside the prefix");
 
   std::string linkedC = RealPath(prefix + "/dosdevices/c:");
   if (!linkedC.empty() && linkedC != RealPath(*driveC))
@@ -163,16 +188,19 @@ std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
 
   auto load = [&](const char* name) -> std::shared_ptr<const TRegistryView> {
     std::string path = prefix + "/" + name;
-    if (!IsLinuxFile(path)) {
-      target->Warn("The registry file " + path +
-                   " is missing: its folders are taken from the standard " + layout + " layout");
-      return nullptr;
-    }
+    std::optional<std::string> readable = target->UsableRegistryFile(
+        path, "The registry file " + path,
+        std::string("its folders are taken from the standard ") + layout + " layout");
+    if (!readable) return nullptr;
     try {
-      auto registry = std::make_shared<TWineRegistry>(TWineRegistry::Load(path));
+      auto registry = std::make_shared<TWineRegistry>(TWineRegistry::Load(*readable));
       if (registry->SkippedLines() > 0)
         target->Warn("The registry file " + path + " has " +
                      std::to_string(registry->SkippedLines()) + " unreadable line(s), skipped");
+      if (registry->SkippedDeepKeys() > 0)
+        target->Warn("The registry file " + path + " has " +
+                     std::to_string(registry->SkippedDeepKeys()) + " key(s) nested deeper than " +
+                     std::to_string(TWineRegistry::MaxKeyDepth) + " levels, skipped");
       return registry;
     } catch (const EGrendixError& error) {
       target->Warn(std::string(error.what()) + " (" + path +
@@ -200,7 +228,7 @@ std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
   }
   target->FResolver = std::make_unique<TTargetResolver>(*driveC, 'C');
   target->FindProfiles(user);
-  target->ComputeAllValues();
+  target->Finish();
   return target;
 }
 
@@ -213,13 +241,12 @@ std::vector<TRegistryBits> TTarget::Views() const {
   return {rb32};
 }
 
-const TTargetFolderValues& TTarget::Values(size_t profile, TRegistryBits view) const {
-  return FValues.at(profile)[view];
+const TTargetFolderValues& TTarget::Values(size_t pass, TRegistryBits view) const {
+  return FValues.at(pass)[view];
 }
 
-std::unique_ptr<SystemFolders> TTarget::Folders(size_t profile, TRegistryBits view) const {
-  return std::make_unique<TTargetSystemFolders>(Values(profile, view), FMachine,
-                                                FUsers.at(profile));
+std::unique_ptr<SystemFolders> TTarget::Folders(size_t pass, TRegistryBits view) const {
+  return std::make_unique<TTargetSystemFolders>(Values(pass, view), FMachine, FUsers.at(pass));
 }
 
 std::unique_ptr<TFolderSearch> TTarget::NewFolderSearch() {
@@ -230,15 +257,19 @@ std::vector<std::string> TTarget::KnownFolders() {
   if (FKnownFolders) return *FKnownFolders;
   const std::string root = RealPath(FResolver->DriveRoot());
   std::vector<std::string> known;
+  // Most values are the same for every profile: each is looked up once.
+  std::unordered_set<std::string> values;
   const auto& tokens = PathTemplateTokens();
-  for (size_t profile = 0; profile < FProfiles.size(); ++profile)
+  for (size_t pass = 0; pass < FValues.size(); ++pass)
     for (TRegistryBits view : Views()) {
-      std::unique_ptr<SystemFolders> folders = Folders(profile, view);
+      std::unique_ptr<SystemFolders> folders = Folders(pass, view);
       for (size_t step = 0; step < tokens.size(); ++step) {
         // The user's name is no folder; the drive root would let a clean take anything.
         if (tokens[step] == "%%user%%" || tokens[step] == "%%root%%" || tokens[step] == "%%rt%%")
           continue;
-        std::optional<std::string> linux = FResolver->Resolve(PathTemplateValue(step, *folders));
+        std::string value = PathTemplateValue(step, *folders);
+        if (!values.insert(value).second) continue;
+        std::optional<std::string> linux = FResolver->Resolve(value);
         if (!linux) continue;
         std::string canonical = RealPath(*linux);
         if (!canonical.empty() && canonical != root) known.push_back(canonical);
@@ -263,7 +294,8 @@ std::vector<std::string> TTarget::ProtectedFolders() {
   for (const char* name : {"Program Files", "Program Files (x86)", "ProgramData"})
     windowsFolders.push_back(std::string(1, FSystemDrive) + ":\\" + name);
   for (const std::string& folder : windowsFolders)
-    if (std::optional<std::string> linux = folder.empty() ? std::nullopt : FResolver->Resolve(folder))
+    if (std::optional<std::string> linux =
+            folder.empty() ? std::nullopt : FResolver->Resolve(folder))
       found.push_back(*linux);
   for (const TMachineProfile& profile : FProfiles) found.push_back(profile.LinuxFolder);
   std::vector<std::string> result;
@@ -276,6 +308,33 @@ std::vector<std::string> TTarget::ProtectedFolders() {
 
 void TTarget::Warn(const std::string& text) {
   if (FWarned.insert(text).second) FWarnings.push_back(text);
+}
+
+std::optional<std::string> TTarget::UsableRegistryFile(const std::optional<std::string>& path,
+                                                       const std::string& what,
+                                                       const std::string& fallback) {
+  struct stat info {};
+  std::string real = path ? RealPath(*path) : std::string();
+  if (!path || ::lstat(path->c_str(), &info) != 0 || real.empty()) {
+    Warn(what + " is missing: " + fallback);
+  } else if (!StrictlyInside(real, FRealPath)) {
+    Warn(what + " is a link out of " + FPath + ", not read: " + fallback);
+  } else if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    Warn(what + " is not a regular file, not read: " + fallback);
+  } else {
+    return real;
+  }
+  return std::nullopt;
+}
+
+void TTarget::Finish() {
+  ComputeAllValues();
+  if (!FProfiles.empty()) return;
+  FNothingScannable = KnownFolders().empty();
+  Warn(FNothingScannable
+           ? "Nothing of " + FPath +
+                 " can be scanned: no usable profile and none of its own folders"
+           : "No profile of " + FPath + " can be scanned: only the machine's own folders are");
 }
 
 std::optional<std::string> TTarget::Machine(const std::string& key, const std::string& name) const {
@@ -298,10 +357,9 @@ void TTarget::FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser)
   SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
   SetVariable(variables, "SystemRoot", FSystemRoot);
   if (FMachine) {
-    for (const std::string& sid : FMachine->SubKeys(ProfileListKey)) {
+    for (const auto& [sid, value] : FMachine->SubKeyStrings(ProfileListKey, "ProfileImagePath")) {
       if (sid == "S-1-5-18" || sid == "S-1-5-19" || sid == "S-1-5-20") continue;
-      std::optional<std::string> image =
-          Machine(std::string(ProfileListKey) + "\\" + sid, "ProfileImagePath");
+      std::optional<std::string> image = NonEmpty(value);
       if (!image) continue;
       std::string folder = ExpandVariables(*image, variables);
       std::string linux;
@@ -363,12 +421,10 @@ void TTarget::AttachUserRegistry(size_t profile,
   }
   const TMachineProfile& p = FProfiles[profile];
   const char* layout = FOldLayout ? "Documents and Settings" : "Users";
-  std::optional<std::string> hive = FindEntry(p.LinuxFolder, "NTUSER.DAT");
-  if (!hive || !IsLinuxFile(*hive)) {
-    Warn("The NTUSER.DAT registry hive of " + p.Name +
-         " is missing: the profile's folders are taken from the standard " + layout + " layout");
-    return;
-  }
+  std::optional<std::string> hive = UsableRegistryFile(
+      FindEntry(p.LinuxFolder, "NTUSER.DAT"), "The NTUSER.DAT registry hive of " + p.Name,
+      std::string("the profile's folders are taken from the standard ") + layout + " layout");
+  if (!hive) return;
   try {
     FUsers[profile] = std::make_shared<THiveRegistry>(*hive);
   } catch (const EGrendixError& error) {
@@ -378,6 +434,8 @@ void TTarget::AttachUserRegistry(size_t profile,
 }
 
 void TTarget::CheckValue(const std::string& label, const std::string& value) {
+  // Every profile has the machine's values again.
+  if (!FChecked.insert(label + '\n' + value).second) return;
   switch (FResolver->Locate(value)) {
     case lcNotOnSystemDrive:
       Warn("Not followed: " + label + " is " + value + ", not on the system drive");
@@ -390,9 +448,10 @@ void TTarget::CheckValue(const std::string& label, const std::string& value) {
   }
 }
 
-TTargetFolderValues TTarget::ComputeValues(size_t profile, TRegistryBits view) {
-  const TMachineProfile& p = FProfiles[profile];
-  const TRegistryView* user = FUsers[profile].get();
+TTargetFolderValues TTarget::ComputeValues(const TMachineProfile* profile,
+                                           const TRegistryView* user, TRegistryBits view) {
+  const TMachineProfile none{"", "", NoProfileFolder, ""};
+  const TMachineProfile& p = profile ? *profile : none;
   bool wow = FIs64Bit && view == rb32;
   TTargetFolderValues values;
   TVariables variables;
@@ -466,7 +525,7 @@ TTargetFolderValues TTarget::ComputeValues(size_t profile, TRegistryBits view) {
         expand(UserString(user, UserShellFoldersKey, folder.Name)
                    .value_or(UserString(user, ShellFoldersValuesKey, folder.Name)
                                  .value_or(FOldLayout ? folder.OldStandard : folder.Standard)));
-    CheckValue(folder.Name + std::string(" of ") + p.Name, value);
+    if (profile) CheckValue(folder.Name + std::string(" of ") + p.Name, value);
     if (folder.Csidl == LocalAppDataSlot) {
       values.LocalAppData = value;
       SetVariable(variables, "LOCALAPPDATA", value);
@@ -481,7 +540,7 @@ TTargetFolderValues TTarget::ComputeValues(size_t profile, TRegistryBits view) {
           .value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp" : "%LOCALAPPDATA%\\Temp"));
   while (values.TempFolder.size() > 3 && values.TempFolder.back() == '\\')
     values.TempFolder.pop_back();
-  CheckValue("TEMP of " + p.Name, values.TempFolder);
+  if (profile) CheckValue("TEMP of " + p.Name, values.TempFolder);
   CheckValue("ProgramFilesDir", values.ProgramFiles);
   CheckValue("CommonFilesDir", values.CommonFiles);
   CheckValue("SystemRoot", values.WindowsFolder);
@@ -490,8 +549,15 @@ TTargetFolderValues TTarget::ComputeValues(size_t profile, TRegistryBits view) {
 
 void TTarget::ComputeAllValues() {
   FValues.clear();
+  FUsers.resize(std::max<size_t>(FProfiles.size(), 1));
+  if (FProfiles.empty()) {
+    FValues.push_back(
+        {ComputeValues(nullptr, nullptr, rb32), ComputeValues(nullptr, nullptr, rb64)});
+    return;
+  }
   for (size_t profile = 0; profile < FProfiles.size(); ++profile)
-    FValues.push_back({ComputeValues(profile, rb32), ComputeValues(profile, rb64)});
+    FValues.push_back({ComputeValues(&FProfiles[profile], FUsers[profile].get(), rb32),
+                       ComputeValues(&FProfiles[profile], FUsers[profile].get(), rb64)});
 }
 
 }  // namespace grendix

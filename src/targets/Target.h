@@ -12,18 +12,19 @@
 
 #include <array>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace grendix {
 
 class TTarget : public TMachine {
  public:
-  // DIR is the installation's system drive. Throws EGrendixError when DIR is not a folder; a
-  // missing or damaged hive is a warning, never an error.
+  // DIR is the installation's system drive. Throws EGrendixError when DIR is not a folder or
+  // its Windows, Users or Documents and Settings folder leads outside it; a missing, damaged
+  // or unsafe hive (a link out of DIR, no regular file) is a warning, never an error.
   static std::unique_ptr<TTarget> OpenWindows(const std::string& dir);
-  // Throws EGrendixError when PREFIX has no drive_c folder.
+  // Throws EGrendixError when PREFIX has no drive_c folder or its drive_c leads outside it.
   static std::unique_ptr<TTarget> OpenWine(const std::string& prefix);
 
   TMachineKind Kind() const override { return FKind; }
@@ -37,8 +38,16 @@ class TTarget : public TMachine {
   std::vector<TRegistryBits> Views() const override;
 
   const std::vector<TMachineProfile>& Profiles() const override { return FProfiles; }
-  const TTargetFolderValues& Values(size_t profile, TRegistryBits view) const;
-  std::unique_ptr<SystemFolders> Folders(size_t profile, TRegistryBits view) const override;
+  // No profile could be used: one pass of the machine's own folders stands in for the profiles,
+  // its per-user folders at a path that is none on the target (pass 0 of Values and Folders).
+  bool MachineOnly() const { return FProfiles.empty(); }
+  // Passes of a search: one per profile, or the machine's alone.
+  size_t PassCount() const { return FValues.size(); }
+  // Neither a profile nor any of the machine's own folders: a scan would see nothing of it, and
+  // must not call it clean.
+  bool NothingScannable() const { return FNothingScannable; }
+  const TTargetFolderValues& Values(size_t pass, TRegistryBits view) const;
+  std::unique_ptr<SystemFolders> Folders(size_t pass, TRegistryBits view) const override;
   std::optional<std::string> Resolve(const std::string& windowsPath) const override {
     return FResolver->Resolve(windowsPath);
   }
@@ -60,18 +69,27 @@ class TTarget : public TMachine {
   TTarget() = default;
 
   void Warn(const std::string& text);
+  // Whether the registry file PATH may be read: it exists, is a regular file and lies inside
+  // the target; if so, returns its canonical path. Otherwise warns once, "WHAT is missing:
+  // FALLBACK" or why it is not read, and returns nullopt.
+  std::optional<std::string> UsableRegistryFile(const std::optional<std::string>& path,
+                                                const std::string& what,
+                                                const std::string& fallback);
+  void Finish();
   std::optional<std::string> Machine(const std::string& key, const std::string& name) const;
   std::string StandardProfilesFolder() const;
   void DetectSystemRoot(const std::string& windowsFolderName);
   void FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser);
   void AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser);
   void AttachUserRegistry(size_t profile, const std::shared_ptr<const TRegistryView>& wineUser);
-  TTargetFolderValues ComputeValues(size_t profile, TRegistryBits view);
+  TTargetFolderValues ComputeValues(const TMachineProfile* profile, const TRegistryView* user,
+                                    TRegistryBits view);
   void CheckValue(const std::string& label, const std::string& value);
   void ComputeAllValues();
 
   TMachineKind FKind = mkWindows;
   std::string FPath;
+  std::string FRealPath;  // FPath canonical: registry files must lie inside it
   bool FIs64Bit = false;
   bool FOldLayout = false;
   std::string FSystemRoot;
@@ -79,10 +97,12 @@ class TTarget : public TMachine {
   std::unique_ptr<TTargetResolver> FResolver;
   std::shared_ptr<const TRegistryView> FMachine;
   std::vector<TMachineProfile> FProfiles;
-  std::vector<std::shared_ptr<const TRegistryView>> FUsers;  // per profile; null: none
-  std::vector<std::array<TTargetFolderValues, 2>> FValues;   // per profile, by TRegistryBits
+  std::vector<std::shared_ptr<const TRegistryView>> FUsers;  // per pass; null: none
+  std::vector<std::array<TTargetFolderValues, 2>> FValues;   // per pass, by TRegistryBits
   std::vector<std::string> FWarnings;
-  std::set<std::string> FWarned;
+  std::unordered_set<std::string> FWarned;
+  std::unordered_set<std::string> FChecked;  // label and value of CheckValue's, once each
+  bool FNothingScannable = false;
   std::optional<std::vector<std::string>> FKnownFolders;
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace grendix {
@@ -23,7 +25,7 @@ bool IsPlain(const std::string& value) {
 
 TTargetSearch::TTargetSearch(const TTarget& target)
     : FTarget(target), FSnapshot(target.Resolver().DriveRoot()) {
-  for (size_t profile = 0; profile < target.Profiles().size(); ++profile)
+  for (size_t profile = 0; profile < target.PassCount(); ++profile)
     for (TRegistryBits view : target.Views()) {
       TPass pass{profile, target.Folders(profile, view), nullptr};
       pass.Expander = std::make_unique<TTemplateExpander>(*pass.Folders);
@@ -69,35 +71,35 @@ TTargetSearch::TShare TTargetSearch::Share(const std::string& pathTemplate) cons
 
 std::vector<TFolderHit> TTargetSearch::Find(const std::string& pathTemplate, std::string& shown) {
   std::vector<TFolderHit> hits;
-  // Most passes expand a template alike (every template but the per-user ones), so each
-  // distinct expansion is looked up once; an empty text stands for a miss.
-  std::vector<std::pair<std::string, std::string>> located;
   shown.clear();
+  // Passes that expand a template alike (all of them for every template but the per-user ones,
+  // a profile's views for most of those) form one group, expanded and looked up once. Distinct
+  // expansions, hits and their profiles are kept in hash tables, so that the work grows with the
+  // profiles, not with their square.
   const TShare share = Share(pathTemplate);
-  std::vector<std::optional<std::string>> expansions(FPasses.size());
-  for (size_t index = 0; index < FPasses.size(); ++index) {
-    const TPass& pass = FPasses[index];
-    const size_t standIn = share == shAll ? 0 : share == shProfile ? index - index % FViews : index;
-    if (!expansions[standIn]) expansions[standIn] = FPasses[standIn].Expander->Expand(pathTemplate);
-    const std::string& expanded = *expansions[standIn];
-    if (index == 0) shown = expanded;
-    auto seen = std::find_if(located.begin(), located.end(),
-                             [&](const auto& entry) { return entry.first == expanded; });
-    if (seen == located.end()) {
-      std::string linux;
-      if (FTarget.Resolver().Locate(expanded, FSnapshot, &linux) != lcFolder) linux.clear();
-      located.emplace_back(expanded, std::move(linux));
-      seen = located.end() - 1;
-    }
+  const size_t group = share == shAll ? FPasses.size() : share == shProfile ? FViews : 1;
+  std::unordered_map<std::string, std::string> located;  // an empty text stands for a miss
+  std::unordered_map<std::string_view, size_t> hitByPath;
+  std::vector<std::unordered_set<std::string_view>> hitProfiles;
+  const bool named = !FTarget.MachineOnly();
+  for (size_t first = 0; first < FPasses.size(); first += group) {
+    std::string expanded = FPasses[first].Expander->Expand(pathTemplate);
+    if (first == 0) shown = expanded;
+    auto [seen, added] = located.try_emplace(std::move(expanded));
+    if (added && FTarget.Resolver().Locate(seen->first, FSnapshot, &seen->second) != lcFolder)
+      seen->second.clear();
     const std::string& found = seen->second;
     if (found.empty()) continue;
-    const std::string& name = FTarget.Profiles()[pass.Profile].Name;
-    auto hit = std::find_if(hits.begin(), hits.end(),
-                            [&](const TFolderHit& h) { return h.Path == found; });
-    if (hit == hits.end()) {
-      hits.push_back({expanded, found, found, {name}});
-    } else if (std::find(hit->Profiles.begin(), hit->Profiles.end(), name) == hit->Profiles.end()) {
-      hit->Profiles.push_back(name);
+    auto [hit, isNew] = hitByPath.try_emplace(found, hits.size());
+    if (isNew) {
+      hits.push_back({seen->first, found, found, {}});
+      hitProfiles.emplace_back();
+    }
+    if (!named) continue;
+    const size_t end = std::min(first + group, FPasses.size());
+    for (size_t index = first; index < end; ++index) {
+      const std::string& name = FTarget.Profiles()[FPasses[index].Profile].Name;
+      if (hitProfiles[hit->second].insert(name).second) hits[hit->second].Profiles.push_back(name);
     }
   }
   return hits;

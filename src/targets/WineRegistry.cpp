@@ -2,11 +2,9 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
+#include "core/ReadFile.h"
 #include "targets/Utf16.h"
 #include "targets/WindowsPath.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace grendix {
 namespace {
@@ -169,20 +167,11 @@ bool ReadData(std::string_view text, TWineRegistry::TValue& value) {
   return true;
 }
 
-std::string LowerPath(const std::vector<std::string>& parts, size_t count) {
-  std::string path;
-  for (size_t i = 0; i < count; ++i) {
-    if (i) path += '\\';
-    path += AnsiLowerCase(parts[i]);
-  }
-  return path;
-}
-
 }  // namespace
 
 TWineRegistry TWineRegistry::Parse(std::string_view text) {
   TWineRegistry registry;
-  registry.FKeys[""];  // the root
+  registry.FKeys.emplace_back();  // the root
   std::vector<std::string_view> lines;
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
@@ -195,11 +184,12 @@ TWineRegistry TWineRegistry::Parse(std::string_view text) {
                         "\"");
 
   TKey* current = nullptr;
+  bool inDeepKey = false;  // its values go with it, uncounted
   for (size_t n = 1; n < lines.size(); ++n) {
     std::string_view line = TrimLeft(lines[n]);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '#') {
-      if (current) continue;  // #time, #class and #link belong to the key
+      if (current || inDeepKey) continue;  // #time, #class and #link belong to the key
       size_t equals = line.find('=');
       std::string_view name =
           line.substr(1, equals == std::string_view::npos ? line.size() - 1 : equals - 1);
@@ -211,14 +201,22 @@ TWineRegistry TWineRegistry::Parse(std::string_view text) {
     if (line.front() == '[') {
       line.remove_prefix(1);
       std::string path;
+      current = nullptr;  // values of an unreadable key must not land in another one
+      inDeepKey = false;
       if (!ReadQuoted(line, ']', path)) {
-        current = nullptr;  // values of an unreadable key must not land in another one
         ++registry.FSkippedLines;
         continue;
       }
-      current = &registry.Key(SplitKeyPath(path));
+      std::vector<std::string> parts = SplitKeyPath(path);
+      if (parts.size() > MaxKeyDepth) {
+        ++registry.FSkippedDeepKeys;
+        inDeepKey = true;
+        continue;
+      }
+      current = &registry.FKeys[registry.Key(parts)];
       continue;
     }
+    if (inDeepKey) continue;
     if (line.front() != '"' && line.front() != '@') {
       ++registry.FSkippedLines;
       continue;
@@ -249,31 +247,30 @@ TWineRegistry TWineRegistry::Parse(std::string_view text) {
 }
 
 TWineRegistry TWineRegistry::Load(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw EFOpenError(path);
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw EFOpenError(path);
-  return Parse(text);
+  return Parse(ReadFile(path, MaxFileBytes));
 }
 
-TWineRegistry::TKey& TWineRegistry::Key(const std::vector<std::string>& path) {
-  TKey* key = &FKeys[""];
-  for (size_t i = 0; i < path.size(); ++i) {
-    std::string lower = LowerPath(path, i + 1);
-    auto [it, added] = FKeys.try_emplace(lower);
+size_t TWineRegistry::Key(const std::vector<std::string>& path) {
+  size_t key = 0;
+  for (const std::string& part : path) {
+    auto [it, added] = FKeys[key].Children.try_emplace(AnsiLowerCase(part), FKeys.size());
     if (added) {
-      it->second.Name = path[i];
-      key->Children[AnsiLowerCase(path[i])] = lower;
+      FKeys.emplace_back();  // invalidates references into FKeys, never indices
+      FKeys.back().Name = part;
     }
-    key = &it->second;
+    key = it->second;
   }
-  return *key;
+  return key;
 }
 
 const TWineRegistry::TKey* TWineRegistry::FindKey(const std::string& path) const {
-  std::vector<std::string> parts = SplitKeyPath(path);
-  auto found = FKeys.find(LowerPath(parts, parts.size()));
-  return found == FKeys.end() ? nullptr : &found->second;
+  const TKey* key = &FKeys[0];
+  for (const std::string& part : SplitKeyPath(path)) {
+    auto child = key->Children.find(AnsiLowerCase(part));
+    if (child == key->Children.end()) return nullptr;
+    key = &FKeys[child->second];
+  }
+  return key;
 }
 
 const TWineRegistry::TValue* TWineRegistry::Value(const std::string& key,
@@ -284,17 +281,38 @@ const TWineRegistry::TValue* TWineRegistry::Value(const std::string& key,
   return value == found->Values.end() ? nullptr : &value->second;
 }
 
-std::optional<std::string> TWineRegistry::StringValue(const std::string& key,
-                                                      const std::string& name) const {
-  const TValue* value = Value(key, name);
+namespace {
+
+std::optional<std::string> TextOf(const TWineRegistry::TValue* value) {
   if (!value || (value->Type != rvString && value->Type != rvExpandString)) return std::nullopt;
   return value->Data.substr(0, value->Data.find('\0'));
+}
+
+}  // namespace
+
+std::optional<std::string> TWineRegistry::StringValue(const std::string& key,
+                                                      const std::string& name) const {
+  return TextOf(Value(key, name));
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> TWineRegistry::SubKeyStrings(
+    const std::string& key, const std::string& name) const {
+  std::vector<std::pair<std::string, std::optional<std::string>>> result;
+  const TKey* found = FindKey(key);
+  if (!found) return result;
+  const std::string lower = AnsiLowerCase(name);
+  for (const auto& [childName, index] : found->Children) {
+    const TKey& child = FKeys[index];
+    auto value = child.Values.find(lower);
+    result.emplace_back(child.Name, TextOf(value == child.Values.end() ? nullptr : &value->second));
+  }
+  return result;
 }
 
 std::vector<std::string> TWineRegistry::SubKeys(const std::string& key) const {
   std::vector<std::string> names;
   if (const TKey* found = FindKey(key))
-    for (const auto& [lower, path] : found->Children) names.push_back(FKeys.at(path).Name);
+    for (const auto& [lower, index] : found->Children) names.push_back(FKeys[index].Name);
   return names;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Wine's text registry (system.reg, user.reg). The reader never looks outside the text it is
-// given: a line it cannot read is skipped and counted, and a file without the header is refused.
+// given: a line it cannot read is skipped and counted, a key nested deeper than MaxKeyDepth is
+// skipped with its values, and a file without the header is refused. Memory and time grow
+// linearly with the text, however deep its keys.
 
 #include "targets/RegistryView.h"
 
@@ -30,14 +32,22 @@ class TWineRegistry : public TRegistryView {
     std::string Data;
   };
 
+  // A registry file may hold at most this many bytes; a real one holds a few megabytes.
+  static constexpr size_t MaxFileBytes = size_t{256} << 20;
+  // Keys nested deeper than this are skipped; Windows itself stops at 512 levels.
+  static constexpr size_t MaxKeyDepth = 512;
+
   // Reads TEXT; throws EGrendixError when it does not start with the registry header.
   static TWineRegistry Parse(std::string_view text);
-  // Reads the file PATH; throws EFOpenError when it cannot be read, EGrendixError as Parse.
+  // Reads the regular file PATH of at most MaxFileBytes; throws EGrendixError (EFOpenError,
+  // EInOutError) when it is no regular file, cannot be read or is bigger, and as Parse.
   static TWineRegistry Load(const std::string& path);
 
   std::optional<std::string> StringValue(const std::string& key,
                                          const std::string& name) const override;
   std::vector<std::string> SubKeys(const std::string& key) const override;
+  std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
+      const std::string& key, const std::string& name) const override;
 
   // The value as stored, or nullptr.
   const TValue* Value(const std::string& key, const std::string& name) const;
@@ -45,20 +55,24 @@ class TWineRegistry : public TRegistryView {
   const std::map<std::string, std::string>& Options() const { return FOptions; }
   // Lines that could not be read and were skipped.
   size_t SkippedLines() const { return FSkippedLines; }
+  // Keys nested deeper than MaxKeyDepth, skipped with their values.
+  size_t SkippedDeepKeys() const { return FSkippedDeepKeys; }
 
  private:
+  // A key knows its children by index, so that a key costs its own name whatever its depth.
   struct TKey {
-    std::string Name;                             // as stored
-    std::map<std::string, std::string> Children;  // lower-case name -> full lower-case path
-    std::map<std::string, TValue> Values;         // by lower-case name
+    std::string Name;                        // as stored
+    std::map<std::string, size_t> Children;  // lower-case name -> index in FKeys
+    std::map<std::string, TValue> Values;    // by lower-case name
   };
 
-  TKey& Key(const std::vector<std::string>& path);
+  size_t Key(const std::vector<std::string>& path);
   const TKey* FindKey(const std::string& path) const;
 
-  std::map<std::string, TKey> FKeys;  // by lower-case path, components joined with '\'
+  std::vector<TKey> FKeys;  // the root first
   std::map<std::string, std::string> FOptions;
   size_t FSkippedLines = 0;
+  size_t FSkippedDeepKeys = 0;
 };
 
 }  // namespace grendix

@@ -39,6 +39,9 @@ class HiveRegistryTest : public ::testing::Test {
                       "ProfileImagePath", "C:\\Users\\Zoë Ångström");
     builder.SetRaw("Microsoft\\Windows\\CurrentVersion", "InstallDate", hive_t_REG_DWORD,
                    std::string("\x01\x00\x00\x00", 4));
+    // A type number libhivex has no name for, on text that would read as a string.
+    builder.SetRaw("Microsoft\\Windows\\CurrentVersion", "OddType",
+                   static_cast<hive_type>(0x01000001), std::string("x\0\0\0", 4));
     builder.Key("Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-18");
     builder.Commit();
   }
@@ -60,6 +63,7 @@ TEST_F(HiveRegistryTest, ReadsTextValuesAsUtf8WithoutRegardToCase) {
       {"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-1",
        "ProfileImagePath", "C:\\Users\\Zo\u00eb \u00c5ngstr\u00f6m"},
       {"Software\\Microsoft\\Windows\\CurrentVersion", "InstallDate", std::nullopt},  // no text
+      {"Software\\Microsoft\\Windows\\CurrentVersion", "OddType", std::nullopt},
       {"Software\\Microsoft\\Windows\\CurrentVersion", "Missing", std::nullopt},
       {"Software\\Microsoft\\Nothing", "ProgramFilesDir", std::nullopt},
       {"Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
@@ -76,6 +80,13 @@ TEST_F(HiveRegistryTest, ListsSubkeysAndNothingForAMissingKey) {
   std::sort(sids.begin(), sids.end());
   EXPECT_EQ(sids, (std::vector<std::string>{"S-1-5-18", "S-1-5-21-1"}));
   EXPECT_TRUE(hive.SubKeys("Software\\Nowhere").empty());
+  std::vector<std::pair<std::string, std::optional<std::string>>> images = hive.SubKeyStrings(
+      "software\\microsoft\\windows nt\\currentversion\\profilelist", "profileimagepath");
+  std::sort(images.begin(), images.end());
+  EXPECT_EQ(images, (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                        {"S-1-5-18", std::nullopt},
+                        {"S-1-5-21-1", "C:\\Users\\Zo\u00eb \u00c5ngstr\u00f6m"}}));
+  EXPECT_TRUE(hive.SubKeyStrings("Software\\Nowhere", "x").empty());
   THiveRegistry unmounted(FPath);
   EXPECT_EQ(unmounted.SubKeys(""), std::vector<std::string>{"Microsoft"});
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -385,6 +387,148 @@ TEST(Target, WinePrefixWithoutRegistryFallsBackToItsUsersFolders) {
   TTargetSearch search(*target);
   ASSERT_EQ(search.Find("%%af%%\\toolbar").size(), 1u);
   EXPECT_EQ(target->Description(), "Wine prefix " + tree.Path());
+}
+
+// A folder the target reaches everything through, made a link out of it, hands a scan and a
+// clean the host: such a target is refused as a whole.
+TEST(Target, RefusesATargetWhoseRootFoldersLeadOutOfIt) {
+  struct TCase {
+    const char* Link;  // made a link to a folder outside the target
+    TMachineKind Kind;
+    const char* Message;
+  } cases[] = {
+      {"drive_c", mkWine, "drive_c of PATH leads outside the prefix"},
+      {"Windows", mkWindows, "Windows of PATH leads outside the installation"},
+      {"Users", mkWindows, "Users of PATH leads outside the installation"},
+      {"Documents and Settings", mkWindows,
+       "Documents and Settings of PATH leads outside the installation"},
+  };
+  for (const TCase& c : cases) {
+    TTargetTree tree;
+    tree.Folders({"outside/Users/ann/AppData/Roaming", "target/Program Files"});
+    tree.Write("target/system.reg", "WINE REGISTRY Version 2\n");
+    fs::create_directory_symlink(tree / "outside", tree / ("target/" + std::string(c.Link)));
+    const std::string path = tree / "target";
+    std::string message = c.Message;
+    message.replace(message.find("PATH"), 4, path);
+    try {
+      c.Kind == mkWine ? TTarget::OpenWine(path) : TTarget::OpenWindows(path);
+      ADD_FAILURE() << c.Link << " accepted";
+    } catch (const EGrendixError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+}
+
+// A registry file that is a link out of the target, or no regular file, is not read: the
+// standard layout stands in, and the warnings say why, once.
+TEST(Target, ReadsNoRegistryFileThatIsALinkOutOfTheTargetOrNoRegularFile) {
+  TTargetTree tree;
+  // What the files outside would make of the target if they were read: a 64-bit prefix whose
+  // profile is /.
+  tree.Write("outside/system.reg",
+             "WINE REGISTRY Version 2\n#arch=win64\n"
+             "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion"
+             "\\\\ProfileList\\\\S-1] 1\n\"ProfileImagePath\"=\"Z:\\\\\"\n");
+  tree.Folders(
+      {"prefix/drive_c/users/wendy/AppData/Roaming/Toolbar", "prefix/drive_c/ProgramData"});
+  fs::create_symlink(tree / "outside/system.reg", tree / "prefix/system.reg");
+  ASSERT_EQ(::mkfifo((tree / "prefix/user.reg").c_str(), 0600), 0);
+  std::unique_ptr<TTarget> wine = TTarget::OpenWine(tree / "prefix");
+  EXPECT_FALSE(wine->Is64Bit());
+  ASSERT_EQ(wine->Profiles().size(), 1u);
+  EXPECT_EQ(wine->Profiles()[0].Name, "wendy");
+  EXPECT_EQ(
+      wine->Warnings(),
+      (std::vector<std::string>{
+          "The registry file " + tree / "prefix/system.reg" + " is a link out of " +
+              tree / "prefix" + ", not read: its folders are taken from the standard Users layout",
+          "The registry file " + tree / "prefix/user.reg" +
+              " is not a regular file, not read: its folders are taken from the standard "
+              "Users layout"}));
+
+  // The same for hives: SOFTWARE a link out, NTUSER.DAT a link to /proc/self/pagemap.
+  TTargetTree win;
+  win.Software(true, {{"S-1-5-21-1-1001", "C:\\Users\\ann"}});
+  fs::rename(win / "Windows/System32/config/SOFTWARE", tree / "outside/SOFTWARE");
+  fs::create_symlink(tree / "outside/SOFTWARE", win / "Windows/System32/config/SOFTWARE");
+  win.Folders({"Users/ann/AppData/Roaming/Toolbar"});
+  fs::create_symlink("/proc/self/pagemap", win / "Users/ann/NTUSER.DAT");
+  std::unique_ptr<TTarget> windows = TTarget::OpenWindows(win.Path());
+  ASSERT_EQ(windows->Profiles().size(), 1u);
+  EXPECT_EQ(windows->Profiles()[0].Sid, "");  // found by its folder: SOFTWARE was not read
+  EXPECT_EQ(windows->Warnings(),
+            (std::vector<std::string>{
+                "The SOFTWARE registry hive of " + win.Path() + " is a link out of " + win.Path() +
+                    ", not read: its folders are taken from the standard Users layout",
+                "The NTUSER.DAT registry hive of ann is a link out of " + win.Path() +
+                    ", not read: the profile's folders are taken from the standard Users layout"}));
+  EXPECT_EQ(TTargetSearch(*windows).Find("%%appdatafolder%%\\toolbar").size(), 1u);
+}
+
+// Without a profile that can be used the machine's own folders are still scanned, and a target
+// with none of those either says that nothing of it can be scanned.
+TEST(Target, ScansTheMachinesOwnFoldersWhenNoProfileCanBeUsed) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const TTargetTree&)> Build;
+    TMachineKind Kind;
+    bool NothingScannable;
+    std::vector<std::string> Found;  // of the templates below, relative to the tree
+  } cases[] = {
+      {"profiles only on D:",
+       [](const TTargetTree& tree) {
+         tree.Software(true, {{"S-1-5-21-1-1001", "D:\\Users\\ann"}});
+         tree.Folders({"Program Files (x86)/Conduit", "ProgramData/AskPartnerNetwork",
+                       "Users/ann/AppData/Roaming/BabylonToolbar"});
+       },
+       mkWindows,
+       false,
+       {"Program Files (x86)/Conduit", "ProgramData/AskPartnerNetwork"}},
+      {"the only profile folder missing",
+       [](const TTargetTree& tree) {
+         tree.Folders({"drive_c/Program Files/Conduit", "drive_c/ProgramData/AskPartnerNetwork"});
+         tree.Write("system.reg",
+                    "WINE REGISTRY Version 2\n[Software\\\\Microsoft\\\\Windows NT\\\\"
+                    "CurrentVersion\\\\ProfileList\\\\S-1-5-21-1] 1\n"
+                    "\"ProfileImagePath\"=\"C:\\\\users\\\\gone\"\n");
+       },
+       mkWine,
+       false,
+       {"drive_c/Program Files/Conduit", "drive_c/ProgramData/AskPartnerNetwork"}},
+      {"nothing at all",
+       [](const TTargetTree& tree) { tree.Folders({"Empty"}); },
+       mkWindows,
+       true,
+       {}},
+  };
+  for (const TCase& c : cases) {
+    TTargetTree tree;
+    c.Build(tree);
+    std::unique_ptr<TTarget> target =
+        c.Kind == mkWine ? TTarget::OpenWine(tree.Path()) : TTarget::OpenWindows(tree.Path());
+    EXPECT_TRUE(target->Profiles().empty()) << c.Name;
+    EXPECT_TRUE(target->MachineOnly()) << c.Name;
+    EXPECT_EQ(target->NothingScannable(), c.NothingScannable) << c.Name;
+    const std::string expected = c.NothingScannable
+                                     ? "Nothing of " + tree.Path() + " can be scanned"
+                                     : "No profile of " + tree.Path();
+    EXPECT_EQ(std::count_if(target->Warnings().begin(), target->Warnings().end(),
+                            [&](const std::string& line) { return line.find(expected) == 0; }),
+              1)
+        << c.Name << ::testing::PrintToString(target->Warnings());
+    TTargetSearch search(*target);
+    std::vector<std::string> found;
+    for (const char* pathTemplate :
+         {"[programfiles32root]\\conduit", "%%commonappdatafolder%%\\askpartnernetwork",
+          "%%appdatafolder%%\\babylontoolbar", "C:\\Users\\ann\\AppData\\Roaming\\nothing",
+          "%%profilefolder%%\\..\\..\\..", "%%wt%%"})
+      for (const TFolderHit& hit : search.Find(pathTemplate)) {
+        found.push_back(hit.Path.substr(tree.Path().size() + 1));
+        EXPECT_TRUE(hit.Profiles.empty()) << c.Name;
+      }
+    EXPECT_EQ(found, c.Found) << c.Name;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "targets/WineRegistry.h"
 
 #include "core/Errors.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace grendix {
@@ -91,6 +95,11 @@ TEST(WineRegistry, BuildsTheTreeFromKeyPathsWithoutRegardToCase) {
             "C:\\users\\bob");
   EXPECT_EQ(registry.StringValue("Software\\A]B", "X"), "y");
   EXPECT_TRUE(registry.SubKeys("Software\\Nothing").empty());
+  EXPECT_EQ(registry.SubKeyStrings("SOFTWARE\\microsoft\\Windows NT\\CurrentVersion\\ProfileList",
+                                   "PROFILEIMAGEPATH"),
+            (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                {"S-1-5-18", std::nullopt}, {"S-1-5-21-0-0-0-1000", "C:\\users\\bob"}}));
+  EXPECT_TRUE(registry.SubKeyStrings("Software\\Nothing", "X").empty());
   EXPECT_EQ(registry.Options().at("arch"), "win64");
 }
 
@@ -137,6 +146,43 @@ TEST(WineRegistry, TextEndingInsideAValueIsSkippedNotOverread) {
     EXPECT_NO_THROW(TWineRegistry::Parse(std::string_view(cut.get(), length))) << length;
   }
   EXPECT_EQ(TWineRegistry::Parse(text).StringValue("Software\\K", "B"), "\u00e9\\");
+}
+
+// A key path of DEPTH components "k0\\k1\\...", as a registry file writes it.
+std::string DeepKey(size_t depth) {
+  std::string path;
+  for (size_t i = 0; i < depth; ++i) path += (i ? "\\\\k" : "k") + std::to_string(i);
+  return path;
+}
+
+TEST(WineRegistry, SkipsKeysDeeperThanTheBoundWithTheirValuesAndCountsThemApart) {
+  const size_t bound = TWineRegistry::MaxKeyDepth;
+  TWineRegistry registry = TWineRegistry::Parse(
+      Header + "[" + DeepKey(bound) + "] 1\n\"Kept\"=\"yes\"\n" +  //
+      "[" + DeepKey(bound + 1) + "] 1\n#time=1\n\"Lost\"=\"no\"\n\"Lost2\"=dword:1\n" + "[" +
+      DeepKey(40000) + "] 1\n\"Lost\"=\"no\"\n" +  //
+      "[After] 1\n\"Ok\"=\"after\"\n");
+  EXPECT_EQ(registry.SkippedDeepKeys(), 2u);
+  EXPECT_EQ(registry.SkippedLines(), 0u);
+  std::string deepest;
+  for (size_t i = 0; i < bound; ++i) deepest += (i ? "\\k" : "k") + std::to_string(i);
+  EXPECT_EQ(registry.StringValue(deepest, "Kept"), "yes");
+  EXPECT_TRUE(registry.SubKeys(deepest).empty());
+  EXPECT_EQ(registry.StringValue("After", "Ok"), "after");
+  EXPECT_TRUE(registry.Options().count("time") == 0);
+}
+
+TEST(WineRegistry, LoadsOnlyRegularFilesWithinTheBound) {
+  test::TTempFolder folder;
+  folder.Write("system.reg", Header + "[A] 1\n\"B\"=\"c\"\n");
+  EXPECT_EQ(TWineRegistry::Load(folder / "system.reg").StringValue("a", "b"), "c");
+
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder");
+  folder.Write("sparse.reg", Header);
+  std::filesystem::resize_file(folder / "sparse.reg", TWineRegistry::MaxFileBytes + 1);
+  for (const char* name : {"fifo", "folder", "sparse.reg", "missing"})
+    EXPECT_THROW(TWineRegistry::Load(folder / name), EGrendixError) << name;
 }
 
 }  // namespace
