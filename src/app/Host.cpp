@@ -5,6 +5,7 @@
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
 #include "app/WindowsVersionText.h"
+#include "core/Errors.h"
 #include "core/Path.h"
 #include "platform/FixedSystemFolders.h"
 #include "quarantine/QuarantineRemover.h"
@@ -37,8 +38,8 @@ THost::THost(const THostOptions& options)
   // Taken once, here: a clean that ran from another working folder would find nothing of a
   // relative target inside the folders it checked.
   if (FTarget.Kind != stHost && !FTarget.Path.empty())
-    FTarget.Path = WithoutTrailingSlashes(
-        std::filesystem::absolute(FTarget.Path).lexically_normal().string());
+    FTarget.Path =
+        WithoutTrailingSlashes(std::filesystem::absolute(FTarget.Path).lexically_normal().string());
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
@@ -55,9 +56,14 @@ std::string THost::SettingsFolder() {
 }
 
 std::unique_ptr<TMachine> THost::OpenMachine() {
-  if (FOpenedTarget) return std::move(FOpenedTarget);
-  if (std::unique_ptr<TTarget> target = OpenScanTarget(FTarget)) return target;
-  return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());
+  std::unique_ptr<TTarget> target =
+      FOpenedTarget ? std::move(FOpenedTarget) : OpenScanTarget(FTarget);
+  if (!target)
+    return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());
+  // A scan that could look at nothing must not end in "Your system is clean!".
+  if (target->NothingScannable())
+    throw EGrendixError("nothing of " + target->Path() + " could be scanned");
+  return target;
 }
 
 TRemovalPolicy THost::RemovalPolicy(TMachine& machine) {

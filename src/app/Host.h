@@ -46,7 +46,8 @@ class THost {
   std::string SettingsFolder();
 
   // The machine the options chose: the host or the target, read afresh (the first scan takes
-  // the target as the constructor opened it).
+  // the target as the constructor opened it). Throws EGrendixError for a target of which
+  // nothing can be scanned.
   std::unique_ptr<TMachine> OpenMachine();
 
   // The rule removals from MACHINE and restores to it pass: strictly inside its known folders,

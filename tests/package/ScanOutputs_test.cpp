@@ -94,5 +94,16 @@ TEST(ScanOutputs, ARelativeTargetIsCleaned) {
       << test::ReadFile(home / "out.txt");
 }
 
+// A target of which nothing could be looked at is an error, never a clean machine.
+TEST(ScanOutputs, ATargetWithNothingToScanIsAnError) {
+  TTempFolder home;
+  TTargetTree tree;
+  tree.Folders({"Empty"});
+  EXPECT_EQ(Shell(home, Scan() + " --windows '" + tree.Path() + "' > out.txt 2> err.txt"), 2);
+  EXPECT_EQ(test::ReadFile(home / "err.txt"),
+            "grendix-scan: nothing of " + tree.Path() + " could be scanned\n");
+  EXPECT_EQ(test::ReadFile(home / "out.txt").find("Your system is clean!"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace grendix
