@@ -7,9 +7,8 @@
 //   build/dev/bin/scan_bench --benchmark_filter=none   # the ratios only
 
 #include "BenchWindow.h"
-#include "ScanFixture.h"
 #include "HeadlessScan.h"
-#include "window/MainWindow.h"
+#include "ScanFixture.h"
 #include "database/PathTemplate.h"
 #include "database/TemplateExpander.h"
 #include "platform/FolderSnapshot.h"

@@ -10,7 +10,8 @@ namespace grendix {
 // The lists are declared (so created, and freed) in the order DatabaseLines, FoundObjects, ScanLog.
 struct TProcessState {
   TTextList DatabaseLines;
-  TTextList FoundObjects;  // "path;display name;" per found object, row k of the found list = record k
+  TTextList
+      FoundObjects;  // "path;display name;" per found object, row k of the found list = record k
   TTextList ScanLog;
   int32_t FoundCount = 0;
   bool ScanRunning = false;

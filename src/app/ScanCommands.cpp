@@ -203,7 +203,8 @@ void TScanCommands::RemoveTickedObjects() {
   std::vector<TFoundObject>& objects = FSession->Objects();
   const int rows = FView.FoundListCount();
   std::vector<bool> ticked(static_cast<size_t>(rows));
-  for (int row = 0; row < rows; ++row) ticked[static_cast<size_t>(row)] = FView.FoundListChecked(row);
+  for (int row = 0; row < rows; ++row)
+    ticked[static_cast<size_t>(row)] = FView.FoundListChecked(row);
   std::unique_ptr<TObjectRemover> remover = FServices.RemoverFor(*FMachine);
   // A long copy moves the bar within its object's step: for its time the bar counts hundredths
   // of objects.

@@ -18,8 +18,15 @@ void TFolderSignatures::Examine(int step, TFoundSink& sink) {
     // The host lists what every line expands to, as it always has; a target lists each folder
     // once however many lines and profiles lead to it.
     if (FListOnce && !FListed.insert(hit.Path).second) continue;
-    sink.Found({"folder", name, pathTemplate, std::move(hit.Expanded), std::move(hit.Location),
-                std::move(hit.Path), std::move(hit.Profiles), {}, std::nullopt});
+    sink.Found({"folder",
+                name,
+                pathTemplate,
+                std::move(hit.Expanded),
+                std::move(hit.Location),
+                std::move(hit.Path),
+                std::move(hit.Profiles),
+                {},
+                std::nullopt});
   }
 }
 

@@ -11,12 +11,12 @@
 namespace grendix {
 
 struct TFoundObject {
-  std::string Kind;       // which kind of object found it ("folder")
-  std::string Name;       // the display name
-  std::string Signature;  // what matched: the path template, an ID, ...
-  std::string Expanded;   // the signature as the machine expanded it
-  std::string Location;   // as the list and the log show it
-  std::string Path;       // on this machine, in the case it has on disk
+  std::string Kind;                   // which kind of object found it ("folder")
+  std::string Name;                   // the display name
+  std::string Signature;              // what matched: the path template, an ID, ...
+  std::string Expanded;               // the signature as the machine expanded it
+  std::string Location;               // as the list and the log show it
+  std::string Path;                   // on this machine, in the case it has on disk
   std::vector<std::string> Profiles;  // the profiles that lead to it (none on the host)
   std::vector<std::string> Details;
   std::optional<TRemoveResult> Outcome;  // what a clean did with it; unset until one took it up

@@ -66,7 +66,8 @@ bool TScanSession::Run(const std::function<bool()>& cancelled) {
 void TScanSession::EndLog(bool aborted) {
   const size_t found = FObjects.size();
   if (!aborted || found > 0)
-    AddLog(FTexts.TimeText() + ": " + std::to_string(found) + "  object(s) found on your computer!");
+    AddLog(FTexts.TimeText() + ": " + std::to_string(found) +
+           "  object(s) found on your computer!");
   if (aborted) AddLog(FTexts.TimeText() + ": Scan Process Aborted!");
   if (found == 0) AddLog(FTexts.TimeText() + ": Your system is clean!");
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -96,13 +97,16 @@ int main(int argc, char** argv) {
     std::cerr << "grendix: " << error << "\n" << Help;
     return 2;
   }
-  // A folder that is no such target is refused before any window opens.
+  // A folder that is no such target is refused before any window opens; the target opened to
+  // check it serves the first scan.
+  std::unique_ptr<THost> hostHolder;
   try {
-    OpenScanTarget(hostOptions.Target);
+    hostHolder = std::make_unique<THost>(hostOptions);
   } catch (const std::exception& error) {
     std::cerr << "grendix: " << error.what() << "\n";
     return 2;
   }
+  THost& host = *hostHolder;
   // Made first, so the lists outlive every window that works on them.
   TProcessState state;
 
@@ -112,7 +116,6 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("grendix");
   RegisterFontSubstitutes();
 
-  THost host(hostOptions);
   TQtMessageBoxes boxes;
   TScanServices scanServices = host.ScanServices(boxes);
   TMainWindowServices services;

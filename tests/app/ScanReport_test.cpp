@@ -1,8 +1,8 @@
 #include "app/ScanReport.h"
 
 #include "ScanFakes.h"
-#include "scan/ScanSession.h"
 #include "core/Errors.h"
+#include "scan/ScanSession.h"
 #include "support/TempFolder.h"
 #include "targets/Target.h"
 #include "targets/TargetTree.h"

@@ -13,14 +13,14 @@
 #include "app/ScanLogFile.h"
 #include "app/ScanReport.h"
 #include "app/TargetListing.h"
-#include "scan/FolderSignatures.h"
-#include "scan/ScanSession.h"
 #include "core/AtomicFile.h"
 #include "core/Branding.h"
 #include "core/TextList.h"
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"
 #include "quarantine/Quarantine.h"
+#include "scan/FolderSignatures.h"
+#include "scan/ScanSession.h"
 #include "targets/TargetDiscovery.h"
 
 #include <algorithm>
