@@ -293,13 +293,15 @@ TEST(ScanTargetRuns, FindsWhatIsPlantedInAPrefixMadeByWineboot) {
 TEST(ScanTargetRuns, RefusesWhatIsNoTarget) {
   TTempFolder empty;
   TScanTool tool;
+  TTargetTree windows;
+  windows.Folders({"Windows"});
   struct TCase {
     std::vector<std::string> Args;
     std::string Message;
   } cases[] = {
       {{"--windows", empty / "absent"}, "Not a folder: " + empty / "absent"},
       {{"--wine", empty.Path()}, "Not a Wine prefix (no drive_c folder): " + empty.Path()},
-      {{"--windows", empty.Path(), "--json", empty / "absent/run.json"}, "Cannot create file"},
+      {{"--windows", windows.Path(), "--json", empty / "absent/run.json"}, "Cannot create file"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
