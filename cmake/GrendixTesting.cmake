@@ -23,6 +23,9 @@ function(grendix_add_test_suite)
   else()
     list(APPEND labels qtfree)
   endif()
+  if(GRENDIX_SANITIZE)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+  endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
