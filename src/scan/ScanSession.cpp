@@ -14,6 +14,7 @@ class TScanSession::TSink : public TFoundSink {
     FSession.AddLog(FSession.TimeText() + ": Object found -> " + found.Location);
     FSession.FObserver.ObjectFound(found);
   }
+  void Warning(const std::string& line) override { FSession.AddLog(line); }
 
  private:
   TScanSession& FSession;
@@ -66,14 +67,20 @@ bool TScanSession::Run(const std::function<bool()>& cancelled) {
 void TScanSession::EndLog(bool aborted) {
   const size_t found = FObjects.size();
   if (!aborted || found > 0)
-    AddLog(FTexts.TimeText() + ": " + std::to_string(found) + "  object(s) found on your computer!");
+    AddLog(FTexts.TimeText() + ": " + std::to_string(found) +
+           "  object(s) found on your computer!");
   if (aborted) AddLog(FTexts.TimeText() + ": Scan Process Aborted!");
   if (found == 0) AddLog(FTexts.TimeText() + ": Your system is clean!");
 }
 
 const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
                                  TScanSession& session) {
-  object.Outcome = remover.Remove(object.Path, object.Name);
+  // A browser keeps an extension in its profile's settings and its policies as well: taking the
+  // folder alone would leave the browser to fetch it again.
+  if (object.Kind == "folder")
+    object.Outcome = remover.Remove(object.Path, object.Name);
+  else
+    object.Outcome = TRemoveResult{false, "cleaning browser extensions is not supported yet"};
   if (object.Outcome->Removed)
     session.AddLog("Object removed -> " + object.Location);
   else

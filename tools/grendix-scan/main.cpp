@@ -8,11 +8,13 @@
 #include "QuarantineListing.h"
 #include "ScanArguments.h"
 
+#include "app/ExtensionListFile.h"
 #include "app/Host.h"
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "app/ScanReport.h"
 #include "app/TargetListing.h"
+#include "scan/BrowserExtensions.h"
 #include "scan/FolderSignatures.h"
 #include "scan/ScanSession.h"
 #include "core/AtomicFile.h"
@@ -100,6 +102,12 @@ int Scan(THost& host, const TScanArguments& args) {
     throw EFOpenError(database);
   }
 
+  // The same for the list of unwanted browser extensions: without it they are not looked for.
+  const std::string extensionFile =
+      args.Extensions.empty() ? ExecutableFolder() + ExtensionListFileName : args.Extensions;
+  std::shared_ptr<const TExtensionList> extensions = LoadExtensionListFile(extensionFile);
+  if (!extensions && !args.Extensions.empty()) throw EFOpenError(extensionFile);
+
   // With the report on standard output the log goes to standard error, so each stays whole.
   TConsoleProgress progress = TConsoleProgress::OnStandardError(args.Quiet);
   TConsoleObserver observer(args.JsonFile == "-" ? stderr : stdout, &progress);
@@ -108,6 +116,12 @@ int Scan(THost& host, const TScanArguments& args) {
   TTextList log;
   TScanSession session(*machine, texts, log, observer);
   session.AddKind(std::make_unique<TFolderSignatures>(databaseLines, *machine));
+  TBrowserExtensions* browserKind = nullptr;
+  if (extensions) {
+    auto kind = std::make_unique<TBrowserExtensions>(*extensions, *machine);
+    browserKind = kind.get();
+    session.AddKind(std::move(kind));
+  }
 
   WriteScanDate(host.Registry, texts.DateText() + " " + texts.TimeText());
   session.BeginLog();
@@ -125,6 +139,7 @@ int Scan(THost& host, const TScanArguments& args) {
     report.SetDatabase(BuildDate, loaded, databaseLines.Count());
     report.SetMachine(*machine);
     report.SetObjects(session.Objects());
+    if (browserKind) report.SetExtensions(browserKind->Installed());
     report.Write(args.JsonFile, stdout);
   }
   const std::vector<TFoundObject>& objects = session.Objects();
