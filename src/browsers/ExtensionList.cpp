@@ -91,7 +91,7 @@ std::vector<TCheckFinding> CheckExtensionLines(const TTextList& lines) {
       else
         findings.push_back({number, "unknown browser \"" + browser + "\" (chrome, edge, firefox)"});
     }
-    if (!chromium && !firefox) findings.push_back({number, "no browser named"});
+    if (fields[0].empty()) findings.push_back({number, "no browser named"});
     if (chromium && !IsChromiumExtensionId(id))
       findings.push_back({number, "\"" + id + "\" is no Chrome or Edge ID (32 letters a to p)"});
     if (firefox && (id.find_first_of(" \t") != std::string::npos))
