@@ -2,18 +2,20 @@
 
 #include "database/Database.h"
 
-#include <sstream>
-
 namespace grendix {
 namespace {
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+// The parts of TEXT between SEPARATORs; none for empty text.
+std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) parts.push_back(part);
-  if (!text.empty() && text.back() == separator) parts.emplace_back();
-  return parts;
+  if (text.empty()) return parts;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(separator, start);
+    parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
 }
 
 bool IsRemark(const std::string& line) {
@@ -36,10 +38,12 @@ bool IsChromiumExtensionId(std::string_view id) {
 }
 
 TExtensionList::TExtensionList(const TTextList& lines) {
+  FEntries.reserve(static_cast<size_t>(lines.Count()));
+  FById.reserve(static_cast<size_t>(lines.Count()));
   for (const std::string& line : lines.Lines()) {
     const size_t equals = line.find('=');
     if (IsRemark(line) || equals == 0 || equals == std::string::npos) continue;
-    std::vector<std::string> fields = Split(line.substr(equals + 1), ';');
+    std::vector<std::string> fields = Split(std::string_view(line).substr(equals + 1), ';');
     fields.resize(4);
     TListedExtension entry{line.substr(0, equals), fields[0], fields[1], fields[2], fields[3]};
     if (entry.Name.empty()) entry.Name = entry.Id;
@@ -55,6 +59,11 @@ const TListedExtension* TExtensionList::Find(std::string_view id, TBrowserFamily
                           ? Names(entry.Browsers, "firefox")
                           : Names(entry.Browsers, "chrome") || Names(entry.Browsers, "edge");
   return listed ? &entry : nullptr;
+}
+
+const TExtensionList& TExtensionList::Empty() {
+  static const TExtensionList empty;
+  return empty;
 }
 
 TExtensionList LoadExtensionList(const std::string& path) {
@@ -76,7 +85,7 @@ std::vector<TCheckFinding> CheckExtensionLines(const TTextList& lines) {
       continue;
     }
     const std::string id = line.substr(0, equals);
-    const std::vector<std::string> fields = Split(line.substr(equals + 1), ';');
+    const std::vector<std::string> fields = Split(std::string_view(line).substr(equals + 1), ';');
     if (fields.size() != 4) {
       findings.push_back({number, "expected browsers;name;threat;origin after the ID, found " +
                                       std::to_string(fields.size()) + " fields"});

@@ -34,6 +34,8 @@ class TExtensionList {
   // of the Chromium family (they install from each other's stores), a Firefox ID for Firefox.
   const TListedExtension* Find(std::string_view id, TBrowserFamily family) const;
   size_t Count() const { return FEntries.size(); }
+  // A list without entries, for as long as the program runs.
+  static const TExtensionList& Empty();
 
  private:
   std::vector<TListedExtension> FEntries;

@@ -129,11 +129,13 @@ std::string ManifestName(const json& manifest, const std::string& extensionFolde
 
 std::vector<TInstalledExtension> ChromiumExtensions(const TBrowserProfile& profile,
                                                     const TPathResolver& resolve,
-                                                    std::vector<std::string>& warnings) {
+                                                    std::vector<std::string>& warnings,
+                                                    const TExtensionFilter& wanted) {
   // Secure Preferences first, so that the plain file's values win where both have one.
   std::map<std::string, json> settings;
   for (const char* file : {"Secure Preferences", "Preferences"}) {
-    const std::optional<json> preferences = ReadJsonFile(profile.Path + "/" + file, warnings);
+    const std::optional<json> preferences =
+        ReadJsonMember(profile.Path + "/" + file, {"extensions", "settings"}, warnings, wanted);
     if (!preferences) continue;
     const json* extensions = Member(*preferences, "extensions");
     const json* entries = extensions ? Member(*extensions, "settings") : nullptr;
@@ -152,6 +154,7 @@ std::vector<TInstalledExtension> ChromiumExtensions(const TBrowserProfile& profi
     const int where = location && location->is_number() ? location->get<int>() : 1;
     if (IsComponent(where)) continue;
     if (id.empty() || id.find('/') != std::string::npos || id == "..") continue;
+    if (wanted && !wanted(id)) continue;
 
     TInstalledExtension extension;
     extension.Browser = profile.Browser;
@@ -195,7 +198,8 @@ std::vector<TInstalledExtension> ChromiumExtensions(const TBrowserProfile& profi
 
 std::vector<TInstalledExtension> FirefoxExtensions(const TBrowserProfile& profile,
                                                    const TPathResolver& resolve,
-                                                   std::vector<std::string>& warnings) {
+                                                   std::vector<std::string>& warnings,
+                                                   const TExtensionFilter& wanted) {
   std::vector<TInstalledExtension> extensions;
   const std::optional<json> file = ReadJsonFile(profile.Path + "/extensions.json", warnings);
   if (!file) return extensions;
@@ -206,6 +210,7 @@ std::vector<TInstalledExtension> FirefoxExtensions(const TBrowserProfile& profil
     const std::string type = StringMember(addon, "type");
     const std::string location = StringMember(addon, "location");
     if (id.empty() || (!type.empty() && type != "extension")) continue;
+    if (wanted && !wanted(id)) continue;
     if (location == "app-builtin" || location == "app-system-defaults" ||
         location == "app-system-addons")
       continue;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,23 @@ struct TInstalledExtension {
   std::vector<std::string> Overrides;
 };
 
+// Which IDs a caller wants in full; the others are left out without their folders or manifests
+// being read. Unset: every one.
+using TExtensionFilter = std::function<bool(const std::string& id)>;
+
 // The extensions of the Chromium profile PROFILE, in ID order, without the browser's own
 // (component) ones. RESOLVE finds an absolute path the profile names (an unpacked extension).
 std::vector<TInstalledExtension> ChromiumExtensions(const TBrowserProfile& profile,
                                                     const TPathResolver& resolve,
-                                                    std::vector<std::string>& warnings);
+                                                    std::vector<std::string>& warnings,
+                                                    const TExtensionFilter& wanted = {});
 
 // The extensions of the Firefox profile PROFILE, in the file's order, without the browser's own
 // (built-in and system) add-ons, themes, dictionaries and language packs.
 std::vector<TInstalledExtension> FirefoxExtensions(const TBrowserProfile& profile,
                                                    const TPathResolver& resolve,
-                                                   std::vector<std::string>& warnings);
+                                                   std::vector<std::string>& warnings,
+                                                   const TExtensionFilter& wanted = {});
 
 // The name a manifest gives, a "__MSG_key__" name taken from _locales/<default_locale> of
 // EXTENSIONFOLDER (the key ignores case), and empty when neither gives one.

@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace grendix {
@@ -19,5 +22,26 @@ inline constexpr size_t MaxBrowserFileBytes = size_t{16} << 20;
 std::optional<nlohmann::json> ReadJsonFile(const std::string& path,
                                            std::vector<std::string>& warnings,
                                            size_t maxBytes = MaxBrowserFileBytes);
+
+// The same, keeping of the top-level object only the member KEEP names, of that only the member
+// the next name names, and so on: a Preferences file is mostly settings of no interest here, and
+// parsing them is most of its reading time, so the other top-level members are only stepped
+// over. A file that is no JSON gives a warning as ReadJsonFile's does.
+// ENTRY, when set, says which members of the last named object are wanted at all; the others
+// are not parsed.
+std::optional<nlohmann::json> ReadJsonMember(
+    const std::string& path, const std::vector<std::string>& keep,
+    std::vector<std::string>& warnings, const std::function<bool(const std::string&)>& entry = {});
+
+// The members of the JSON object TEXT in their order, names as written (escapes not undone) and
+// values as text; nullopt when TEXT is no object or ends early. Values are stepped over by their
+// brackets and strings, not parsed.
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>> ObjectMembers(
+    std::string_view text);
+
+// The text of the value of the top-level member KEY of the JSON object TEXT (a key written with
+// escapes does not match); nullopt when TEXT is no object, has no such member or ends early.
+// Other members are stepped over by their brackets and strings, not parsed.
+std::optional<std::string_view> TopLevelMemberText(std::string_view text, std::string_view key);
 
 }  // namespace grendix

@@ -17,7 +17,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 TBrowserExtensions::TBrowserExtensions(const TExtensionList& list, TMachine& machine,
                                        TBrowserScanPlaces places)
-    : FList(list), FMachine(machine), FPlaces(std::move(places)) {
+    : FList(&list), FMachine(machine), FPlaces(std::move(places)) {
   if (machine.Kind() == mkHost)
     FResolve = [](const std::string& path) -> std::optional<std::string> {
       std::error_code ignored;
@@ -32,6 +32,23 @@ TBrowserExtensions::TBrowserExtensions(const TExtensionList& list, TMachine& mac
                                                 : ChromiumProfiles(folder, FWarnings);
     for (TBrowserProfile& profile : profiles) FProfiles.push_back(std::move(profile));
   }
+}
+
+TBrowserExtensions::TBrowserExtensions(
+    std::shared_future<std::shared_ptr<const TExtensionList>> list, TMachine& machine,
+    TBrowserScanPlaces places)
+    : TBrowserExtensions(TExtensionList::Empty(), machine, std::move(places)) {
+  FPending = std::move(list);
+  FList = nullptr;
+}
+
+const TExtensionList& TBrowserExtensions::List() {
+  if (!FList) {
+    // Kept alive by the future, which this kind holds.
+    const std::shared_ptr<const TExtensionList>& loaded = FPending.get();
+    FList = loaded ? loaded.get() : &TExtensionList::Empty();
+  }
+  return *FList;
 }
 
 void TBrowserExtensions::PassWarnings(TFoundSink& sink) {
@@ -52,7 +69,7 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
   // A target's policies live in its registry, which is not read for them yet.
   if (FMachine.Kind() != mkHost) return;
   for (const TPolicyInstall& install : LinuxPolicyInstalls(FPlaces.PolicyRoot, FWarnings)) {
-    const TListedExtension* listed = FList.Find(install.Id, install.Family);
+    const TListedExtension* listed = List().Find(install.Id, install.Family);
     if (!listed) continue;
     std::vector<std::string> details = {"Browser: " + install.Browser,
                                         "Setting: " + install.Setting};
@@ -72,11 +89,16 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
 
 void TBrowserExtensions::ExamineProfile(const TBrowserProfile& profile, TFoundSink& sink) {
   sink.Examining(profile.Browser + ", " + profile.Folder);
+  TExtensionFilter wanted;
+  if (!FPlaces.EveryExtension)
+    wanted = [this, &profile](const std::string& id) {
+      return List().Find(id, profile.Family) != nullptr;
+    };
   std::vector<TInstalledExtension> extensions =
-      profile.Family == bfFirefox ? FirefoxExtensions(profile, FResolve, FWarnings)
-                                  : ChromiumExtensions(profile, FResolve, FWarnings);
+      profile.Family == bfFirefox ? FirefoxExtensions(profile, FResolve, FWarnings, wanted)
+                                  : ChromiumExtensions(profile, FResolve, FWarnings, wanted);
   for (TInstalledExtension& extension : extensions) {
-    if (const TListedExtension* listed = FList.Find(extension.Id, profile.Family)) {
+    if (const TListedExtension* listed = List().Find(extension.Id, profile.Family)) {
       std::vector<std::string> details = {"Browser: " + profile.Browser,
                                           "Profile: " + profile.Folder + " (" + profile.Name + ")",
                                           "Threat: " + listed->Threat};

@@ -10,6 +10,8 @@
 #include "scan/ObjectKind.h"
 #include "targets/Machine.h"
 
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ namespace grendix {
 struct TBrowserScanPlaces {
   THomeChoice Homes = HomeChoiceForThisProcess();
   std::string PolicyRoot = "/";  // the host's policy and external-install files lie below it
+  // Every extension kept for the report, not only the listed ones, whose manifests are read too.
+  bool EveryExtension = false;
 };
 
 class TBrowserExtensions : public TObjectKind {
@@ -26,11 +30,16 @@ class TBrowserExtensions : public TObjectKind {
   // LIST and MACHINE must outlive the kind. The browsers and their profiles are found here: one
   // step for the policies, then one per profile.
   TBrowserExtensions(const TExtensionList& list, TMachine& machine, TBrowserScanPlaces places = {});
+  // The same with a list still being loaded (a null list: none): the first step waits for it, so
+  // that its loading runs beside the browsers' discovery and the steps of the kinds before this.
+  TBrowserExtensions(std::shared_future<std::shared_ptr<const TExtensionList>> list,
+                     TMachine& machine, TBrowserScanPlaces places = {});
 
   int StepCount() const override { return static_cast<int>(FProfiles.size()) + 1; }
   void Examine(int step, TFoundSink& sink) override;
 
-  // Every extension of the profiles examined so far.
+  // The extensions of the profiles examined so far: with EveryExtension every one, else the
+  // listed ones.
   const std::vector<TInstalledExtension>& Installed() const { return FInstalled; }
 
  private:
@@ -38,7 +47,10 @@ class TBrowserExtensions : public TObjectKind {
   void ExamineProfile(const TBrowserProfile& profile, TFoundSink& sink);
   void PassWarnings(TFoundSink& sink);
 
-  const TExtensionList& FList;
+  const TExtensionList& List();
+
+  std::shared_future<std::shared_ptr<const TExtensionList>> FPending;
+  const TExtensionList* FList = nullptr;
   TMachine& FMachine;
   TBrowserScanPlaces FPlaces;
   TPathResolver FResolve;

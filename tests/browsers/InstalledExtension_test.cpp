@@ -92,6 +92,50 @@ TEST(ReadJsonFile, AFileOverTheBoundIsSkippedWithOneWarning) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
+TEST(TopLevelMemberText, StepsOverTheOtherMembersAndChecksTheObjectEnds) {
+  struct TCase {
+    const char* Text;
+    const char* Expected;  // nullptr: nullopt
+  } cases[] = {
+      {R"( {"a":[1,{"extensions":2}],"b":"x\"}{","extensions":{"k":"}"} , "c":null} )",
+       R"({"k":"}"})"},
+      {R"({"extensions":7})", "7"},
+      {R"({"a":1})", nullptr},
+      {R"({})", nullptr},
+      {R"([{"extensions":1}])", nullptr},
+      {R"({"extensions":{"k":1}, "b":[1,2)", nullptr},  // cut after the member
+      {R"({"extensions":{"k":1}} trailing)", nullptr},
+      {R"({"extensions":"unterminated)", nullptr},
+      {R"({"a" 1,"extensions":{}})", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const std::optional<std::string_view> member = TopLevelMemberText(c.Text, "extensions");
+    if (!c.Expected) {
+      EXPECT_FALSE(member) << *member;
+      continue;
+    }
+    ASSERT_TRUE(member);
+    EXPECT_EQ(*member, c.Expected);
+  }
+}
+
+TEST(ReadJsonMember, KeepsOnlyTheNamedMembers) {
+  TTempFolder root;
+  const std::string file = root.Write(
+      "Preferences",
+      R"({"a":{"settings":{"x":1}},"extensions":{"other":[1],"settings":{"id":{"path":"p"}}}})");
+  std::vector<std::string> warnings;
+  const auto kept = ReadJsonMember(file, {"extensions", "settings"}, warnings);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, nlohmann::json::parse(R"({"extensions":{"settings":{"id":{"path":"p"}}}})"));
+  EXPECT_TRUE(warnings.empty());
+  // Cut after the member: the file is damaged, and says so once.
+  root.Write("Preferences", R"({"extensions":{"settings":{}},"profile":{"name":)");
+  EXPECT_FALSE(ReadJsonMember(file, {"extensions", "settings"}, warnings));
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
 TEST(ManifestName, MessagesAreLookedUpWithoutCaseInTheDefaultLocale) {
   TTempFolder root;
   WriteText(root / "_locales/de/messages.json", R"({"app_name":{"message":"Suche"}})");

@@ -84,7 +84,7 @@ TEST(BrowserExtensions, ListedExtensionsOfEveryProfileAndThePoliciesThatInstallT
 
   THomeMachine machine(home.Path());
   const TExtensionList list = TestList();
-  TBrowserExtensions kind(list, machine, {THomeChoice{}, root.Path()});
+  TBrowserExtensions kind(list, machine, {THomeChoice{}, root.Path(), true});
   EXPECT_EQ(kind.StepCount(), 5);  // the policies, then four profiles
   TRecordingSink sink;
   RunAll(kind, sink);
@@ -121,6 +121,17 @@ TEST(BrowserExtensions, ListedExtensionsOfEveryProfileAndThePoliciesThatInstallT
                                                  "Firefox/x.default-release/ok"}));
   EXPECT_TRUE(sink.Warnings.empty());
   EXPECT_EQ(sink.Shown[1], "Chromium, Default");
+
+  // Without the report's inventory the same objects are found from the listed extensions alone.
+  TBrowserExtensions listedOnly(list, machine, {THomeChoice{}, root.Path(), false});
+  TRecordingSink second;
+  RunAll(listedOnly, second);
+  std::vector<std::string> again;
+  for (const TFoundObject& o : second.Objects)
+    again.push_back(o.Kind + " " + o.Name + " " + o.Location);
+  EXPECT_EQ(again, found);
+  EXPECT_EQ(second.Objects[1].Details, coupons.Details);
+  EXPECT_EQ(listedOnly.Installed().size(), 3u);
 }
 
 TEST(BrowserExtensions, ADamagedPreferencesFileIsOneLogLineAndTheRestIsStillFound) {
@@ -169,7 +180,7 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
                                  "location":"app-profile"})"});
   std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
   const TExtensionList list = TestList();
-  TBrowserExtensions kind(list, *target);
+  TBrowserExtensions kind(list, *target, {THomeChoice{}, "/", true});
   TRecordingSink sink;
   RunAll(kind, sink);
   ASSERT_EQ(sink.Objects.size(), 2u);

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <string>
 
@@ -105,8 +106,14 @@ int Scan(THost& host, const TScanArguments& args) {
   // The same for the list of unwanted browser extensions: without it they are not looked for.
   const std::string extensionFile =
       args.Extensions.empty() ? ExecutableFolder() + ExtensionListFileName : args.Extensions;
-  std::shared_ptr<const TExtensionList> extensions = LoadExtensionListFile(extensionFile);
-  if (!extensions && !args.Extensions.empty()) throw EFOpenError(extensionFile);
+  std::error_code noFile;
+  const bool haveExtensions = std::filesystem::is_regular_file(extensionFile, noFile);
+  if (!haveExtensions && !args.Extensions.empty()) throw EFOpenError(extensionFile);
+  // Unpacking it takes longer than the folder scan: it runs beside the scan until the browser
+  // kind's first step needs it.
+  std::shared_future<std::shared_ptr<const TExtensionList>> extensions;
+  if (haveExtensions)
+    extensions = std::async(std::launch::async, LoadExtensionListFile, extensionFile).share();
 
   // With the report on standard output the log goes to standard error, so each stays whole.
   TConsoleProgress progress = TConsoleProgress::OnStandardError(args.Quiet);
@@ -117,8 +124,10 @@ int Scan(THost& host, const TScanArguments& args) {
   TScanSession session(*machine, texts, log, observer);
   session.AddKind(std::make_unique<TFolderSignatures>(databaseLines, *machine));
   TBrowserExtensions* browserKind = nullptr;
-  if (extensions) {
-    auto kind = std::make_unique<TBrowserExtensions>(*extensions, *machine);
+  if (extensions.valid()) {
+    TBrowserScanPlaces places;
+    places.EveryExtension = !args.JsonFile.empty();  // the report lists every extension
+    auto kind = std::make_unique<TBrowserExtensions>(extensions, *machine, places);
     browserKind = kind.get();
     session.AddKind(std::move(kind));
   }
