@@ -14,13 +14,16 @@ namespace grendix {
 std::vector<TBrowserFolder> HomeBrowserFolders(const std::string& home);
 
 // The homes of the accounts in PASSWDFILE (the format of /etc/passwd) that have a login shell
-// (not nologin or false) and a home folder that exists, other than "/"; in file order.
-std::vector<std::string> LoginHomes(const std::string& passwdFile);
+// and a home folder that exists, other than "/"; in file order. A login shell is one SHELLSFILE
+// (the format of /etc/shells) lists; without that file, any shell but nologin and false.
+std::vector<std::string> LoginHomes(const std::string& passwdFile,
+                                    const std::string& shellsFile = "/etc/shells");
 
 // Which homes the host's browsers are looked for in.
 struct THomeChoice {
   bool EveryLogin = false;  // also every login's home (when run as root)
   std::string PasswdFile = "/etc/passwd";
+  std::string ShellsFile = "/etc/shells";
 };
 
 // The choice for this process: every login's home when run as root, else one's own.
