@@ -92,19 +92,37 @@ void TScanReport::SetObjects(const std::vector<TFoundObject>& objects) {
     json outcome = object.Outcome ? json{{"removed", object.Outcome->Removed},
                                          {"reason", object.Outcome->Reason}}
                                   : json(nullptr);
-    FObjects.push_back({{"name", object.Name},
+    FObjects.push_back({{"kind", object.Kind},
+                        {"name", object.Name},
                         {"template", object.Signature},
                         {"expanded", object.Expanded},
                         {"location", object.Location},
                         {"path", object.Path},
                         {"profiles", object.Profiles},
+                        {"details", object.Details},
                         {"outcome", std::move(outcome)}});
   }
 }
 
+void TScanReport::SetExtensions(const std::vector<TInstalledExtension>& extensions) {
+  FExtensions = json::array();
+  for (const TInstalledExtension& extension : extensions) {
+    json entry = {{"browser", extension.Browser}, {"profile", extension.Profile}};
+    if (!extension.MachineProfile.empty()) entry["user"] = extension.MachineProfile;
+    entry.update(json{{"id", extension.Id},
+                      {"name", extension.Name},
+                      {"version", extension.Version},
+                      {"enabled", extension.Enabled},
+                      {"installed_from", extension.InstalledFrom},
+                      {"path", extension.Path.empty() ? json(nullptr) : json(extension.Path)}});
+    FExtensions.push_back(std::move(entry));
+  }
+}
+
 json TScanReport::Json() const {
-  return {{"program", FProgram},   {"database", FDatabase},    {"target", FTarget},
-          {"profiles", FProfiles}, {"found", FObjects.size()}, {"objects", FObjects}};
+  return {{"program", FProgram},      {"database", FDatabase},    {"target", FTarget},
+          {"profiles", FProfiles},    {"found", FObjects.size()}, {"objects", FObjects},
+          {"extensions", FExtensions}};
 }
 
 std::string TScanReport::Text() const {

@@ -3,6 +3,7 @@
 // their tokens stand for, every object listed and, after a clean, what became of it. README
 // describes the fields.
 
+#include "browsers/InstalledExtension.h"
 #include "platform/SystemFolders.h"
 #include "scan/FoundObject.h"
 #include "targets/Machine.h"
@@ -29,6 +30,8 @@ class TScanReport {
   void SetMachine(const TMachine& machine);
   // The objects the scan listed, with what a clean did with each.
   void SetObjects(const std::vector<TFoundObject>& objects);
+  // Every extension of every browser profile, listed or not.
+  void SetExtensions(const std::vector<TInstalledExtension>& extensions);
 
   nlohmann::ordered_json Json() const;
   // The JSON text, indented, with a line end; bytes that are not UTF-8 become U+FFFD.
@@ -42,6 +45,7 @@ class TScanReport {
   nlohmann::ordered_json FTarget = nlohmann::ordered_json::object();
   nlohmann::ordered_json FProfiles = nlohmann::ordered_json::array();
   nlohmann::ordered_json FObjects = nlohmann::ordered_json::array();
+  nlohmann::ordered_json FExtensions = nlohmann::ordered_json::array();
 };
 
 // The folder each path-template token stands for in FOLDERS, by the token's name without its

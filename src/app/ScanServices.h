@@ -2,6 +2,7 @@
 // The services the scan and clean commands call beside the window. Plain functions, so the host,
 // the benchmarks and the tests can each put their own behind them.
 
+#include "browsers/ExtensionList.h"
 #include "core/MessageBoxes.h"
 #include "core/TextList.h"
 #include "quarantine/ObjectRemover.h"
@@ -26,6 +27,8 @@ struct TScanServices {
   std::function<std::unique_ptr<TObjectRemover>(TMachine& machine)> RemoverFor;
   // What the status bar shows when no scan runs; empty: the application title.
   std::string IdleStatusBar;
+  // The unwanted browser extensions looked for besides the folders; null: none.
+  std::shared_ptr<const TExtensionList> Extensions;
 };
 
 }  // namespace grendix

@@ -14,6 +14,8 @@ class TFoundSink {
   // What the status bar shows while the step is examined.
   virtual void Examining(const std::string& shown) = 0;
   virtual void Found(TFoundObject object) = 0;
+  // A line for the log: a file the kind could not read, and why.
+  virtual void Warning(const std::string& /*line*/) {}
 };
 
 class TObjectKind {

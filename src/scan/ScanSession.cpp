@@ -14,6 +14,7 @@ class TScanSession::TSink : public TFoundSink {
     FSession.AddLog(FSession.TimeText() + ": Object found -> " + found.Location);
     FSession.FObserver.ObjectFound(found);
   }
+  void Warning(const std::string& line) override { FSession.AddLog(line); }
 
  private:
   TScanSession& FSession;
@@ -74,7 +75,12 @@ void TScanSession::EndLog(bool aborted) {
 
 const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
                                  TScanSession& session) {
-  object.Outcome = remover.Remove(object.Path, object.Name);
+  // A browser keeps an extension in its profile's settings and its policies as well: taking the
+  // folder alone would leave the browser to fetch it again.
+  if (object.Kind == "folder")
+    object.Outcome = remover.Remove(object.Path, object.Name);
+  else
+    object.Outcome = TRemoveResult{false, "cleaning browser extensions is not supported yet"};
   if (object.Outcome->Removed)
     session.AddLog("Object removed -> " + object.Location);
   else

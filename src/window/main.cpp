@@ -1,10 +1,12 @@
 // Kestrune Grendix: start-up and end.
 
+#include "app/ExtensionListFile.h"
 #include "app/Host.h"
 #include "app/ProcessState.h"
 #include "app/ScanDate.h"
 #include "app/ScanTarget.h"
 #include "core/Branding.h"
+#include "core/Errors.h"
 #include "database/Database.h"
 #include "options/ScanFoldersWindow.h"
 #include "platform/ExecutableFolder.h"
@@ -118,6 +120,12 @@ int main(int argc, char** argv) {
 
   TQtMessageBoxes boxes;
   TScanServices scanServices = host.ScanServices(boxes);
+  // Without its list the scan looks for folders only, as before the list was shipped.
+  try {
+    scanServices.Extensions = LoadExtensionListFile(ExecutableFolder() + ExtensionListFileName);
+  } catch (const std::exception& error) {
+    std::cerr << "grendix: " << ErrorMessage(error) << "\n";
+  }
   TMainWindowServices services;
   services.Scan = &scanServices;
   services.ReadScanDate = [&host] { return ReadScanDate(host.Registry); };

@@ -73,6 +73,46 @@ TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
   EXPECT_TRUE(doc["objects"][2]["outcome"].is_null());
 }
 
+// An extension is an object like any other, with its kind; the inventory lists every extension,
+// and the clean leaves extensions alone for now, saying why.
+TEST(ScanReport, ExtensionsCarryTheirKindAndEveryExtensionIsListed) {
+  TFoundObject extension{"extension",
+                         "Coupons",
+                         "kkkk",
+                         "kkkk",
+                         "Chromium, Default: /h/ext",
+                         "/h/ext",
+                         {},
+                         {"Browser: Chromium", "Takes over: new-tab page"}};
+  test::TFakeRemover remover;
+  test::TFakeServices fake;
+  std::unique_ptr<TMachine> machine = fake.services.OpenMachine();
+  TTextList log;
+  TScanObserver nobody;
+  TScanSession session(*machine, fake.services.Texts, log, nobody);
+  EXPECT_FALSE(CleanObject(extension, remover, session).Removed);
+  EXPECT_TRUE(remover.removed.empty());
+
+  TScanReport report;
+  report.SetObjects({extension});
+  TInstalledExtension listed{"Chromium", "Default", "",      "kkkk",   "Coupons",
+                             "5.0",      true,      "store", "/h/ext", {}};
+  TInstalledExtension other{"Firefox", "x.default", "ann",      "ok@example", "Fine",
+                            "1",       false,       "external", "",           {}};
+  report.SetExtensions({listed, other});
+  const json doc = json::parse(report.Text());
+  EXPECT_EQ(doc["objects"][0]["kind"], "extension");
+  EXPECT_EQ(doc["objects"][0]["details"], json({"Browser: Chromium", "Takes over: new-tab page"}));
+  EXPECT_EQ(doc["objects"][0]["outcome"]["removed"], false);
+  EXPECT_EQ(doc["extensions"],
+            json::parse(R"([{"browser":"Chromium","profile":"Default","id":"kkkk",
+                             "name":"Coupons","version":"5.0","enabled":true,
+                             "installed_from":"store","path":"/h/ext"},
+                            {"browser":"Firefox","profile":"x.default","user":"ann",
+                             "id":"ok@example","name":"Fine","version":"1","enabled":false,
+                             "installed_from":"external","path":null}])"));
+}
+
 TEST(ScanReport, IsWrittenWholeOrNotAtAll) {
   TScanReport report;
   // A name read from a folder need not be UTF-8; the report stays valid JSON.

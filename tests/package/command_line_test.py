@@ -211,8 +211,12 @@ class CommandLine(unittest.TestCase):
         scan = ["--db", database, "--root", root]
 
         out, err = self.run_on_terminal(scan)
-        self.assertRegex(err, r"\rScanning: \d+ of %d lines, 1 object found" % (LONG_SCAN_LINES + 1),
-                         "no progress on the terminal")
+        # The database's lines, then with extdb.dat beside the program one step for the browser
+        # policies and one per browser profile found.
+        steps = re.search(r"\rScanning: \d+ of (\d+) lines, 1 object found", err)
+        self.assertTrue(steps, "no progress on the terminal")
+        self.assertGreaterEqual(int(steps.group(1)), LONG_SCAN_LINES + 1)
+        self.assertLessEqual(int(steps.group(1)), LONG_SCAN_LINES + 1 + 1 + 50)
         self.assertNotIn("\n", err, "the progress is redrawn in place")
         self.assertEqual(terminal_line(err), "", "the progress is erased at the end")
         self.assertIn("Object found -> \\found", out)

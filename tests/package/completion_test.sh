@@ -48,7 +48,7 @@ check() {
   fi
 }
 
-all='--clean --db --delete --help --json --list-targets --quarantine --quiet --restore --root --values --version --windows --wine'
+all='--clean --db --delete --extensions --help --json --list-targets --quarantine --quiet --restore --root --values --version --windows --wine'
 check "$all" grendix-scan ''
 check "$all" grendix-scan --root /tmp --
 check '--quarantine --quiet' grendix-scan --qu
@@ -73,7 +73,7 @@ check 'data.txt dir one dir2' grendix-scan --json ''
 
 check '--help --version check expand pack unpack' grendix-db ''
 check 'pack' grendix-db pa
-check '--text' grendix-db check -
+check '--extensions --text' grendix-db check -
 check 'data.txt dir one dir2' grendix-db check --text ''
 check 'data.txt' grendix-db unpack da
 check 'data.txt dir one dir2' grendix-db pack data.txt ''

@@ -1,5 +1,6 @@
 #include "DbTool.h"
 
+#include "browsers/ExtensionList.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
 #include "core/TextList.h"
@@ -22,8 +23,11 @@ constexpr const char* Usage =
     "       grendix-db expand [--values FILE] TEMPLATE...\n"
     "                                         print each template's folder, with this machine's\n"
     "                                         folders or the name=value lines of FILE\n"
-    "       grendix-db check [--text] DB      list what to fix in DB (with --text: in the\n"
-    "                                         readable source); exit 1 when anything is found\n"
+    "       grendix-db check [--text] [--extensions] DB\n"
+    "                                         list what to fix in DB (with --text: in the\n"
+    "                                         readable source; with --extensions: DB is the list\n"
+    "                                         of unwanted browser extensions, extdb.dat); exit 1\n"
+    "                                         when anything is found\n"
     "exit codes: 0 done, 1 check found problems, 2 error\n";
 
 int UsageError(std::ostream& err, const std::string& message) {
@@ -80,15 +84,24 @@ int Expand(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  bool text = args.size() == 3 && args[1] == "--text";
-  if (args.size() != 2 && !text) return UsageError(err, "check takes [--text] DB");
+  bool text = false, extensions = false;
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == "--text" && !text)
+      text = true;
+    else if (args[i] == "--extensions" && !extensions)
+      extensions = true;
+    else
+      return UsageError(err, "check takes [--text] [--extensions] DB");
+  }
+  if (args.size() < 2) return UsageError(err, "check takes [--text] [--extensions] DB");
   const std::string& path = args.back();
   TTextList lines;
   if (text)
     lines.SetText(ReadFile(path, MaxDatabaseTextBytes));
   else
     lines = ReadDatabase(path);
-  std::vector<TCheckFinding> findings = CheckDatabaseLines(lines);
+  std::vector<TCheckFinding> findings =
+      extensions ? CheckExtensionLines(lines) : CheckDatabaseLines(lines);
   for (const TCheckFinding& finding : findings)
     out << path << ":" << finding.Line << ": " << finding.Message << '\n';
   err << path << ": " << lines.Count() << " lines, " << findings.size() << " problem"

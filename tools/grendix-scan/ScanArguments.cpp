@@ -24,6 +24,10 @@ const char* const ScanHelp =
     "3 with --clean: at least one object left in place, 2 error.\n"
     "\n"
     "  --db FILE       the signature database (default: tbdb.dat beside the program)\n"
+    "  --extensions FILE\n"
+    "                  the list of unwanted browser extensions (default: extdb.dat beside the\n"
+    "                  program, with IDs from chrome-mal-ids by Mallory Bowes Brown, CC BY 4.0,\n"
+    "                  and from palant/malicious-extensions-list, CC0)\n"
     "  --values FILE   fixed folder values, lines name=value as grendix-db expand reads them\n"
     "  --root DIR      the folder that drive letters of expanded paths map to (default: /)\n"
     "  --windows DIR   scan the Windows installation whose system drive is DIR: every user\n"
@@ -71,6 +75,8 @@ struct TOption {
 const TOption Options[] = {
     {"--db", true, saScan, [](TScanArguments& a, const std::string& v) { a.Database = v; },
      Runs({saScan})},
+    {"--extensions", true, saScan,
+     [](TScanArguments& a, const std::string& v) { a.Extensions = v; }, Runs({saScan})},
     {"--clean", false, saScan, [](TScanArguments& a, const std::string&) { a.Clean = true; },
      Runs({saScan})},
     {"--values", true, saScan,

@@ -22,9 +22,10 @@ enum TScanAction {
 struct TScanArguments {
   TScanAction Action = saScan;
   THostOptions Host;
-  std::string Database;  // empty: tbdb.dat beside the program
-  bool Clean = false;    // quarantine every found object after the scan
-  std::string EntryId;   // the quarantined object of --restore and --delete
+  std::string Database;    // empty: tbdb.dat beside the program
+  std::string Extensions;  // empty: extdb.dat beside the program
+  bool Clean = false;      // quarantine every found object after the scan
+  std::string EntryId;     // the quarantined object of --restore and --delete
   std::string JsonFile;  // the report or the listing as JSON, "-" for standard output; empty: none
   bool Quiet = false;    // no progress on the terminal
 };

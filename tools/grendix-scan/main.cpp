@@ -8,6 +8,7 @@
 #include "QuarantineListing.h"
 #include "ScanArguments.h"
 
+#include "app/ExtensionListFile.h"
 #include "app/Host.h"
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
@@ -19,6 +20,7 @@
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"
 #include "quarantine/Quarantine.h"
+#include "scan/BrowserExtensions.h"
 #include "scan/FolderSignatures.h"
 #include "scan/ScanSession.h"
 #include "targets/TargetDiscovery.h"
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <string>
 
@@ -100,6 +103,18 @@ int Scan(THost& host, const TScanArguments& args) {
     throw EFOpenError(database);
   }
 
+  // The same for the list of unwanted browser extensions: without it they are not looked for.
+  const std::string extensionFile =
+      args.Extensions.empty() ? ExecutableFolder() + ExtensionListFileName : args.Extensions;
+  std::error_code noFile;
+  const bool haveExtensions = std::filesystem::is_regular_file(extensionFile, noFile);
+  if (!haveExtensions && !args.Extensions.empty()) throw EFOpenError(extensionFile);
+  // Unpacking it takes longer than the folder scan: it runs beside the scan until the browser
+  // kind's first step needs it.
+  std::shared_future<std::shared_ptr<const TExtensionList>> extensions;
+  if (haveExtensions)
+    extensions = std::async(std::launch::async, LoadExtensionListFile, extensionFile).share();
+
   // With the report on standard output the log goes to standard error, so each stays whole.
   TConsoleProgress progress = TConsoleProgress::OnStandardError(args.Quiet);
   TConsoleObserver observer(args.JsonFile == "-" ? stderr : stdout, &progress);
@@ -108,6 +123,14 @@ int Scan(THost& host, const TScanArguments& args) {
   TTextList log;
   TScanSession session(*machine, texts, log, observer);
   session.AddKind(std::make_unique<TFolderSignatures>(databaseLines, *machine));
+  TBrowserExtensions* browserKind = nullptr;
+  if (extensions.valid()) {
+    TBrowserScanPlaces places;
+    places.EveryExtension = !args.JsonFile.empty();  // the report lists every extension
+    auto kind = std::make_unique<TBrowserExtensions>(extensions, *machine, places);
+    browserKind = kind.get();
+    session.AddKind(std::move(kind));
+  }
 
   WriteScanDate(host.Registry, texts.DateText() + " " + texts.TimeText());
   session.BeginLog();
@@ -125,6 +148,7 @@ int Scan(THost& host, const TScanArguments& args) {
     report.SetDatabase(BuildDate, loaded, databaseLines.Count());
     report.SetMachine(*machine);
     report.SetObjects(session.Objects());
+    if (browserKind) report.SetExtensions(browserKind->Installed());
     report.Write(args.JsonFile, stdout);
   }
   const std::vector<TFoundObject>& objects = session.Objects();

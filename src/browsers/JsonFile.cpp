@@ -1,0 +1,201 @@
+#include "browsers/JsonFile.h"
+
+#include "core/Errors.h"
+#include "core/ReadFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace grendix {
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void SkipSpace(std::string_view text, size_t& at) {
+  while (at < text.size() && IsSpace(text[at])) ++at;
+}
+
+// Past the string that starts at AT; false when it does not end. A quote ends it unless an odd
+// number of backslashes stands before it; memchr finds the quotes far faster than a loop.
+bool SkipString(std::string_view text, size_t& at) {
+  size_t from = at + 1;
+  while (from < text.size()) {
+    const void* hit = std::memchr(text.data() + from, '"', text.size() - from);
+    if (!hit) return false;
+    const size_t quote = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    size_t backslashes = 0;
+    while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) {
+      at = quote + 1;
+      return true;
+    }
+    from = quote + 1;
+  }
+  return false;
+}
+
+// Past the value that starts at AT, brackets matched and strings stepped over; not checked
+// further (the member that is kept is parsed for real).
+bool SkipValue(std::string_view text, size_t& at) {
+  if (at >= text.size()) return false;
+  if (text[at] == '"') return SkipString(text, at);
+  if (text[at] != '{' && text[at] != '[') {
+    while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']' &&
+           !IsSpace(text[at]))
+      ++at;
+    return true;
+  }
+  int depth = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      if (!SkipString(text, at)) return false;
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if ((c == '}' || c == ']') && --depth == 0) return ++at, true;
+    ++at;
+  }
+  return false;
+}
+
+std::optional<nlohmann::json> Read(const std::string& path, std::vector<std::string>& warnings,
+                                   size_t maxBytes, const std::vector<std::string>* keep) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    warnings.push_back("Skipped " + path + ": larger than " + std::to_string(maxBytes >> 20) +
+                       " MiB");
+    return std::nullopt;
+  }
+  std::string text;
+  try {
+    text = ReadFile(path, maxBytes);
+  } catch (const std::exception& error) {
+    warnings.push_back("Skipped " + path + ": " + ErrorMessage(error));
+    return std::nullopt;
+  }
+  nlohmann::json::parser_callback_t filter;
+  if (keep)
+    filter = [keep](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+      if (event != nlohmann::json::parse_event_t::key || depth < 1 ||
+          static_cast<size_t>(depth) > keep->size())
+        return true;
+      return parsed.is_string() && parsed.get_ref<const std::string&>() == (*keep)[depth - 1];
+    };
+  nlohmann::json value = nlohmann::json::parse(text, filter, false);
+  if (value.is_discarded()) {
+    warnings.push_back("Skipped " + path + ": not valid JSON");
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> ReadJsonFile(const std::string& path,
+                                           std::vector<std::string>& warnings, size_t maxBytes) {
+  return Read(path, warnings, maxBytes, nullptr);
+}
+
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>> ObjectMembers(
+    std::string_view text) {
+  std::vector<std::pair<std::string_view, std::string_view>> members;
+  size_t at = 0;
+  SkipSpace(text, at);
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  ++at;
+  SkipSpace(text, at);
+  if (at < text.size() && text[at] == '}') {
+    ++at;
+  } else {
+    while (true) {
+      SkipSpace(text, at);
+      if (at >= text.size() || text[at] != '"') return std::nullopt;
+      const size_t keyStart = at + 1;
+      if (!SkipString(text, at)) return std::nullopt;
+      const std::string_view name = text.substr(keyStart, at - 1 - keyStart);
+      SkipSpace(text, at);
+      if (at >= text.size() || text[at] != ':') return std::nullopt;
+      ++at;
+      SkipSpace(text, at);
+      const size_t valueStart = at;
+      if (!SkipValue(text, at)) return std::nullopt;
+      members.emplace_back(name, text.substr(valueStart, at - valueStart));
+      SkipSpace(text, at);
+      if (at < text.size() && text[at] == '}') break;
+      if (at >= text.size() || text[at] != ',') return std::nullopt;
+      ++at;
+    }
+    ++at;  // past the closing brace
+  }
+  SkipSpace(text, at);
+  if (at != text.size()) return std::nullopt;
+  return members;
+}
+
+std::optional<std::string_view> TopLevelMemberText(std::string_view text, std::string_view key) {
+  const auto members = ObjectMembers(text);
+  if (!members) return std::nullopt;
+  for (const auto& [name, value] : *members)
+    if (name == key) return value;
+  return std::nullopt;
+}
+
+std::optional<nlohmann::json> ReadJsonMember(const std::string& path,
+                                             const std::vector<std::string>& keep,
+                                             std::vector<std::string>& warnings,
+                                             const std::function<bool(const std::string&)>& entry) {
+  if (keep.empty()) return ReadJsonFile(path, warnings);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  std::string text;
+  try {
+    text = ReadFile(path, MaxBrowserFileBytes);
+  } catch (const std::exception&) {
+    // The full read says why, in the same words as for any other file.
+    return Read(path, warnings, MaxBrowserFileBytes, &keep);
+  }
+  // Down the named members, each object stepped through whole, so that a file cut or damaged
+  // after a member is noticed as well; then only the wanted entries of the last one are parsed.
+  nlohmann::json result = nlohmann::json::object();
+  nlohmann::json* into = &result;
+  std::string_view current = text;
+  bool intact = true;
+  for (size_t level = 0; intact; ++level) {
+    const auto members = ObjectMembers(current);
+    if (!members) {
+      intact = false;
+      break;
+    }
+    if (level == keep.size()) {
+      for (const auto& [name, value] : *members) {
+        const std::string key(name);
+        if (entry && !entry(key)) continue;
+        nlohmann::json parsed = nlohmann::json::parse(value, nullptr, false);
+        if (parsed.is_discarded()) {
+          intact = false;
+          break;
+        }
+        (*into)[key] = std::move(parsed);
+      }
+      break;
+    }
+    auto member = std::find_if(members->begin(), members->end(),
+                               [&](const auto& m) { return m.first == keep[level]; });
+    if (member == members->end()) break;
+    into = &((*into)[keep[level]] = nlohmann::json::object());
+    current = member->second;
+  }
+  if (intact) return result;
+  // Damage somewhere: the whole file decides, with its warning.
+  return Read(path, warnings, MaxBrowserFileBytes, &keep);
+}
+
+}  // namespace grendix

@@ -1,0 +1,123 @@
+#include "browsers/PolicyInstall.h"
+
+#include "browsers/JsonFile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace grendix {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct TPolicyPlace {
+  const char* Browser;
+  TBrowserFamily Family;
+  const char* Path;  // below the root
+};
+
+constexpr TPolicyPlace ManagedFolders[] = {
+    {"Google Chrome", bfChromium, "etc/opt/chrome/policies/managed"},
+    {"Chromium", bfChromium, "etc/chromium/policies/managed"},
+    {"Chromium", bfChromium, "etc/chromium-browser/policies/managed"},
+    {"Microsoft Edge", bfChromium, "etc/opt/edge/policies/managed"},
+    {"Brave", bfChromium, "etc/brave/policies/managed"},
+};
+
+constexpr TPolicyPlace FirefoxPolicyFiles[] = {
+    {"Firefox", bfFirefox, "etc/firefox/policies/policies.json"},
+    {"Firefox", bfFirefox, "usr/lib/firefox/distribution/policies.json"},
+    {"Firefox", bfFirefox, "usr/lib/firefox-esr/distribution/policies.json"},
+};
+
+constexpr TPolicyPlace ExternalFolders[] = {
+    {"Google Chrome", bfChromium, "usr/share/google-chrome/extensions"},
+    {"Google Chrome", bfChromium, "opt/google/chrome/extensions"},
+    {"Chromium", bfChromium, "usr/share/chromium/extensions"},
+};
+
+// The files of FOLDER whose names end in SUFFIX, sorted.
+std::vector<std::string> FilesEndingIn(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code ignored;
+    if (name.size() > suffix.size() && name.ends_with(suffix) &&
+        fs::is_regular_file(entry.path(), ignored))
+      files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool Installs(const std::string& mode) {
+  return mode == "force_installed" || mode == "normal_installed";
+}
+
+// ExtensionSettings: {"id" or "id1,id2": {"installation_mode": ...}}, "*" being the default.
+void AddExtensionSettings(const json& settings, const TPolicyPlace& place, const std::string& file,
+                          std::vector<TPolicyInstall>& installs) {
+  if (!settings.is_object()) return;
+  for (const auto& [key, entry] : settings.items()) {
+    if (key == "*" || !entry.is_object() || !entry.contains("installation_mode") ||
+        !entry["installation_mode"].is_string())
+      continue;
+    const std::string mode = entry["installation_mode"].get<std::string>();
+    if (!Installs(mode)) continue;
+    size_t start = 0;
+    while (start <= key.size()) {
+      size_t comma = key.find(',', start);
+      if (comma == std::string::npos) comma = key.size();
+      if (comma > start)
+        installs.push_back({place.Browser, place.Family, file, "ExtensionSettings",
+                            key.substr(start, comma - start), mode});
+      start = comma + 1;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
+                                                std::vector<std::string>& warnings) {
+  std::vector<TPolicyInstall> installs;
+  const std::string base = root.ends_with('/') ? root : root + "/";
+  for (const TPolicyPlace& place : ManagedFolders)
+    for (const std::string& file : FilesEndingIn(base + place.Path, ".json")) {
+      const std::optional<json> policy = ReadJsonFile(file, warnings);
+      if (!policy || !policy->is_object()) continue;
+      if (auto list = policy->find("ExtensionInstallForcelist");
+          list != policy->end() && list->is_array())
+        for (const json& item : *list) {
+          if (!item.is_string()) continue;
+          const std::string text = item.get<std::string>();
+          const std::string id = text.substr(0, text.find(';'));
+          if (!id.empty())
+            installs.push_back({place.Browser, place.Family, file, "ExtensionInstallForcelist", id,
+                                "force_installed"});
+        }
+      if (auto settings = policy->find("ExtensionSettings"); settings != policy->end())
+        AddExtensionSettings(*settings, place, file, installs);
+    }
+  for (const TPolicyPlace& place : FirefoxPolicyFiles) {
+    const std::string file = base + place.Path;
+    const std::optional<json> policy = ReadJsonFile(file, warnings);
+    if (!policy || !policy->is_object() || !policy->contains("policies")) continue;
+    const json& policies = (*policy)["policies"];
+    if (policies.is_object() && policies.contains("ExtensionSettings"))
+      AddExtensionSettings(policies["ExtensionSettings"], place, file, installs);
+  }
+  for (const TPolicyPlace& place : ExternalFolders)
+    for (const std::string& file : FilesEndingIn(base + place.Path, ".json"))
+      installs.push_back({place.Browser,
+                          place.Family,
+                          file,
+                          "external install",
+                          fs::path(file).stem().string(),
+                          {}});
+  return installs;
+}
+
+}  // namespace grendix

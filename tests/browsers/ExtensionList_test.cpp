@@ -1,0 +1,105 @@
+// The list of unwanted extensions: which browsers an entry counts for, and what the checker
+// makes a maintainer fix.
+#include "browsers/ExtensionList.h"
+#include "database/Database.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace grendix {
+namespace {
+
+TTextList Lines(const std::string& text) {
+  TTextList lines;
+  lines.SetText(text);
+  return lines;
+}
+
+const std::string IdA(32, 'a'), IdB(32, 'b'), IdC(32, 'c');
+
+TEST(ExtensionList, AStoreIdCountsForTheWholeChromiumFamilyAFirefoxIdForFirefox) {
+  const TExtensionList list(Lines("# remark\n" + IdA + "=chrome;Bad Tab;adware;palant\n" + IdB +
+                                  "=edge;;spyware;x\nhelper@evil.example=firefox;Helper;;own\n" +
+                                  IdA + "=edge;Second;;dup\nno equals sign\n"));
+  EXPECT_EQ(list.Count(), 3u);
+  struct TCase {
+    std::string Id;
+    TBrowserFamily Family;
+    const char* Name;  // nullptr: not listed for that family
+  } cases[] = {
+      {IdA, bfChromium, "Bad Tab"},
+      {IdA, bfFirefox, nullptr},
+      {IdB, bfChromium, IdB.c_str()},  // no name: the ID stands in
+      {"helper@evil.example", bfFirefox, "Helper"},
+      {"helper@evil.example", bfChromium, nullptr},
+      {IdC, bfChromium, nullptr},
+      {"", bfChromium, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Id);
+    const TListedExtension* found = list.Find(c.Id, c.Family);
+    if (!c.Name) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Name, c.Name);
+  }
+}
+
+TEST(ExtensionList, LoadsFromAPackedFile) {
+  test::TTempFolder root;
+  const std::string file =
+      root.Write("extdb.dat", PackDatabase(Lines(IdA + "=chrome;Bad Tab;adware;palant\n")));
+  const TExtensionList list = LoadExtensionList(file);
+  ASSERT_NE(list.Find(IdA, bfChromium), nullptr);
+  EXPECT_EQ(list.Find(IdA, bfChromium)->Origin, "palant");
+}
+
+TEST(CheckExtensionLines, NamesWhatAMaintainerMustFix) {
+  struct TCase {
+    std::string Line;
+    const char* Message;  // part of the one finding; nullptr: none
+  } cases[] = {
+      {IdA + "=chrome,edge;Bad;adware;palant", nullptr},
+      {"# a remark", nullptr},
+      {"helper@evil.example=firefox;Helper;adware;own", nullptr},
+      {"no separator", "no \"ID=\""},
+      {"=chrome;Bad;adware;x", "no \"ID=\""},
+      {IdA.substr(0, 31) + "=chrome;Bad;adware;x", "no Chrome or Edge ID"},
+      {std::string(32, 'q') + "=edge;Bad;adware;x", "no Chrome or Edge ID"},
+      {std::string(32, 'A') + "=chrome;Bad;adware;x", "no Chrome or Edge ID"},
+      {IdA + "=opera;Bad;adware;x", "unknown browser \"opera\""},
+      {IdA + "=;Bad;adware;x", "no browser named"},
+      {IdA + "=chrome;;adware;x", "empty name"},
+      {IdA + "=chrome;Bad;adware", "found 3 fields"},
+      {"bad id@x=firefox;Helper;adware;own", "no Firefox add-on ID"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    const auto findings = CheckExtensionLines(Lines(c.Line + "\n"));
+    if (!c.Message) {
+      EXPECT_TRUE(findings.empty()) << findings[0].Message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].Line, 1);
+    EXPECT_NE(findings[0].Message.find(c.Message), std::string::npos) << findings[0].Message;
+  }
+  const auto duplicates = CheckExtensionLines(
+      Lines(IdA + "=chrome;A;x;y\n" + IdB + "=chrome;B;x;y\n" + IdA + "=edge;A;x;y\n"));
+  ASSERT_EQ(duplicates.size(), 1u);
+  EXPECT_EQ(duplicates[0].Line, 3);
+  EXPECT_NE(duplicates[0].Message.find("line 1"), std::string::npos);
+}
+
+TEST(CheckExtensionLines, TheShippedSourceIsClean) {
+  TTextList lines;
+  lines.SetText(test::ReadFile(GRENDIX_SOURCE_DIR "/resources/extensions.txt"));
+  ASSERT_GT(lines.Count(), 2000);
+  const auto findings = CheckExtensionLines(lines);
+  EXPECT_TRUE(findings.empty()) << findings[0].Line << ": " << findings[0].Message;
+}
+
+}  // namespace
+}  // namespace grendix
