@@ -3,6 +3,7 @@
 #include "browsers/JsonFile.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 namespace grendix {
@@ -78,7 +79,52 @@ void AddExtensionSettings(const json& settings, const TPolicyPlace& place, const
   }
 }
 
+constexpr TPolicyPlace RegistryPolicyKeys[] = {
+    {"Google Chrome", bfChromium, "Google\\Chrome"},
+    {"Microsoft Edge", bfChromium, "Microsoft\\Edge"},
+    {"Brave", bfChromium, "BraveSoftware\\Brave"},
+    {"Chromium", bfChromium, "Chromium"},
+    {"Firefox", bfFirefox, "Mozilla\\Firefox"},
+};
+
+// The most numbered values of a force-install list read; Chromium numbers them from 1 on.
+constexpr int MaxListValues = 1000;
+
 }  // namespace
+
+std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegistryRoot root,
+                                                   std::vector<std::string>& warnings) {
+  std::vector<TPolicyInstall> installs;
+  const std::string rootName = root == rrLocalMachine ? "HKLM\\" : "HKCU\\";
+  for (const TPolicyPlace& place : RegistryPolicyKeys) {
+    const std::string key =
+        std::string(root == rrLocalMachine ? "SOFTWARE" : "Software") + "\\Policies\\" + place.Path;
+    try {
+      if (place.Family == bfChromium) {
+        const std::string listKey = key + "\\ExtensionInstallForcelist";
+        for (int number = 1; number <= MaxListValues; ++number) {
+          const std::string text = values.RegistryString(root, listKey, std::to_string(number));
+          if (text.empty()) break;
+          const std::string id = text.substr(0, text.find(';'));
+          if (!id.empty())
+            installs.push_back({place.Browser, place.Family, rootName + listKey,
+                                "ExtensionInstallForcelist", id, "force_installed"});
+        }
+      }
+      const std::string settings = values.RegistryString(root, key, "ExtensionSettings");
+      if (settings.empty()) continue;
+      const json parsed = json::parse(settings, nullptr, false);
+      if (parsed.is_discarded()) {
+        warnings.push_back("Skipped " + rootName + key + "\\ExtensionSettings: not valid JSON");
+        continue;
+      }
+      AddExtensionSettings(parsed, place, rootName + key, installs);
+    } catch (const std::exception& error) {
+      warnings.push_back("Skipped " + rootName + key + ": " + error.what());
+    }
+  }
+  return installs;
+}
 
 std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
                                                 std::vector<std::string>& warnings) {

@@ -4,6 +4,7 @@
 // external-install files, read from the Linux places of each browser.
 
 #include "browsers/BrowserFolder.h"
+#include "platform/SystemFolders.h"
 
 #include <string>
 #include <vector>
@@ -23,5 +24,12 @@ struct TPolicyInstall {
 // by file in name order.
 std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
                                                 std::vector<std::string>& warnings);
+
+// Every install the registry policies VALUES reads name: ExtensionInstallForcelist (values "1",
+// "2", ... as long as they go on) and ExtensionSettings (a JSON text) below Policies\Google\Chrome,
+// Microsoft\Edge, BraveSoftware\Brave, Chromium and Mozilla\Firefox, of ROOT. File is the key
+// as "HKLM\..." or "HKCU\...".
+std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegistryRoot root,
+                                                   std::vector<std::string>& warnings);
 
 }  // namespace grendix

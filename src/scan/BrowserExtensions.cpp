@@ -66,9 +66,24 @@ void TBrowserExtensions::Examine(int step, TFoundSink& sink) {
 
 void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
   sink.Examining("Browser policies");
-  // A target's policies live in its registry, which is not read for them yet.
-  if (FMachine.Kind() != mkHost) return;
-  for (const TPolicyInstall& install : LinuxPolicyInstalls(FPlaces.PolicyRoot, FWarnings)) {
+  std::vector<TPolicyInstall> installs;
+  if (FMachine.Kind() == mkHost) {
+    installs = LinuxPolicyInstalls(FPlaces.PolicyRoot, FWarnings);
+  } else {
+    // A target's policies live in its registry: the machine's once, each profile's own.
+    const TRegistryBits view = FMachine.Views().back();
+    for (size_t profile = 0; profile < FMachine.Profiles().size(); ++profile) {
+      std::unique_ptr<SystemFolders> values = FMachine.Folders(profile, view);
+      if (profile == 0)
+        for (TPolicyInstall& install : RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings))
+          installs.push_back(std::move(install));
+      for (TPolicyInstall& install : RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings)) {
+        install.File += " (" + FMachine.Profiles()[profile].Name + ")";
+        installs.push_back(std::move(install));
+      }
+    }
+  }
+  for (const TPolicyInstall& install : installs) {
     const TListedExtension* listed = List().Find(install.Id, install.Family);
     if (!listed) continue;
     std::vector<std::string> details = {"Browser: " + install.Browser,
@@ -80,7 +95,8 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
                 install.Id,
                 install.Id,
                 install.Browser + " " + install.Setting + " " + install.Id + ": " + install.File,
-                install.File,
+                // A registry key is no path on this machine.
+                install.File.starts_with("/") ? install.File : std::string(),
                 {},
                 std::move(details),
                 std::nullopt});

@@ -168,8 +168,16 @@ TEST(BrowserExtensions, EveryLoginsHomeOnlyWhenAskedFor) {
 
 TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
   test::TTargetTree tree;
-  tree.Software(true, {{"S-1-5-21-1-1001", "C:\\Users\\ann"}});
-  tree.NtUser("Users/ann");
+  tree.Software(true, {{"S-1-5-21-1-1001", "C:\\Users\\ann"}}, [](test::THiveBuilder& hive) {
+    hive.SetString("Policies\\Google\\Chrome\\ExtensionInstallForcelist", "1",
+                   Listed + ";https://clients2.google.com/service/update2/crx");
+    hive.SetString("Policies\\Google\\Chrome\\ExtensionInstallForcelist", "2", Harmless);
+  });
+  tree.NtUser("Users/ann", [](test::THiveBuilder& hive) {
+    hive.SetString("Software\\Policies\\Microsoft\\Edge", "ExtensionSettings",
+                   "{\"" + ForcedOnly + "\":{\"installation_mode\":\"normal_installed\"}}");
+    hive.SetString("Software\\Policies\\Mozilla\\Firefox", "ExtensionSettings", "{broken");
+  });
   const std::string userData = tree / "Users/ann/AppData/Local/Google/Chrome/User Data";
   test::WriteChromiumProfile(
       userData + "/Default",
@@ -183,11 +191,24 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
   TBrowserExtensions kind(list, *target, {THomeChoice{}, "/", true});
   TRecordingSink sink;
   RunAll(kind, sink);
-  ASSERT_EQ(sink.Objects.size(), 2u);
-  EXPECT_EQ(sink.Objects[0].Location,
-            "Google Chrome, Default: " + userData + "/Default/Extensions/" + Listed);
-  EXPECT_EQ(sink.Objects[0].Profiles, std::vector<std::string>{"ann"});
-  EXPECT_EQ(sink.Objects[1].Signature, "helper@evil.example");
+  std::vector<std::string> found;
+  for (const TFoundObject& o : sink.Objects) found.push_back(o.Kind + " " + o.Location);
+  EXPECT_EQ(found,
+            (std::vector<std::string>{
+                "policy Google Chrome ExtensionInstallForcelist " + Listed +
+                    ": HKLM\\SOFTWARE\\Policies\\Google\\Chrome\\ExtensionInstallForcelist",
+                "policy Microsoft Edge ExtensionSettings " + ForcedOnly +
+                    ": HKCU\\Software\\Policies\\Microsoft\\Edge (ann)",
+                "extension Google Chrome, Default: " + userData + "/Default/Extensions/" + Listed,
+                "extension Firefox, p.def: " +
+                    (tree / "Users/ann/AppData/Roaming/Mozilla/Firefox/Profiles/p.def") +
+                    " (helper@evil.example)"}));
+  EXPECT_EQ(sink.Objects[0].Path, "");
+  EXPECT_EQ(sink.Objects[2].Profiles, std::vector<std::string>{"ann"});
+  EXPECT_EQ(
+      sink.Warnings,
+      std::vector<std::string>{
+          "Skipped HKCU\\Software\\Policies\\Mozilla\\Firefox\\ExtensionSettings: not valid JSON"});
   EXPECT_EQ(kind.Installed().size(), 3u);
 }
 
