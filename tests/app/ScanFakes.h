@@ -4,6 +4,7 @@
 #include "app/ScanCommands.h"
 #include "core/MessageBoxes.h"
 #include "quarantine/ObjectRemover.h"
+#include "support/FakeMachine.h"
 
 #include <deque>
 #include <functional>
@@ -105,45 +106,6 @@ class TBorrowedRemover : public TObjectRemover {
 
  private:
   TObjectRemover& FInner;
-};
-
-// A machine whose folder search is the test's function.
-class TFakeMachine : public TMachine {
- public:
-  using TFind = std::function<std::vector<TFolderHit>(const std::string&, std::string&)>;
-  TFakeMachine(TFind find, std::string description, std::vector<std::string> warnings)
-      : FFind(std::move(find)),
-        FDescription(std::move(description)),
-        FWarnings(std::move(warnings)) {}
-
-  TMachineKind Kind() const override { return FDescription.empty() ? mkHost : mkWine; }
-  const std::string& Path() const override { return FPath; }
-  std::string Description() const override { return FDescription; }
-  const std::vector<std::string>& Warnings() const override { return FWarnings; }
-  bool Is64Bit() const override { return false; }
-  const std::vector<TMachineProfile>& Profiles() const override { return FProfiles; }
-  std::vector<TRegistryBits> Views() const override { return {rb32}; }
-  std::unique_ptr<SystemFolders> Folders(size_t, TRegistryBits) const override { return nullptr; }
-  std::optional<std::string> Resolve(const std::string&) const override { return std::nullopt; }
-  std::unique_ptr<TFolderSearch> NewFolderSearch() override {
-    struct TSearch : TFolderSearch {
-      TFind Find_;
-      explicit TSearch(TFind f) : Find_(std::move(f)) {}
-      std::vector<TFolderHit> Find(const std::string& t, std::string& shown) override {
-        return Find_(t, shown);
-      }
-    };
-    return std::make_unique<TSearch>(FFind);
-  }
-  std::vector<std::string> KnownFolders() override { return {}; }
-  std::vector<std::string> ProtectedFolders() override { return {}; }
-
- private:
-  TFind FFind;
-  std::string FDescription;
-  std::vector<std::string> FWarnings;
-  std::string FPath = "/";
-  std::vector<TMachineProfile> FProfiles;
 };
 
 // Services with fixed clock texts: templates expand with EXPAND (to themselves unless a test

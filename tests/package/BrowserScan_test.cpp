@@ -1,6 +1,7 @@
 // grendix-scan on a home with browser profiles: a listed extension is found and reported with
 // its kind, the others only in the report's list of every extension.
 #include "browsers/BrowserFixture.h"
+#include "support/HomeShell.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@ namespace {
 using test::TTempFolder;
 const std::string Bin = GRENDIX_BIN_DIR;
 
-int Shell(const TTempFolder& home, const std::string& command) {
-  const std::string full = "cd '" + home.Path() + "' && HOME='" + home.Path() +
-                           "' XDG_CONFIG_HOME='" + (home / "config") + "' LC_ALL=C " + command;
-  const int status = std::system(full.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(BrowserScan, FindsTheListedExtensionAndNotTheOther) {
   TTempFolder home;
   const std::string listed(32, 'k'), harmless(32, 'h');
@@ -34,11 +28,12 @@ TEST(BrowserScan, FindsTheListedExtensionAndNotTheOther) {
         "", "5.0_0", R"({"name":{"message":"Coupon Tab"}})"},
        {harmless, R"({"name":"Notes","version":"1.0"})", ",\"disable_reasons\":[1]"}});
   home.Write("list.txt", listed + "=chrome;Coupons;adware;test\n");
-  ASSERT_EQ(Shell(home, "'" + Bin + "/grendix-db' pack list.txt list.dat"), 0);
+  ASSERT_EQ(test::ShellInHome(home, "'" + Bin + "/grendix-db' pack list.txt list.dat"), 0);
 
-  const int code = Shell(home, "'" + Bin + "/grendix-scan' --db '" + Bin +
-                                   "/tbdb.dat' --extensions list.dat --quiet --json report.json"
-                                   " > out.txt 2> err.txt");
+  const int code =
+      test::ShellInHome(home, "'" + Bin + "/grendix-scan' --db '" + Bin +
+                                  "/tbdb.dat' --extensions list.dat --quiet --json report.json"
+                                  " > out.txt 2> err.txt");
   EXPECT_EQ(code, 1) << test::ReadFile(home / "err.txt");
   const std::string out = test::ReadFile(home / "out.txt");
   const std::string folder = home / (".config/chromium/Default/Extensions/" + listed);
@@ -64,10 +59,11 @@ TEST(BrowserScan, FindsTheListedExtensionAndNotTheOther) {
                                          harmless + " Notes 1.0 off store"}));
 
   // A list named on the command line must exist.
-  EXPECT_EQ(Shell(home, "'" + Bin +
-                            "/grendix-scan' --extensions missing.dat --quiet > /dev/null"
-                            " 2> err.txt"),
-            2);
+  EXPECT_EQ(
+      test::ShellInHome(home, "'" + Bin +
+                                  "/grendix-scan' --extensions missing.dat --quiet > /dev/null"
+                                  " 2> err.txt"),
+      2);
   EXPECT_NE(test::ReadFile(home / "err.txt").find("missing.dat"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // Where grendix-scan's output goes: a report file that is not a regular file is written through,
 // never replaced; a log that cannot be written fails the run; a relative target is cleaned as
 // well as an absolute one.
+#include "support/HomeShell.h"
 #include "support/TempFolder.h"
 #include "targets/TargetTree.h"
 
@@ -25,14 +26,6 @@ using test::TTempFolder;
 
 const std::string Bin = GRENDIX_BIN_DIR;
 
-// Runs the shell COMMAND in HOME as grendix-scan's home; gives the exit code.
-int Shell(const TTempFolder& home, const std::string& command) {
-  const std::string full = "cd '" + home.Path() + "' && HOME='" + home.Path() +
-                           "' XDG_CONFIG_HOME='" + (home / "config") + "' LC_ALL=C " + command;
-  const int status = std::system(full.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string Scan() {
   return Bin + "/grendix-scan --db '" + Bin + "/tbdb.dat'";
 }
@@ -45,7 +38,7 @@ TEST(ScanOutputs, AReportIsWrittenThroughWhatIsNoRegularFile) {
   TTempFolder home;
   // A link to standard output: the report reaches it, and the link stays a link.
   fs::create_symlink("/proc/self/fd/1", home / "stdout.json");
-  EXPECT_EQ(Shell(home, Scan() + " --quiet --json stdout.json > out.txt 2>err.txt"), 0)
+  EXPECT_EQ(test::ShellInHome(home, Scan() + " --quiet --json stdout.json > out.txt 2>err.txt"), 0)
       << test::ReadFile(home / "err.txt");
   EXPECT_TRUE(fs::is_symlink(home / "stdout.json"));
   const std::string out = test::ReadFile(home / "out.txt");
@@ -59,7 +52,7 @@ TEST(ScanOutputs, AReportIsWrittenThroughWhatIsNoRegularFile) {
     text << fifo.rdbuf();
     return text.str();
   });
-  EXPECT_EQ(Shell(home, Scan() + " --json fifo > /dev/null"), 0);
+  EXPECT_EQ(test::ShellInHome(home, Scan() + " --json fifo > /dev/null"), 0);
   EXPECT_TRUE(IsReport(read.get()));
   struct stat info {};
   ASSERT_EQ(::lstat((home / "fifo").c_str(), &info), 0);
@@ -68,14 +61,14 @@ TEST(ScanOutputs, AReportIsWrittenThroughWhatIsNoRegularFile) {
   // A link to a regular file: the file is replaced whole, the link stays.
   home.Write("real.json", "old");
   fs::create_symlink(home / "real.json", home / "link.json");
-  EXPECT_EQ(Shell(home, Scan() + " --json link.json > /dev/null"), 0);
+  EXPECT_EQ(test::ShellInHome(home, Scan() + " --json link.json > /dev/null"), 0);
   EXPECT_TRUE(fs::is_symlink(home / "link.json"));
   EXPECT_TRUE(IsReport(test::ReadFile(home / "real.json")));
 }
 
 TEST(ScanOutputs, ALogThatCannotBeWrittenFailsTheRun) {
   TTempFolder home;
-  EXPECT_EQ(Shell(home, Scan() + " > /dev/full 2> err.txt"), 2);
+  EXPECT_EQ(test::ShellInHome(home, Scan() + " > /dev/full 2> err.txt"), 2);
   EXPECT_NE(test::ReadFile(home / "err.txt").find("cannot write the scan log"), std::string::npos)
       << test::ReadFile(home / "err.txt");
 }
@@ -88,7 +81,8 @@ TEST(ScanOutputs, ARelativeTargetIsCleaned) {
                   "drive_c/users/wendy/AppData/Roaming/BabylonToolbar"});
   prefix.WineRegistry("wendy");
   const std::string relative = fs::relative(prefix.Path(), home.Path()).string();
-  EXPECT_EQ(Shell(home, Scan() + " --clean --wine '" + relative + "' > out.txt 2>&1"), 1)
+  EXPECT_EQ(test::ShellInHome(home, Scan() + " --clean --wine '" + relative + "' > out.txt 2>&1"),
+            1)
       << test::ReadFile(home / "out.txt");
   EXPECT_FALSE(fs::exists(prefix / "drive_c/users/wendy/AppData/Roaming/BabylonToolbar"))
       << test::ReadFile(home / "out.txt");
@@ -99,7 +93,8 @@ TEST(ScanOutputs, ATargetWithNothingToScanIsAnError) {
   TTempFolder home;
   TTargetTree tree;
   tree.Folders({"Empty"});
-  EXPECT_EQ(Shell(home, Scan() + " --windows '" + tree.Path() + "' > out.txt 2> err.txt"), 2);
+  EXPECT_EQ(
+      test::ShellInHome(home, Scan() + " --windows '" + tree.Path() + "' > out.txt 2> err.txt"), 2);
   EXPECT_EQ(test::ReadFile(home / "err.txt"),
             "grendix-scan: nothing of " + tree.Path() + " could be scanned\n");
   EXPECT_EQ(test::ReadFile(home / "out.txt").find("Your system is clean!"), std::string::npos);

@@ -3,6 +3,7 @@
 // a damaged file is one log line.
 #include "scan/BrowserExtensions.h"
 #include "browsers/BrowserFixture.h"
+#include "support/FakeMachine.h"
 #include "support/TempFolder.h"
 #include "targets/Target.h"
 #include "targets/TargetTree.h"
@@ -28,29 +29,6 @@ TExtensionList TestList() {
                 "Helper;adware;test\n");
   return TExtensionList(lines);
 }
-
-// The host with one user whose home is HOME.
-class THomeMachine : public TMachine {
- public:
-  explicit THomeMachine(const std::string& home) : FProfiles{{"ann", "", home, home}} {}
-  TMachineKind Kind() const override { return mkHost; }
-  const std::string& Path() const override { return FPath; }
-  std::string Description() const override { return {}; }
-  const std::vector<std::string>& Warnings() const override { return FWarnings; }
-  bool Is64Bit() const override { return false; }
-  const std::vector<TMachineProfile>& Profiles() const override { return FProfiles; }
-  std::vector<TRegistryBits> Views() const override { return {rb32}; }
-  std::unique_ptr<SystemFolders> Folders(size_t, TRegistryBits) const override { return nullptr; }
-  std::optional<std::string> Resolve(const std::string&) const override { return std::nullopt; }
-  std::unique_ptr<TFolderSearch> NewFolderSearch() override { return nullptr; }
-  std::vector<std::string> KnownFolders() override { return {}; }
-  std::vector<std::string> ProtectedFolders() override { return {}; }
-
- private:
-  std::string FPath = "/";
-  std::vector<std::string> FWarnings;
-  std::vector<TMachineProfile> FProfiles;
-};
 
 struct TRecordingSink : TFoundSink {
   std::vector<std::string> Shown, Warnings;
@@ -82,7 +60,7 @@ TEST(BrowserExtensions, ListedExtensionsOfEveryProfileAndThePoliciesThatInstallT
       root / "etc/opt/edge/policies/managed/p.json",
       "{\"ExtensionInstallForcelist\":[\"" + ForcedOnly + ";https://u\",\"" + Harmless + "\"]}");
 
-  THomeMachine machine(home.Path());
+  test::TFakeMachine machine = test::HomeMachine(home.Path());
   const TExtensionList list = TestList();
   TBrowserExtensions kind(list, machine, {THomeChoice{}, root.Path(), true});
   EXPECT_EQ(kind.StepCount(), 5);  // the policies, then four profiles
@@ -140,7 +118,7 @@ TEST(BrowserExtensions, ADamagedPreferencesFileIsOneLogLineAndTheRestIsStillFoun
   test::WriteChromiumProfile(chromium + "/Default", {{Listed, R"({"name":"Coupons"})"}});
   fs::create_directories(chromium + "/Profile 1");
   WriteText(chromium + "/Profile 1/Preferences", "{\"extensions\":{\"settings\":{\"" + Listed);
-  THomeMachine machine(home.Path());
+  test::TFakeMachine machine = test::HomeMachine(home.Path());
   const TExtensionList list = TestList();
   TBrowserExtensions kind(list, machine, {THomeChoice{}, root.Path()});
   TRecordingSink sink;
@@ -156,7 +134,7 @@ TEST(BrowserExtensions, EveryLoginsHomeOnlyWhenAskedFor) {
   test::WriteChromiumProfile(other / ".config/chromium/Default", {{Listed, R"({"name":"X"})"}});
   const std::string passwd =
       root.Write("passwd", "zoe:x:1003:1003::" + other.Path() + ":/bin/bash\n");
-  THomeMachine machine(home.Path());
+  test::TFakeMachine machine = test::HomeMachine(home.Path());
   const TExtensionList list = TestList();
   for (bool every : {false, true}) {
     TBrowserExtensions kind(list, machine, {THomeChoice{every, passwd}, root.Path()});
