@@ -88,8 +88,8 @@ void TScanCommands::Scan() {
   TScanObserver& observer = *this;
   FSession = std::make_unique<TScanSession>(*FMachine, FServices.Texts, FState.ScanLog, observer);
   FSession->AddKind(std::make_unique<TFolderSignatures>(FState.DatabaseLines, *FMachine));
-  if (FServices.Extensions)
-    FSession->AddKind(std::make_unique<TBrowserExtensions>(*FServices.Extensions, *FMachine));
+  if (FServices.Extensions.valid())
+    FSession->AddKind(std::make_unique<TBrowserExtensions>(FServices.Extensions, *FMachine));
 
   FState.ScanLog.Clear();
   FServices.WriteScanDate(LastScanText());

@@ -10,6 +10,7 @@
 #include "targets/Machine.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,9 @@ struct TScanServices {
   std::function<std::unique_ptr<TObjectRemover>(TMachine& machine)> RemoverFor;
   // What the status bar shows when no scan runs; empty: the application title.
   std::string IdleStatusBar;
-  // The unwanted browser extensions looked for besides the folders; null: none.
-  std::shared_ptr<const TExtensionList> Extensions;
+  // The unwanted browser extensions looked for besides the folders, read when the first scan
+  // needs them; not valid: none are looked for.
+  std::shared_future<std::shared_ptr<const TExtensionList>> Extensions;
 };
 
 }  // namespace grendix

@@ -22,6 +22,7 @@
 #include <clocale>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -120,12 +121,17 @@ int main(int argc, char** argv) {
 
   TQtMessageBoxes boxes;
   TScanServices scanServices = host.ScanServices(boxes);
-  // Without its list the scan looks for folders only, as before the list was shipped.
-  try {
-    scanServices.Extensions = LoadExtensionListFile(ExecutableFolder() + ExtensionListFileName);
-  } catch (const std::exception& error) {
-    std::cerr << "grendix: " << ErrorMessage(error) << "\n";
-  }
+  // The list is read by the first scan, not at start-up: unpacking it takes longer than the first
+  // paint. Without it the scan looks for folders only, as before the list was shipped.
+  scanServices.Extensions =
+      std::async(std::launch::deferred, [file = ExecutableFolder() + ExtensionListFileName] {
+        try {
+          return LoadExtensionListFile(file);
+        } catch (const std::exception& error) {
+          std::cerr << "grendix: " << ErrorMessage(error) << "\n";
+          return std::shared_ptr<const TExtensionList>();
+        }
+      }).share();
   TMainWindowServices services;
   services.Scan = &scanServices;
   services.ReadScanDate = [&host] { return ReadScanDate(host.Registry); };
