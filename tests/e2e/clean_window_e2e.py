@@ -14,6 +14,7 @@ from x11session import XSession, end_run, home_env
 
 TITLE = "Kestrune Grendix 2015"
 FILES = 20000
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 # The scan page's progress bar: (7, 368), 721 x 19 in a page below the banner (89) and tabs (28).
 BAR = (7, 89 + 28 + 368, 721, 19)
 
@@ -43,13 +44,13 @@ def main(bin_dir):
     shm = "/dev/shm"
     if os.stat(shm).st_dev == os.stat(tempfile.gettempdir()).st_dev:
         print("e2e clean: skipped, %s and %s are one filesystem" % (shm, tempfile.gettempdir()))
-        return 0
+        return SKIPPED
     # With no quarantine folder to be had at the top of the object's filesystem, the object is
     # copied across, which is what this test watches.
     blocker = os.path.join(shm, ".grendix-quarantine-%d" % os.geteuid())
     if os.path.lexists(blocker):
         print("e2e clean: skipped, %s exists" % blocker)
-        return 0
+        return SKIPPED
     home = tempfile.mkdtemp(prefix="grendix-e2e-")
     data = tempfile.mkdtemp(prefix="grendix-e2e-data-", dir=shm)
     session = XSession()
