@@ -156,13 +156,19 @@ std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
       AddExtensionSettings(policies["ExtensionSettings"], place, file, installs);
   }
   for (const TPolicyPlace& place : ExternalFolders)
-    for (const std::string& file : FilesEndingIn(base + place.Path, ".json"))
+    for (const std::string& file : FilesEndingIn(base + place.Path, ".json")) {
+      // One a clean emptied installs nothing, as the browser sees it too.
+      const std::optional<json> entry = ReadJsonFile(file, warnings);
+      if (!entry || !entry->is_object() ||
+          !(entry->contains("external_crx") || entry->contains("external_update_url")))
+        continue;
       installs.push_back({place.Browser,
                           place.Family,
                           file,
                           "external install",
                           fs::path(file).stem().string(),
                           {}});
+    }
   return installs;
 }
 

@@ -17,6 +17,14 @@ class TObjectRemover {
   virtual ~TObjectRemover() = default;
   // PATH is the found object's folder path as the scan listed it (Windows style, lower case).
   virtual TRemoveResult Remove(const std::string& path, const std::string& displayName) = 0;
+  // As TQuarantine::ChangeFile; the default refuses.
+  virtual TRemoveResult ChangeFile(const std::string& /*path*/, const std::string& /*displayName*/,
+                                   const std::function<void(const std::string&)>& /*change*/) {
+    return {false, "changing files is not supported"};
+  }
+  // What is taken from now on belongs to the object KEY (same KEY again: the same group), so a
+  // leftover passes its object's Path as KEY and is restored together with it.
+  virtual void BeginObject(const std::string& /*key*/) {}
   // Hears how far a long removal (a copy) has got: bytes done of the total.
   virtual void SetProgress(std::function<void(std::uint64_t done, std::uint64_t total)>) {}
 };

@@ -1,8 +1,13 @@
 #include "scan/BrowserExtensions.h"
 
+#include "browsers/BrowserLock.h"
 #include "browsers/PolicyInstall.h"
+#include "browsers/SettingsEdit.h"
+#include "core/Errors.h"
+#include "core/ReadFile.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace grendix {
 namespace {
@@ -13,7 +18,75 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+// A settings file is written by its browser; a policy by its administrator. Both far smaller.
+constexpr size_t MaxSettingsBytes = size_t{64} << 20;
+
+using TEdit = std::function<std::optional<std::string>(std::string_view)>;
+
+// Changes FILE through REMOVER by EDIT; unchanged (and no entry taken) when EDIT finds nothing
+// to change in it. The edit runs again on the copy the remover hands over, so it works on the
+// bytes that are replaced.
+TRemoveResult ChangeSettings(TObjectRemover& remover, const std::string& file,
+                             const std::string& name, const TEdit& edit) {
+  std::error_code missing;
+  if (!std::filesystem::exists(file, missing)) return {true, {}};
+  try {
+    if (!edit(ReadFile(file, MaxSettingsBytes))) return {true, {}};
+  } catch (const std::exception& error) {
+    return {false, "cannot change " + file + ": " + ErrorMessage(error)};
+  }
+  return remover.ChangeFile(file, name, [&](const std::string& copy) {
+    const std::optional<std::string> changed = edit(ReadFile(copy, MaxSettingsBytes));
+    if (!changed) throw EGrendixError(file + " changed while it was read");
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out << *changed;
+    out.flush();
+    if (!out) throw EGrendixError("cannot write " + copy);
+  });
+}
+
+TRemoveResult CleanPolicy(const TFoundObject& object, const TBrowserObject& browser,
+                          TObjectRemover& remover) {
+  if (browser.Registry) return {false, "removing registry policies is not supported yet"};
+  const std::string& id = browser.Id;
+  const TEdit edit = browser.Setting == "external install"
+                         ? TEdit([](std::string_view text) { return ExternalInstallWithout(text); })
+                         : TEdit([&](std::string_view text) {
+                             return PolicyWithout(text, id, browser.Family);
+                           });
+  return ChangeSettings(remover, object.Path, object.Name, edit);
+}
+
+TRemoveResult CleanExtension(const TFoundObject& object, const TBrowserObject& browser,
+                             TObjectRemover& remover) {
+  if (BrowserRuns(browser)) return {false, "close " + browser.Browser + " first"};
+  // The folder first: if it cannot go, the browser still lists what it still has.
+  if (!object.Path.empty()) {
+    std::error_code missing;
+    if (std::filesystem::exists(std::filesystem::symlink_status(object.Path, missing)))
+      if (TRemoveResult taken = remover.Remove(object.Path, object.Name); !taken.Removed)
+        return taken;
+  }
+  const std::string& id = browser.Id;
+  if (browser.Family == bfFirefox)
+    return ChangeSettings(remover, browser.Profile + "/extensions.json", object.Name,
+                          [&](std::string_view text) { return FirefoxAddonsWithout(text, id); });
+  for (const char* file : {"Preferences", "Secure Preferences"}) {
+    TRemoveResult changed =
+        ChangeSettings(remover, browser.Profile + "/" + file, object.Name,
+                       [&](std::string_view text) { return ChromiumPreferencesWithout(text, id); });
+    if (!changed.Removed) return changed;
+  }
+  return {true, {}};
+}
+
 }  // namespace
+
+TRemoveResult CleanBrowserObject(const TFoundObject& object, TObjectRemover& remover) {
+  if (!object.Browser) return {false, "not a browser object"};
+  return object.Kind == "policy" ? CleanPolicy(object, *object.Browser, remover)
+                                 : CleanExtension(object, *object.Browser, remover);
+}
 
 TBrowserExtensions::TBrowserExtensions(const TExtensionList& list, TMachine& machine,
                                        TBrowserScanPlaces places)
@@ -90,16 +163,14 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
                                         "Setting: " + install.Setting};
     if (!install.Mode.empty()) details.push_back("Installation mode: " + install.Mode);
     details.push_back("Threat: " + listed->Threat);
-    sink.Found({"policy",
-                listed->Name,
-                install.Id,
-                install.Id,
+    // A registry key is no path on this machine.
+    const bool registry = !install.File.starts_with("/");
+    TBrowserObject browser{install.Browser, install.Family, FMachine.Kind(), install.Id, {}, {},
+                           install.Setting, registry};
+    sink.Found({"policy", listed->Name, install.Id, install.Id,
                 install.Browser + " " + install.Setting + " " + install.Id + ": " + install.File,
-                // A registry key is no path on this machine.
-                install.File.starts_with("/") ? install.File : std::string(),
-                {},
-                std::move(details),
-                std::nullopt});
+                registry ? std::string() : install.File, {}, std::move(details), std::nullopt,
+                std::move(browser)});
   }
 }
 
@@ -125,10 +196,12 @@ void TBrowserExtensions::ExamineProfile(const TBrowserProfile& profile, TFoundSi
       std::vector<std::string> profiles;
       if (!profile.MachineProfile.empty()) profiles.push_back(profile.MachineProfile);
       // The name the profile shows is what the user knows it by; the list's may differ.
+      TBrowserObject browser{profile.Browser, profile.Family, FMachine.Kind(), extension.Id,
+                             profile.Path,    profile.LockFolder};
       sink.Found({"extension", extension.Name == extension.Id ? listed->Name : extension.Name,
                   extension.Id, extension.Id,
                   profile.Browser + ", " + profile.Folder + ": " + shown, extension.Path,
-                  std::move(profiles), std::move(details), std::nullopt});
+                  std::move(profiles), std::move(details), std::nullopt, std::move(browser)});
     }
     FInstalled.push_back(std::move(extension));
   }

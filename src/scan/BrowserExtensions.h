@@ -59,4 +59,12 @@ class TBrowserExtensions : public TObjectKind {
   std::vector<TInstalledExtension> FInstalled;
 };
 
+// Cleans the browser extension or policy OBJECT this kind found through REMOVER. Never while the
+// browser runs on the extension's profile ("close <browser> first"). A policy: the file
+// rewritten without the entry. An extension: its folder into the quarantine, then the profile's
+// settings rewritten without its entry (Chromium: Preferences, Secure Preferences and its
+// signature there; Firefox: extensions.json). Every changed file stays restorable through the
+// remover.
+TRemoveResult CleanBrowserObject(const TFoundObject& object, TObjectRemover& remover);
+
 }  // namespace grendix

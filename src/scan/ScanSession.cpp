@@ -1,6 +1,7 @@
 #include "scan/ScanSession.h"
 
 #include "core/Branding.h"
+#include "scan/BrowserExtensions.h"
 
 namespace grendix {
 
@@ -75,12 +76,13 @@ void TScanSession::EndLog(bool aborted) {
 
 const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
                                  TScanSession& session) {
-  // A browser keeps an extension in its profile's settings and its policies as well: taking the
-  // folder alone would leave the browser to fetch it again.
+  remover.BeginObject(object.Path.empty() ? object.Location : object.Path);
   if (object.Kind == "folder")
     object.Outcome = remover.Remove(object.Path, object.Name);
+  else if (object.Kind == "extension" || object.Kind == "policy")
+    object.Outcome = CleanBrowserObject(object, remover);
   else
-    object.Outcome = TRemoveResult{false, "cleaning browser extensions is not supported yet"};
+    object.Outcome = TRemoveResult{false, "cannot clean an object of kind " + object.Kind};
   if (object.Outcome->Removed)
     session.AddLog("Object removed -> " + object.Location);
   else
