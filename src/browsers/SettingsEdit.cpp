@@ -17,8 +17,8 @@ json Parse(std::string_view text) {
 
 // As the browser wrote it: Chromium writes one line, people and Firefox's policies indent.
 std::string Written(const json& value, std::string_view original) {
-  const bool lines = original.find('\n') != std::string_view::npos &&
-                     original.find('\n') + 1 < original.size();
+  const bool lines =
+      original.find('\n') != std::string_view::npos && original.find('\n') + 1 < original.size();
   std::string text = lines ? value.dump(2) : value.dump();
   if (original.ends_with('\n')) text += '\n';
   return text;
@@ -126,8 +126,8 @@ std::optional<std::string> PolicyWithout(std::string_view text, const std::strin
 
 bool ExternalInstallInstalls(std::string_view text) {
   const json value = json::parse(text, nullptr, false);
-  return value.is_object() && (value.contains("external_crx") ||
-                               value.contains("external_update_url"));
+  return value.is_object() &&
+         (value.contains("external_crx") || value.contains("external_update_url"));
 }
 
 std::optional<std::string> ExternalInstallWithout(std::string_view text) {

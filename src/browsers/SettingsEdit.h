@@ -14,8 +14,7 @@ namespace grendix {
 
 // A Chromium profile's Preferences or Secure Preferences: extensions.settings.ID and its
 // signature protection.macs.extensions.settings.ID.
-std::optional<std::string> ChromiumPreferencesWithout(std::string_view text,
-                                                      const std::string& id);
+std::optional<std::string> ChromiumPreferencesWithout(std::string_view text, const std::string& id);
 
 // A Firefox profile's extensions.json: every add-on ID of addons[].
 std::optional<std::string> FirefoxAddonsWithout(std::string_view text, const std::string& id);

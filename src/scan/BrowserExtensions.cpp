@@ -49,11 +49,10 @@ TRemoveResult CleanPolicy(const TFoundObject& object, const TBrowserObject& brow
                           TObjectRemover& remover) {
   if (browser.Registry) return {false, "removing registry policies is not supported yet"};
   const std::string& id = browser.Id;
-  const TEdit edit = browser.Setting == "external install"
-                         ? TEdit([](std::string_view text) { return ExternalInstallWithout(text); })
-                         : TEdit([&](std::string_view text) {
-                             return PolicyWithout(text, id, browser.Family);
-                           });
+  const TEdit edit =
+      browser.Setting == "external install"
+          ? TEdit([](std::string_view text) { return ExternalInstallWithout(text); })
+          : TEdit([&](std::string_view text) { return PolicyWithout(text, id, browser.Family); });
   return ChangeSettings(remover, object.Path, object.Name, edit);
 }
 
@@ -167,9 +166,15 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
     const bool registry = !install.File.starts_with("/");
     TBrowserObject browser{install.Browser, install.Family, FMachine.Kind(), install.Id, {}, {},
                            install.Setting, registry};
-    sink.Found({"policy", listed->Name, install.Id, install.Id,
+    sink.Found({"policy",
+                listed->Name,
+                install.Id,
+                install.Id,
                 install.Browser + " " + install.Setting + " " + install.Id + ": " + install.File,
-                registry ? std::string() : install.File, {}, std::move(details), std::nullopt,
+                registry ? std::string() : install.File,
+                {},
+                std::move(details),
+                std::nullopt,
                 std::move(browser)});
   }
 }
@@ -196,8 +201,8 @@ void TBrowserExtensions::ExamineProfile(const TBrowserProfile& profile, TFoundSi
       std::vector<std::string> profiles;
       if (!profile.MachineProfile.empty()) profiles.push_back(profile.MachineProfile);
       // The name the profile shows is what the user knows it by; the list's may differ.
-      TBrowserObject browser{profile.Browser, profile.Family, FMachine.Kind(), extension.Id,
-                             profile.Path,    profile.LockFolder};
+      TBrowserObject browser{profile.Browser, profile.Family, FMachine.Kind(),
+                             extension.Id,    profile.Path,   profile.LockFolder};
       sink.Found({"extension", extension.Name == extension.Id ? listed->Name : extension.Name,
                   extension.Id, extension.Id,
                   profile.Browser + ", " + profile.Folder + ": " + shown, extension.Path,

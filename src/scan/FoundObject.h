@@ -20,7 +20,7 @@ struct TFoundObject {
   std::string Path;                   // on this machine, in the case it has on disk
   std::vector<std::string> Profiles;  // the profiles that lead to it (none on the host)
   std::vector<std::string> Details;
-  std::optional<TRemoveResult> Outcome;  // what a clean did with it; unset until one took it up
+  std::optional<TRemoveResult> Outcome;   // what a clean did with it; unset until one took it up
   std::optional<TBrowserObject> Browser;  // a browser extension's or policy's, for its clean
 };
 
