@@ -2,10 +2,15 @@
 
 #include "core/Errors.h"
 #include "core/ReadFile.h"
+#include "core/UniqueFd.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -40,6 +45,16 @@ bool SkipString(std::string_view text, size_t& at) {
   return false;
 }
 
+// What a byte means while a container is stepped over: nothing, a string's start, an opening
+// or a closing bracket. One look-up a byte instead of five comparisons.
+constexpr std::array<unsigned char, 256> StepTable = [] {
+  std::array<unsigned char, 256> table{};
+  table['"'] = 1;
+  table['{'] = table['['] = 2;
+  table['}'] = table[']'] = 3;
+  return table;
+}();
+
 // Past the value that starts at AT, brackets matched and strings stepped over; not checked
 // further (the member that is kept is parsed for real).
 bool SkipValue(std::string_view text, size_t& at) {
@@ -51,18 +66,50 @@ bool SkipValue(std::string_view text, size_t& at) {
       ++at;
     return true;
   }
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
   int depth = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == '"') {
-      if (!SkipString(text, at)) return false;
-      continue;
+  while (at < size) {
+    while (at < size && StepTable[bytes[at]] == 0) ++at;
+    if (at >= size) break;
+    switch (StepTable[bytes[at]]) {
+      case 1:
+        if (!SkipString(text, at)) return false;
+        continue;
+      case 2:
+        ++depth;
+        break;
+      default:
+        if (--depth == 0) return ++at, true;
     }
-    if (c == '{' || c == '[') ++depth;
-    if ((c == '}' || c == ']') && --depth == 0) return ++at, true;
     ++at;
   }
   return false;
+}
+
+// The bytes of PATH, at most MAXBYTES; throws as ReadFile does. A file is read into a string of
+// its size once: the general reader grows its buffer to find the end, which costs more than the
+// scan of a settings file itself.
+std::string ReadBounded(const std::string& path, size_t maxBytes) {
+  TUniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<unsigned long long>(info.st_size) >= maxBytes)
+    return ReadFile(path, maxBytes);  // says why, or reads what is there
+  // One byte more than the file holds: a read that fills it means the file grew meanwhile.
+  std::string bytes(static_cast<size_t>(info.st_size) + 1, '\0');
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(file.Get(), bytes.data() + filled, bytes.size() - filled,
+                                static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return ReadFile(path, maxBytes);
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  if (filled == bytes.size()) return ReadFile(path, maxBytes);
+  bytes.resize(filled);
+  return bytes;
 }
 
 std::optional<nlohmann::json> Read(const std::string& path, std::vector<std::string>& warnings,
@@ -76,7 +123,7 @@ std::optional<nlohmann::json> Read(const std::string& path, std::vector<std::str
   }
   std::string text;
   try {
-    text = ReadFile(path, maxBytes);
+    text = ReadBounded(path, maxBytes);
   } catch (const std::exception& error) {
     warnings.push_back("Skipped " + path + ": " + ErrorMessage(error));
     return std::nullopt;
@@ -157,7 +204,7 @@ std::optional<nlohmann::json> ReadJsonMember(const std::string& path,
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   std::string text;
   try {
-    text = ReadFile(path, MaxBrowserFileBytes);
+    text = ReadBounded(path, MaxBrowserFileBytes);
   } catch (const std::exception&) {
     // The full read says why, in the same words as for any other file.
     return Read(path, warnings, MaxBrowserFileBytes, &keep);
