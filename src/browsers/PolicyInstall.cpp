@@ -90,7 +90,52 @@ constexpr TPolicyPlace RegistryPolicyKeys[] = {
 // The most numbered values of a force-install list read; Chromium numbers them from 1 on.
 constexpr int MaxListValues = 1000;
 
+// Where Chromium-family browsers look for external installs in the registry.
+constexpr TPolicyPlace ExternalKeys[] = {
+    {"Google Chrome", bfChromium, "Google\\Chrome"},
+    {"Microsoft Edge", bfChromium, "Microsoft\\Edge"},
+    {"Brave", bfChromium, "BraveSoftware\\Brave-Browser"},
+    {"Chromium", bfChromium, "Chromium"},
+};
+
+void AddInstallEntry(const std::string& entry, const std::string& file,
+                     std::vector<TPolicyInstall>& installs) {
+  if (std::string id = InstallEntryId(entry); !id.empty())
+    installs.push_back({"Firefox", bfFirefox, file, "Extensions Install", std::move(id), {}});
+}
+
 }  // namespace
+
+std::string InstallEntryId(std::string_view entry) {
+  entry = entry.substr(0, entry.find_first_of("?#"));
+  const size_t slash = entry.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? entry : entry.substr(slash + 1);
+  if (name.size() <= 4 || !name.ends_with(".xpi")) return std::string();
+  return std::string(name.substr(0, name.size() - 4));
+}
+
+std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TRegistryRoot root,
+                                                     const std::vector<std::string>& ids) {
+  std::vector<TPolicyInstall> installs;
+  const std::string rootName = root == rrLocalMachine ? "HKLM\\" : "HKCU\\";
+  const std::string software = root == rrLocalMachine ? "SOFTWARE\\" : "Software\\";
+  for (const char* node : {"", "WOW6432Node\\"})
+    for (const TPolicyPlace& place : ExternalKeys) {
+      const std::string base = software + node + place.Path + "\\Extensions\\";
+      for (const std::string& id : ids) {
+        try {
+          if (values.RegistryString(root, base + id, "update_url").empty() &&
+              values.RegistryString(root, base + id, "path").empty())
+            continue;
+        } catch (const std::exception&) {
+          continue;  // a value that cannot be read installs nothing
+        }
+        installs.push_back(
+            {place.Browser, place.Family, rootName + base + id, "external install", id, {}});
+      }
+    }
+  return installs;
+}
 
 std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegistryRoot root,
                                                    std::vector<std::string>& warnings) {
@@ -109,6 +154,14 @@ std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegis
           if (!id.empty())
             installs.push_back({place.Browser, place.Family, rootName + listKey,
                                 "ExtensionInstallForcelist", id, "force_installed"});
+        }
+      }
+      if (place.Family == bfFirefox) {
+        const std::string listKey = key + "\\Extensions\\Install";
+        for (int number = 1; number <= MaxListValues; ++number) {
+          const std::string entry = values.RegistryString(root, listKey, std::to_string(number));
+          if (entry.empty()) break;
+          AddInstallEntry(entry, rootName + listKey, installs);
         }
       }
       const std::string settings = values.RegistryString(root, key, "ExtensionSettings");
@@ -152,8 +205,15 @@ std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
     const std::optional<json> policy = ReadJsonFile(file, warnings);
     if (!policy || !policy->is_object() || !policy->contains("policies")) continue;
     const json& policies = (*policy)["policies"];
-    if (policies.is_object() && policies.contains("ExtensionSettings"))
+    if (!policies.is_object()) continue;
+    if (policies.contains("ExtensionSettings"))
       AddExtensionSettings(policies["ExtensionSettings"], place, file, installs);
+    if (auto extensions = policies.find("Extensions");
+        extensions != policies.end() && extensions->is_object())
+      if (auto install = extensions->find("Install");
+          install != extensions->end() && install->is_array())
+        for (const json& entry : *install)
+          if (entry.is_string()) AddInstallEntry(entry.get<std::string>(), file, installs);
   }
   for (const TPolicyPlace& place : ExternalFolders)
     for (const std::string& file : FilesEndingIn(base + place.Path, ".json")) {

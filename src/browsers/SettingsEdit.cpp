@@ -1,5 +1,6 @@
 #include "browsers/SettingsEdit.h"
 
+#include "browsers/PolicyInstall.h"
 #include "core/Errors.h"
 
 #include <nlohmann/json.hpp>
@@ -116,6 +117,17 @@ std::optional<std::string> PolicyWithout(std::string_view text, const std::strin
   bool changed = false;
   if (family == bfFirefox) {
     changed = EraseFromSettings(Path(value, {"policies", "ExtensionSettings"}), id);
+    if (json* install = Path(value, {"policies", "Extensions", "Install"});
+        install && install->is_array()) {
+      json kept = json::array();
+      for (json& entry : *install)
+        if (!(entry.is_string() && InstallEntryId(entry.get<std::string>()) == id))
+          kept.push_back(std::move(entry));
+      if (kept.size() != install->size()) {
+        *install = std::move(kept);
+        changed = true;
+      }
+    }
   } else {
     changed = EraseFromForcelist(Child(value, "ExtensionInstallForcelist"), id);
     changed = EraseFromSettings(Child(value, "ExtensionSettings"), id) || changed;

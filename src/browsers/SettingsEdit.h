@@ -21,7 +21,8 @@ std::optional<std::string> FirefoxAddonsWithout(std::string_view text, const std
 
 // A policy file of FAMILY: Chromium's ExtensionInstallForcelist entries "ID" or "ID;url" and
 // ExtensionSettings' member ID (a member "ID,other" keeps "other"); Firefox's
-// policies.ExtensionSettings the same way.
+// policies.ExtensionSettings the same way, and the entries of policies.Extensions.Install that
+// name ID's package.
 std::optional<std::string> PolicyWithout(std::string_view text, const std::string& id,
                                          TBrowserFamily family);
 

@@ -144,15 +144,22 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
   } else {
     // A target's policies live in its registry: the machine's once, each profile's own.
     const TRegistryBits view = FMachine.Views().back();
-    for (size_t profile = 0; profile < FMachine.Profiles().size(); ++profile) {
-      std::unique_ptr<SystemFolders> values = FMachine.Folders(profile, view);
-      if (profile == 0)
-        for (TPolicyInstall& install : RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings))
-          installs.push_back(std::move(install));
-      for (TPolicyInstall& install : RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings)) {
-        install.File += " (" + FMachine.Profiles()[profile].Name + ")";
+    const std::vector<std::string> ids = List().Ids(bfChromium);
+    auto add = [&installs](std::vector<TPolicyInstall> found, const std::string& profileName) {
+      for (TPolicyInstall& install : found) {
+        if (!profileName.empty()) install.File += " (" + profileName + ")";
         installs.push_back(std::move(install));
       }
+    };
+    for (size_t profile = 0; profile < FMachine.Profiles().size(); ++profile) {
+      std::unique_ptr<SystemFolders> values = FMachine.Folders(profile, view);
+      const std::string& name = FMachine.Profiles()[profile].Name;
+      if (profile == 0) {
+        add(RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings), {});
+        add(RegistryExternalInstalls(*values, rrLocalMachine, ids), {});
+      }
+      add(RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings), name);
+      add(RegistryExternalInstalls(*values, rrCurrentUser, ids), name);
     }
   }
   for (const TPolicyInstall& install : installs) {
