@@ -76,6 +76,8 @@ void TScanSession::EndLog(bool aborted) {
 
 const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
                                  TScanSession& session) {
+  // An object found without a folder of its own (an extension its browser lists but whose
+  // folder is gone) is known by where it was found.
   remover.BeginObject(object.Path.empty() ? object.Location : object.Path);
   if (object.Kind == "folder")
     object.Outcome = remover.Remove(object.Path, object.Name);
