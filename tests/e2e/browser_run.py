@@ -58,6 +58,17 @@ def wait_for(condition, timeout, what, browser=None):
     raise AssertionError(f"timed out after {timeout} s waiting for {what}")
 
 
+def stays_false(condition, seconds, browser):
+    """Watches CONDITION for SECONDS while BROWSER runs; raises as soon as it holds."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            raise AssertionError("what must not happen happened")
+        if not browser.running():
+            raise AssertionError("the browser ended early")
+        time.sleep(0.5)
+
+
 def home_env(home):
     env = dict(os.environ)
     env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), LC_ALL="C")

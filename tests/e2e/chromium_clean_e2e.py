@@ -177,11 +177,13 @@ def test(bin_dir, chromium, work, policy_file):
         # Chromium started again: neither the extension nor its folder, the other one in place.
         asked_before = len(server.asked)
         with run_chromium(chromium, home, user_data, log) as browser:
-            browser_run.wait_for(lambda: os.path.exists(os.path.join(user_data, "SingletonLock")),
+            browser_run.wait_for(lambda: os.path.lexists(os.path.join(user_data, "SingletonLock")),
                                  60, "Chromium to start", browser)
-            # Long enough for the policy's installs to run, as the first start showed.
-            browser_run.wait_for(lambda: f"/{notes}.xml" in server.asked[asked_before:]
-                                 or not browser.running(), 30, "the update check")
+            # The first start fetched the forced extensions within seconds; give it as long
+            # again to fetch the cleaned one, which it must not.
+            browser_run.stays_false(lambda: any(coupons in path
+                                                for path in server.asked[asked_before:]),
+                                    30, browser)
         asked_after = server.asked[asked_before:]
         print("Asked after the clean:", asked_after)
         assert not any(coupons in path for path in asked_after), asked_after
