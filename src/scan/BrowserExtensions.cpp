@@ -4,8 +4,12 @@
 #include "browsers/PolicyInstall.h"
 #include "browsers/SettingsEdit.h"
 #include "core/Errors.h"
+#include "core/Path.h"
 #include "core/ReadFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -62,9 +66,21 @@ TRemoveResult CleanExtension(const TFoundObject& object, const TBrowserObject& b
   // The folder first: if it cannot go, the browser still lists what it still has.
   if (!object.Path.empty()) {
     std::error_code missing;
-    if (std::filesystem::exists(std::filesystem::symlink_status(object.Path, missing)))
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(object.Path, missing);
+    if (std::filesystem::is_regular_file(status)) {
+      // A Firefox package is one file, and the quarantine moves folders: its bytes are kept as
+      // a changed file's are (unchanged), then it goes; a restore writes it back.
+      if (TRemoveResult kept =
+              remover.ChangeFile(object.Path, object.Name, [](const std::string&) {});
+          !kept.Removed)
+        return kept;
+      if (::unlink(object.Path.c_str()) != 0 && errno != ENOENT)
+        return {false, SystemErrorText("cannot remove " + object.Path, errno)};
+    } else if (std::filesystem::exists(status)) {
       if (TRemoveResult taken = remover.Remove(object.Path, object.Name); !taken.Removed)
         return taken;
+    }
   }
   const std::string& id = browser.Id;
   if (browser.Family == bfFirefox)

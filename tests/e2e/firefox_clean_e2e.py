@@ -126,11 +126,21 @@ def test(bin_dir, firefox, work):
         assert os.path.exists(os.path.join(extensions, LISTED + ".xpi"))
     assert LISTED in startup_addons(profile), startup_addons(profile)
 
+    package = os.path.join(extensions, LISTED + ".xpi")
+    before = {path: browser_run.read_bytes(path)
+              for path in (package, os.path.join(profile, "extensions.json"))}
     code, out, err = browser_run.grendix_scan(bin_dir, home, "--extensions", listed, "--clean")
     print("Clean:", code, out, err, sep="\n")
     assert code == 1, (code, out, err)
-    assert not os.path.exists(os.path.join(extensions, LISTED + ".xpi"))
+    assert not os.path.exists(package)
     assert LISTED not in addons(profile) and addons(profile).get(HARMLESS) is True
+
+    # Everything comes back as it was, then goes again.
+    print("Restored:", browser_run.restore_everything(bin_dir, home))
+    for path, data in before.items():
+        assert browser_run.read_bytes(path) == data, path
+    code, out, err = browser_run.grendix_scan(bin_dir, home, "--extensions", listed, "--clean")
+    assert code == 1 and not os.path.exists(package), (code, out, err)
 
     with run_firefox(firefox, home, profile, log) as browser:
         browser_run.wait_for(lambda: os.path.lexists(os.path.join(profile, "lock")), 60,

@@ -35,8 +35,8 @@ TExtensionList TestList() {
   return TExtensionList(lines);
 }
 
-// Takes folders (and, unlike the quarantine, files) into a holding folder and changes files
-// through a copy, as the quarantine's remover does; notes every step.
+// Takes folders into a holding folder and changes files through a copy, as the quarantine's
+// remover does; notes every step.
 class TRecordingRemover : public TObjectRemover {
  public:
   explicit TRecordingRemover(std::string hold) : FHold(std::move(hold)) {}
@@ -275,7 +275,12 @@ TEST(BrowserClean, FirefoxAddOnLeavesTheOtherAddOnsAndTheirFiles) {
   const json before = ReadJson(profile + "/extensions.json");
   TScanAndClean run(home.Path(), home / "root");
   EXPECT_EQ(run.Clean(), std::vector<std::string>{"extension: removed"});
-  EXPECT_FALSE(fs::exists(profile + "/extensions/helper@evil.example.xpi"));
+  // The package is a file: kept as a changed file is, then gone; then the add-on's entry.
+  const std::string package = profile + "/extensions/helper@evil.example.xpi";
+  EXPECT_EQ(run.Remover.Steps,
+            (std::vector<std::string>{"object " + package, "change " + package,
+                                      "change " + profile + "/extensions.json"}));
+  EXPECT_FALSE(fs::exists(package));
   EXPECT_TRUE(fs::exists(profile + "/extensions/ok@example.xpi"));
   json expected = before;
   expected["addons"].erase(1);
