@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -26,34 +29,64 @@ void SkipSpace(std::string_view text, size_t& at) {
   while (at < text.size() && IsSpace(text[at])) ++at;
 }
 
-// Past the string that starts at AT; false when it does not end. A quote ends it unless an odd
-// number of backslashes stands before it; memchr finds the quotes far faster than a loop.
+// Past the string that starts at AT; false when it does not end. Sixteen bytes are looked at
+// a time for a quote or a backslash: a settings file is mostly short strings, for which a
+// library call each costs more than the looking.
 bool SkipString(std::string_view text, size_t& at) {
-  size_t from = at + 1;
-  while (from < text.size()) {
-    const void* hit = std::memchr(text.data() + from, '"', text.size() - from);
-    if (!hit) return false;
-    const size_t quote = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-    size_t backslashes = 0;
-    while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) {
-      at = quote + 1;
+  const char* const begin = text.data();
+  const size_t size = text.size();
+  size_t p = at + 1;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (p + 16 <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + p));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash))));
+    if (mask == 0) {
+      p += 16;
+      continue;
+    }
+    p += static_cast<size_t>(__builtin_ctz(mask));
+    if (begin[p] == '"') {
+      at = p + 1;
       return true;
     }
-    from = quote + 1;
+    p += 2;  // the backslash and the character it escapes
+  }
+#endif
+  for (; p < size; ++p) {
+    if (begin[p] == '"') {
+      at = p + 1;
+      return true;
+    }
+    if (begin[p] == '\\') ++p;
   }
   return false;
 }
 
-// What a byte means while a container is stepped over: nothing, a string's start, an opening
-// or a closing bracket. One look-up a byte instead of five comparisons.
-constexpr std::array<unsigned char, 256> StepTable = [] {
-  std::array<unsigned char, 256> table{};
-  table['"'] = 1;
-  table['{'] = table['['] = 2;
-  table['}'] = table[']'] = 3;
-  return table;
-}();
+// The first byte from AT on that matters while a container is stepped over: a quote or a
+// bracket; SIZE when there is none.
+size_t NextStructural(const char* bytes, size_t at, size_t size) {
+#if defined(__SSE2__)
+  // '[' and '{' differ in one bit only, as do ']' and '}'.
+  const __m128i quote = _mm_set1_epi8('"'), lowerCase = _mm_set1_epi8(0x20),
+                open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  while (at + 16 <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i folded = _mm_or_si128(chunk, lowerCase);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
+                     _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)))));
+    if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+#endif
+  for (; at < size; ++at) {
+    const char c = bytes[at];
+    if (c == '"' || c == '{' || c == '[' || c == '}' || c == ']') return at;
+  }
+  return size;
+}
 
 // Past the value that starts at AT, brackets matched and strings stepped over; not checked
 // further (the member that is kept is parsed for real).
@@ -66,22 +99,17 @@ bool SkipValue(std::string_view text, size_t& at) {
       ++at;
     return true;
   }
-  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
   int depth = 0;
-  while (at < size) {
-    while (at < size && StepTable[bytes[at]] == 0) ++at;
-    if (at >= size) break;
-    switch (StepTable[bytes[at]]) {
-      case 1:
-        if (!SkipString(text, at)) return false;
-        continue;
-      case 2:
-        ++depth;
-        break;
-      default:
-        if (--depth == 0) return ++at, true;
+  while ((at = NextStructural(text.data(), at, text.size())) < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      if (!SkipString(text, at)) return false;
+      continue;
     }
+    if (c == '{' || c == '[')
+      ++depth;
+    else if (--depth == 0)
+      return ++at, true;
     ++at;
   }
   return false;
