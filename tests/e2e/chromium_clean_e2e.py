@@ -12,6 +12,7 @@ import hashlib
 import http.server
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -210,6 +211,8 @@ def main(bin_dir):
         made.append(folder)
         folder = os.path.dirname(folder)
     policy_file = os.path.join(POLICY_FOLDER, "grendix-e2e-%d.json" % os.getpid())
+    # Ended from outside (a test driver's time limit): the policy file still goes.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     work = tempfile.mkdtemp(prefix="grendix-chromium-")
     try:
         os.makedirs(POLICY_FOLDER, exist_ok=True)
