@@ -4,6 +4,7 @@
 #include "browsers/BrowserFolder.h"
 #include "targets/Machine.h"
 
+#include <optional>
 #include <string>
 
 namespace grendix {
@@ -21,6 +22,13 @@ struct TBrowserObject {
   // "external install"); Registry when it is a registry value, not a file.
   std::string Setting;
   bool Registry = false;
+  // A registry entry: the file holding it on this machine (a hive, or a Wine prefix's system.reg
+  // or user.reg; empty when none was found), its key from that file's root, the value naming the
+  // extension (unset: the key is the entry), and why it cannot be taken out alone, if so.
+  std::string RegistryFile;
+  std::string RegistryKey;
+  std::optional<std::string> RegistryValue;
+  std::string Unremovable;
 };
 
 }  // namespace grendix

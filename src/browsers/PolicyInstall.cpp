@@ -101,7 +101,18 @@ constexpr TPolicyPlace ExternalKeys[] = {
 void AddInstallEntry(const std::string& entry, const std::string& file,
                      std::vector<TPolicyInstall>& installs) {
   if (std::string id = InstallEntryId(entry); !id.empty())
-    installs.push_back({"Firefox", bfFirefox, file, "Extensions Install", std::move(id), {}});
+    installs.push_back(
+        {"Firefox", bfFirefox, file, "Extensions Install", std::move(id), {}, {}, {}});
+}
+
+// The browsers read a numbered list up to its first gap: taking a value out of the middle would
+// take the ones after it too.
+void MarkListValues(std::vector<TPolicyInstall>& installs, size_t first, int count) {
+  for (size_t i = first; i < installs.size(); ++i)
+    if (installs[i].Value && *installs[i].Value != std::to_string(count))
+      installs[i].Unremovable =
+          "removing an entry from the middle of a registry list is not "
+          "supported yet";
 }
 
 }  // namespace
@@ -130,8 +141,14 @@ std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TReg
         } catch (const std::exception&) {
           continue;  // a value that cannot be read installs nothing
         }
-        installs.push_back(
-            {place.Browser, place.Family, rootName + base + id, "external install", id, {}});
+        installs.push_back({place.Browser,
+                            place.Family,
+                            rootName + base + id,
+                            "external install",
+                            id,
+                            {},
+                            std::nullopt,
+                            {}});
       }
     }
   return installs;
@@ -147,22 +164,36 @@ std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegis
     try {
       if (place.Family == bfChromium) {
         const std::string listKey = key + "\\ExtensionInstallForcelist";
-        for (int number = 1; number <= MaxListValues; ++number) {
+        const size_t first = installs.size();
+        int number = 1;
+        for (; number <= MaxListValues; ++number) {
           const std::string text = values.RegistryString(root, listKey, std::to_string(number));
           if (text.empty()) break;
           const std::string id = text.substr(0, text.find(';'));
           if (!id.empty())
-            installs.push_back({place.Browser, place.Family, rootName + listKey,
-                                "ExtensionInstallForcelist", id, "force_installed"});
+            installs.push_back({place.Browser,
+                                place.Family,
+                                rootName + listKey,
+                                "ExtensionInstallForcelist",
+                                id,
+                                "force_installed",
+                                std::to_string(number),
+                                {}});
         }
+        MarkListValues(installs, first, number - 1);
       }
       if (place.Family == bfFirefox) {
         const std::string listKey = key + "\\Extensions\\Install";
-        for (int number = 1; number <= MaxListValues; ++number) {
+        const size_t first = installs.size();
+        int number = 1;
+        for (; number <= MaxListValues; ++number) {
           const std::string entry = values.RegistryString(root, listKey, std::to_string(number));
           if (entry.empty()) break;
+          const size_t before = installs.size();
           AddInstallEntry(entry, rootName + listKey, installs);
+          if (installs.size() > before) installs.back().Value = std::to_string(number);
         }
+        MarkListValues(installs, first, number - 1);
       }
       const std::string settings = values.RegistryString(root, key, "ExtensionSettings");
       if (settings.empty()) continue;
@@ -171,7 +202,16 @@ std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegis
         warnings.push_back("Skipped " + rootName + key + "\\ExtensionSettings: not valid JSON");
         continue;
       }
+      const size_t first = installs.size();
       AddExtensionSettings(parsed, place, rootName + key, installs);
+      // The value is one JSON text: it goes whole only when it names this extension alone.
+      for (size_t i = first; i < installs.size(); ++i) {
+        installs[i].Value = "ExtensionSettings";
+        if (parsed.size() != 1 || !parsed.contains(installs[i].Id))
+          installs[i].Unremovable =
+              "the ExtensionSettings value names other extensions too; editing it is not "
+              "supported yet";
+      }
     } catch (const std::exception& error) {
       warnings.push_back("Skipped " + rootName + key + ": " + error.what());
     }

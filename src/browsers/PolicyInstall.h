@@ -6,6 +6,7 @@
 #include "browsers/BrowserFolder.h"
 #include "platform/SystemFolders.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ struct TPolicyInstall {
   std::string Setting;
   std::string Id;
   std::string Mode;  // "force_installed", "normal_installed"; empty for the other settings
+  // A registry entry: the value naming the extension (unset: the whole key File names is the
+  // entry), and why taking that value out would take more than this extension, if it would.
+  std::optional<std::string> Value;
+  std::string Unremovable;
 };
 
 // Every install the policy and external-install files below ROOT ("/" for the host) name, file

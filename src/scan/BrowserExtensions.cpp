@@ -6,9 +6,12 @@
 #include "core/Errors.h"
 #include "core/Path.h"
 #include "core/ReadFile.h"
+#include "targets/RegistryEdit.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,25 @@ std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
   return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The file NAME in FOLDER, whatever the case of its letters on disk (a Windows installation's
+// hives); empty when there is none.
+std::string FileIn(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return std::string();
+  std::error_code error;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder, error))
+    if (EqualsIgnoringCase(entry.path().filename().string(), name) && entry.is_regular_file(error))
+      return entry.path().string();
+  return std::string();
 }
 
 // A settings file is written by its browser; a policy by its administrator. Both far smaller.
@@ -49,9 +71,30 @@ TRemoveResult ChangeSettings(TObjectRemover& remover, const std::string& file,
   });
 }
 
+// A registry policy: its value (or external-install key) out of the hive or Wine registry file,
+// through the quarantine, which keeps the file as it was.
+TRemoveResult CleanRegistryPolicy(const TFoundObject& object, const TBrowserObject& browser,
+                                  TObjectRemover& remover) {
+  if (!browser.Unremovable.empty()) return {false, browser.Unremovable};
+  if (browser.RegistryFile.empty() || browser.RegistryKey.empty())
+    return {false, "the registry file holding it was not found"};
+  const bool wine = browser.Machine == mkWine;
+  if (wine)
+    if (std::optional<std::string> busy =
+            WineserverInUse(std::filesystem::path(browser.RegistryFile).parent_path().string()))
+      return {false, *busy};
+  const TRegistryEntry entry{browser.RegistryKey, browser.RegistryValue};
+  return remover.ChangeFile(browser.RegistryFile, object.Name, [&](const std::string& copy) {
+    if (wine)
+      RemoveFromWineRegistry(copy, entry);
+    else
+      RemoveFromHive(copy, entry);
+  });
+}
+
 TRemoveResult CleanPolicy(const TFoundObject& object, const TBrowserObject& browser,
                           TObjectRemover& remover) {
-  if (browser.Registry) return {false, "removing registry policies is not supported yet"};
+  if (browser.Registry) return CleanRegistryPolicy(object, browser, remover);
   const std::string& id = browser.Id;
   const TEdit edit =
       browser.Setting == "external install"
@@ -161,24 +204,43 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
     // A target's policies live in its registry: the machine's once, each profile's own.
     const TRegistryBits view = FMachine.Views().back();
     const std::vector<std::string> ids = List().Ids(bfChromium);
-    auto add = [&installs](std::vector<TPolicyInstall> found, const std::string& profileName) {
+    const bool wine = FMachine.Kind() == mkWine;
+    // Where each root's values lie on disk, and the key prefix their file's own root leaves
+    // out: a hive holds what is below HKLM\SOFTWARE or HKCU; system.reg and user.reg hold
+    // whole HKLM and HKCU.
+    auto add = [&](std::vector<TPolicyInstall> found, const std::string& file,
+                   const std::string& rootPrefix, const std::string& profileName) {
       for (TPolicyInstall& install : found) {
+        TRegistryPlace place{file, {}};
+        if (install.File.size() > rootPrefix.size() &&
+            EqualsIgnoringCase(install.File.substr(0, rootPrefix.size()), rootPrefix))
+          place.Key = install.File.substr(rootPrefix.size());
+        FRegistryPlaces.push_back(std::move(place));
         if (!profileName.empty()) install.File += " (" + profileName + ")";
         installs.push_back(std::move(install));
       }
     };
+    const std::string machineFile =
+        wine ? FileIn(FMachine.Path(), "system.reg")
+             : FileIn(FMachine.Resolve("C:\\Windows\\System32\\config").value_or(""), "SOFTWARE");
+    const std::string machinePrefix = wine ? "HKLM\\" : "HKLM\\SOFTWARE\\";
     for (size_t profile = 0; profile < FMachine.Profiles().size(); ++profile) {
       std::unique_ptr<SystemFolders> values = FMachine.Folders(profile, view);
-      const std::string& name = FMachine.Profiles()[profile].Name;
+      const TMachineProfile& owner = FMachine.Profiles()[profile];
       if (profile == 0) {
-        add(RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings), {});
-        add(RegistryExternalInstalls(*values, rrLocalMachine, ids), {});
+        add(RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings), machineFile, machinePrefix,
+            {});
+        add(RegistryExternalInstalls(*values, rrLocalMachine, ids), machineFile, machinePrefix, {});
       }
-      add(RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings), name);
-      add(RegistryExternalInstalls(*values, rrCurrentUser, ids), name);
+      const std::string userFile =
+          wine ? FileIn(FMachine.Path(), "user.reg") : FileIn(owner.LinuxFolder, "NTUSER.DAT");
+      add(RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings), userFile, "HKCU\\",
+          owner.Name);
+      add(RegistryExternalInstalls(*values, rrCurrentUser, ids), userFile, "HKCU\\", owner.Name);
     }
   }
-  for (const TPolicyInstall& install : installs) {
+  for (size_t index = 0; index < installs.size(); ++index) {
+    const TPolicyInstall& install = installs[index];
     const TListedExtension* listed = List().Find(install.Id, install.Family);
     if (!listed) continue;
     std::vector<std::string> details = {"Browser: " + install.Browser,
@@ -189,6 +251,12 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
     const bool registry = !install.File.starts_with("/");
     TBrowserObject browser{install.Browser, install.Family, FMachine.Kind(), install.Id, {}, {},
                            install.Setting, registry};
+    if (registry && index < FRegistryPlaces.size()) {
+      browser.RegistryFile = FRegistryPlaces[index].File;
+      browser.RegistryKey = FRegistryPlaces[index].Key;
+      browser.RegistryValue = install.Value;
+      browser.Unremovable = install.Unremovable;
+    }
     sink.Found({"policy",
                 listed->Name,
                 install.Id,

@@ -57,6 +57,12 @@ class TBrowserExtensions : public TObjectKind {
   std::vector<TBrowserProfile> FProfiles;
   std::vector<std::string> FWarnings;
   std::vector<TInstalledExtension> FInstalled;
+  // Where each registry install of the policy step lies: its file and its key from the file's
+  // root.
+  struct TRegistryPlace {
+    std::string File, Key;
+  };
+  std::vector<TRegistryPlace> FRegistryPlaces;
 };
 
 // Cleans the browser extension or policy OBJECT this kind found through REMOVER. Never while the

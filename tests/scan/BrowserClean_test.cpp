@@ -7,6 +7,8 @@
 #include "scan/ScanSession.h"
 #include "support/FakeMachine.h"
 #include "support/TempFolder.h"
+#include "targets/Target.h"
+#include "targets/TargetTree.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -309,17 +311,100 @@ TEST(BrowserClean, AStepRefusedEndsTheObjectThereWithItsReason) {
     EXPECT_EQ(outcomes[0], "policy: cannot change " + home.Policy + ": not a JSON object");
     EXPECT_EQ(ReadFile(home.Policy, 1 << 20), "{\"ExtensionInstallForcelist\":[");
   }
+}
+
+// Scans MACHINE's policies and cleans each policy found; gives "Location: outcome" lines.
+std::vector<std::string> CleanPolicies(TMachine& machine, const TExtensionList& list,
+                                       TRecordingRemover& remover) {
+  TBrowserExtensions kind(list, machine);
+  struct : TFoundSink {
+    std::vector<TFoundObject> Objects;
+    void Examining(const std::string&) override {}
+    void Found(TFoundObject object) override { Objects.push_back(std::move(object)); }
+  } sink;
+  kind.Examine(0, sink);
+  std::vector<std::string> outcomes;
+  for (const TFoundObject& object : sink.Objects) {
+    const TRemoveResult result = CleanBrowserObject(object, remover);
+    outcomes.push_back(object.Location + ": " + (result.Removed ? "removed" : result.Reason));
+  }
+  return outcomes;
+}
+
+TEST(BrowserClean, RegistryPoliciesOfAWindowsInstallationAndAWinePrefix) {
+  const std::string edgeOnly(32, 'f');
+  TTextList lines;
+  lines.SetText(Listed + "=chrome;Coupon Tab;adware;test\n" + edgeOnly +
+                "=edge;Helper;adware;test\n");
+  const TExtensionList list(lines);
+  const std::string forcelist = "Policies\\Google\\Chrome\\ExtensionInstallForcelist";
   {
-    // A registry policy (a Windows installation's, a Wine prefix's) is not changed here.
-    TFoundObject object{"policy", "Coupon Tab", Listed, Listed, "HKLM\\...", "", {}, {}};
-    object.Browser = TBrowserObject{
-        "Google Chrome", bfChromium, mkWine, Listed, {}, {}, "ExtensionInstallForcelist", true};
+    test::TTargetTree tree;
+    tree.Software(true, {{"S-1-5-21-1-1001", "C:\\Users\\ann"}}, [&](test::THiveBuilder& hive) {
+      hive.SetString(forcelist, "1", Harmless);
+      hive.SetString(forcelist, "2", Listed + ";https://u.example");  // the last: it can go
+      hive.SetString("WOW6432Node\\Google\\Chrome\\Extensions\\" + Listed, "update_url",
+                     "https://u.example");
+    });
+    tree.NtUser("Users/ann", [&](test::THiveBuilder& hive) {
+      hive.SetString("Software\\" + forcelist, "1", Listed);  // more after it: it stays
+      hive.SetString("Software\\" + forcelist, "2", Harmless);
+      hive.SetString("Software\\Policies\\Microsoft\\Edge", "ExtensionSettings",
+                     "{\"" + edgeOnly + "\":{\"installation_mode\":\"force_installed\"}}");
+      hive.SetString("Software\\Policies\\Microsoft\\Edge", "HomepageLocation", "https://e");
+    });
     TTempFolder hold;
     TRecordingRemover remover(hold.Path());
-    const TRemoveResult result = CleanBrowserObject(object, remover);
-    EXPECT_FALSE(result.Removed);
-    EXPECT_EQ(result.Reason, "removing registry policies is not supported yet");
-    EXPECT_TRUE(remover.Steps.empty());
+    {
+      std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
+      EXPECT_EQ(
+          CleanPolicies(*target, list, remover),
+          (std::vector<std::string>{
+              "Google Chrome ExtensionInstallForcelist " + Listed + ": HKLM\\SOFTWARE\\" +
+                  forcelist + ": removed",
+              "Google Chrome external install " + Listed +
+                  ": HKLM\\SOFTWARE\\WOW6432Node\\Google\\Chrome\\Extensions\\" + Listed +
+                  ": removed",
+              "Google Chrome ExtensionInstallForcelist " + Listed + ": HKCU\\Software\\" +
+                  forcelist +
+                  " (ann): removing an entry from the middle of a registry list is not supported "
+                  "yet",
+              "Microsoft Edge ExtensionSettings " + edgeOnly +
+                  ": HKCU\\Software\\Policies\\Microsoft\\Edge (ann): removed"}));
+      EXPECT_EQ(remover.Steps.size(), 3u);  // each a change of its hive
+    }
+    // Opened again: what stays is the entry that could not go, and everything else.
+    std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
+    TRecordingRemover again(hold.Path());
+    EXPECT_EQ(CleanPolicies(*target, list, again).size(), 1u);
+    std::unique_ptr<SystemFolders> values = target->Folders(0, rb64);
+    EXPECT_EQ(values->RegistryString(rrLocalMachine, "SOFTWARE\\" + forcelist, "1"), Harmless);
+    EXPECT_EQ(values->RegistryString(rrLocalMachine, "SOFTWARE\\" + forcelist, "2"), "");
+    EXPECT_EQ(values->RegistryString(rrCurrentUser, "Software\\Policies\\Microsoft\\Edge",
+                                     "HomepageLocation"),
+              "https://e");
+  }
+  {
+    test::TTargetTree tree;
+    tree.Folders({"drive_c/users/ann/AppData/Roaming"});
+    tree.WineRegistry("ann",
+                      "[Software\\\\Policies\\\\Google\\\\Chrome\\\\"
+                      "ExtensionInstallForcelist] 1797176843\n\"1\"=\"" +
+                          Listed + "\"\n\n[Software\\\\Wine] 1797176843\n\"A\"=\"b\"\n");
+    TTempFolder hold;
+    TRecordingRemover remover(hold.Path());
+    {
+      std::unique_ptr<TTarget> target = TTarget::OpenWine(tree.Path());
+      EXPECT_EQ(CleanPolicies(*target, list, remover),
+                std::vector<std::string>{"Google Chrome ExtensionInstallForcelist " + Listed +
+                                         ": HKLM\\SOFTWARE\\" + forcelist + ": removed"});
+    }
+    const std::string after = ReadFile(tree / "system.reg", 1 << 20);
+    EXPECT_EQ(after.find(Listed), std::string::npos) << after;
+    EXPECT_NE(after.find("[Software\\\\Wine] 1797176843\n\"A\"=\"b\""), std::string::npos) << after;
+    std::unique_ptr<TTarget> target = TTarget::OpenWine(tree.Path());
+    TRecordingRemover again(hold.Path());
+    EXPECT_TRUE(CleanPolicies(*target, list, again).empty());
   }
 }
 
