@@ -9,6 +9,7 @@ namespace grendix {
 struct TRemoveResult {
   bool Removed = false;
   std::string Reason;  // why not, when Removed is false
+  std::string Id;      // the quarantine entry that holds the object; empty when none does
 };
 
 // The removal step of the clean command: takes one found object out of the user's way.

@@ -9,7 +9,7 @@ TRemoveResult TQuarantineRemover::Remove(const std::string& linuxPath,
   TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
   quarantine.SetProgress(FProgress);
   TQuarantineResult result = quarantine.Quarantine(linuxPath, displayName);
-  return {result.Removed, result.Reason};
+  return {result.Removed, result.Reason, result.Id};
 }
 
 }  // namespace grendix
