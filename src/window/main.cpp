@@ -42,8 +42,8 @@ constexpr const char* Help =
     "\n"
     "  --windows DIR   scan and clean the Windows installation whose system drive is DIR\n"
     "  --wine PREFIX   scan and clean the Wine prefix PREFIX (only its drive_c)\n"
-    "  -h, --help      print this help\n"
-    "  -V, --version   print the program's version and its database's\n";
+    "  --help (-h)     print this help\n"
+    "  --version (-V)  print the program's version and its database's\n";
 
 // Qt's own options, which it also takes with two dashes; any other option is refused before a
 // window opens.

@@ -54,8 +54,8 @@ const char* const ScanHelp =
     "                  installation or Wine prefix: name it as for the scan)\n"
     "  --restore-last  move back everything the last clean took\n"
     "  --delete ID...  delete the quarantined objects for good\n"
-    "  -h, --help      print this help\n"
-    "  -V, --version   print the program's version and its database's\n";
+    "  --help (-h)     print this help\n"
+    "  --version (-V)  print the program's version and its database's\n";
 
 namespace {
 
