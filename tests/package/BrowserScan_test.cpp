@@ -32,7 +32,7 @@ TEST(BrowserScan, FindsTheListedExtensionAndNotTheOther) {
 
   const int code =
       test::ShellInHome(home, "'" + Bin + "/grendix-scan' --db '" + Bin +
-                                  "/tbdb.dat' --extensions list.dat --quiet --json report.json"
+                                  "/tbdb.dat' --extensions list.dat --json report.json"
                                   " > out.txt 2> err.txt");
   EXPECT_EQ(code, 1) << test::ReadFile(home / "err.txt");
   const std::string out = test::ReadFile(home / "out.txt");
