@@ -86,8 +86,11 @@ TEST_P(ScanScenario, RunsTheCommandEndToEnd) {
   EXPECT_EQ(view.scanButton, "Scan");
   EXPECT_EQ(view.statusBar, Title);
   // The ending's boxes no longer show a folder being scanned; the abort question may.
-  for (size_t box = 0; box < statusBarAtBoxes.size(); ++box)
-    if (!(fake.boxes.shown[box] == AbortQuestion)) EXPECT_EQ(statusBarAtBoxes[box], Title);
+  for (size_t box = 0; box < statusBarAtBoxes.size(); ++box) {
+    if (!(fake.boxes.shown[box] == AbortQuestion)) {
+      EXPECT_EQ(statusBarAtBoxes[box], Title);
+    }
+  }
   EXPECT_EQ(view.page, 1);
   EXPECT_FALSE(state.ScanRunning);
   EXPECT_FALSE(view.marquee);

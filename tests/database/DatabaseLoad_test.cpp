@@ -63,7 +63,9 @@ TEST(LoadDatabaseFile, NamesWhatIsWrongWithTheFile) {
     EXPECT_EQ(load.File, folder / c.Name);
     EXPECT_EQ(load.Problem, c.Problem);
     EXPECT_EQ(load.Lines, lines.Count());
-    if (c.Lines >= 0) EXPECT_EQ(lines.Count(), c.Lines);
+    if (c.Lines >= 0) {
+      EXPECT_EQ(lines.Count(), c.Lines);
+    }
     EXPECT_EQ(DatabaseLoadError(load).empty(), c.Problem.empty());
   }
 }

@@ -184,8 +184,9 @@ TEST(ScanOutputs, TheCommandLineKeepsItsHabits) {
     EXPECT_TRUE(Holds(out, expand(c.Out))) << out;
     EXPECT_TRUE(Holds(err, expand(c.Err))) << err;
     // What is refused before the scan leaves the log of the last one alone.
-    if (c.Exit == 2)
+    if (c.Exit == 2) {
       EXPECT_FALSE(fs::exists(home / "config/Morvath/Kestrune Grendix/Settings/log.txt"));
+    }
   }
 }
 

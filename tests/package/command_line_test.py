@@ -233,7 +233,8 @@ class CommandLine(unittest.TestCase):
         self.assertNotIn("\n", err, "the progress is redrawn in place")
         self.assertEqual(terminal_line(err), "", "the progress is erased at the end")
         self.assertTrue(summary.startswith("1, quarantined 0, left in place 1, took "), summary)
-        self.assertIn("Object found -> \\found", out)
+        # As it is on disk, not as the template reads.
+        self.assertIn("Object found -> %s\n" % os.path.join(root, "found"), out)
         self.assertNotIn("Scanning:", out)
         self.assertNotIn("\r", out)
 
