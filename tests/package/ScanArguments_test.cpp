@@ -49,7 +49,7 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
       {{"--wine", "/p", "--restore-last"}, saRestoreLast, "", "", "/", "", stWine, "/p"},
       {{"--restore-last", "--quiet"}, saRestoreLast, "", "", "/", "", stHost, "", "", false, true},
       {{"-h"}, saHelp, "", "", "/", ""},
-      {{"--quiet", "-V"}, saVersion, "", "", "/", ""},
+      {{"-V", "--quiet"}, saVersion, "", "", "/", ""},
       {{"--clean", "--root", "/r"}, saScan, "", "", "/r", "", stHost, "", "", true},
       {{"--quiet", "--clean"}, saScan, "", "", "/", "", stHost, "", "", true, true},
       {{"--quarantine", "--json", "-"}, saListQuarantine, "", "", "/", "", stHost, "", "-"},

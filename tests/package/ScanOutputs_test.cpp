@@ -137,7 +137,7 @@ TEST(ScanOutputs, TheCommandLineKeepsItsHabits) {
       {"LogAndSummary",
        "",
        1,
-       {"Object found -> @/config/Conduit\r\n"},
+       {"Object found -> @/config/Conduit\n"},
        {"grendix-scan: found 1, quarantined 0, left in place 1, took ", "run again with --clean"}},
       {"CleanSummary",
        "--clean",
