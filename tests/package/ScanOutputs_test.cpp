@@ -219,5 +219,34 @@ TEST(ScanOutputs, TheReportNamesTheQuarantineIdsThatRestoreTakes) {
   EXPECT_EQ(test::ReadFile(home / "err.txt"), "");
 }
 
+// --restore-last undoes the newest clean and only it; with no clean left it says so.
+TEST(ScanOutputs, RestoreLastUndoesTheNewestClean) {
+  THabitHome fixture;
+  TTempFolder& home = fixture.home;
+  const std::string program = Bin + "/grendix-scan";
+  ASSERT_EQ(test::ShellInHome(home, program + " --clean --quiet"), 1);  // takes Conduit
+  fs::create_directories(home / "config/SweetIM");
+  fs::create_directories(home / "config/Mindspark");
+  ASSERT_EQ(test::ShellInHome(home, program + " --clean --quiet"), 1);  // takes the other two
+
+  ASSERT_EQ(test::ShellInHome(home, program + " --restore-last > out.txt 2> err.txt"), 0)
+      << test::ReadFile(home / "err.txt");
+  EXPECT_TRUE(fs::is_directory(home / "config/SweetIM"));
+  EXPECT_TRUE(fs::is_directory(home / "config/Mindspark"));
+  EXPECT_FALSE(fs::exists(home / "config/Conduit"));
+  const std::string out = test::ReadFile(home / "out.txt");
+  EXPECT_NE(out.find(" to " + (home / "config/SweetIM") + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" to " + (home / "config/Mindspark") + "\n"), std::string::npos) << out;
+
+  ASSERT_EQ(test::ShellInHome(home, program + " --restore-last --quiet > out.txt"), 0);
+  EXPECT_TRUE(fs::is_directory(home / "config/Conduit"));
+  EXPECT_EQ(test::ReadFile(home / "out.txt"), "");
+
+  EXPECT_EQ(test::ShellInHome(home, program + " --restore-last > out.txt 2> err.txt"), 2);
+  EXPECT_EQ(test::ReadFile(home / "err.txt"),
+            "grendix-scan: the quarantine holds nothing a clean took; grendix-scan --quarantine "
+            "lists what it holds\n");
+}
+
 }  // namespace
 }  // namespace grendix

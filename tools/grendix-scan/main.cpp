@@ -37,6 +37,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,18 +226,27 @@ void PrintRestored(const std::vector<TQuarantineRecord>& records, bool quiet) {
     std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
 }
 
+// Each ID with what was taken together with it; an ID that went back with an earlier one of the
+// same object is not restored twice.
 int Restore(THost& host, const TScanArguments& args) {
   TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy());
+  std::set<std::string> restored;
   return ForEachId(args.EntryIds, [&](const std::string& id) {
-    PrintRestored({quarantine.Restore(id)}, args.Quiet);
+    if (restored.count(id)) return;
+    const std::vector<TQuarantineRecord> records = quarantine.RestoreGroup(id);
+    for (const TQuarantineRecord& record : records) restored.insert(record.Id);
+    PrintRestored(records, args.Quiet);
   });
 }
 
 int RestoreLast(THost& host, const TScanArguments& args) {
   TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy());
-  (void)quarantine;
-  (void)args;
-  throw EGrendixError("--restore-last needs the quarantine's record of cleans");
+  const std::vector<TQuarantineRecord> records = quarantine.RestoreLastClean();
+  if (records.empty())
+    throw EGrendixError(
+        "the quarantine holds nothing a clean took; grendix-scan --quarantine lists what it holds");
+  PrintRestored(records, args.Quiet);
+  return 0;
 }
 
 int Delete(THost& host, const TScanArguments& args) {
