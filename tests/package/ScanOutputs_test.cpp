@@ -186,6 +186,7 @@ TEST(ScanOutputs, TheCommandLineKeepsItsHabits) {
     // What is refused before the scan leaves the log of the last one alone.
     if (c.Exit == 2) {
       EXPECT_FALSE(fs::exists(home / "config/Morvath/Kestrune Grendix/Settings/log.txt"));
+      EXPECT_TRUE(fs::is_directory(home / "config/Conduit"));  // nothing cleaned either
     }
   }
 }
