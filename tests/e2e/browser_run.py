@@ -80,7 +80,7 @@ def home_env(home):
 
 def grendix_scan(bin_dir, home, *args, timeout=300):
     """grendix-scan run as HOME with ARGS; gives (exit code, standard output, standard error)."""
-    result = subprocess.run([os.path.join(bin_dir, "grendix-scan"), "--quiet", *args],
+    result = subprocess.run([os.path.join(bin_dir, "grendix-scan"), *args],
                             cwd=home, env=home_env(home), capture_output=True, text=True,
                             timeout=timeout)
     return result.returncode, result.stdout, result.stderr
