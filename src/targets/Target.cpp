@@ -415,8 +415,10 @@ void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>&
 void TTarget::AttachUserRegistry(size_t profile,
                                  const std::shared_ptr<const TRegistryView>& wineUser) {
   FUsers.resize(FProfiles.size());
+  FUserStrings.resize(FProfiles.size());
   if (FKind == mkWine) {
     FUsers[profile] = wineUser;
+    FUserStrings[profile] = ReadUserStrings(wineUser.get());
     return;
   }
   const TMachineProfile& p = FProfiles[profile];
@@ -426,7 +428,11 @@ void TTarget::AttachUserRegistry(size_t profile,
       std::string("the profile's folders are taken from the standard ") + layout + " layout");
   if (!hive) return;
   try {
-    FUsers[profile] = std::make_shared<THiveRegistry>(*hive);
+    auto registry = std::make_shared<THiveRegistry>(*hive);
+    FUserStrings[profile] = ReadUserStrings(registry.get());
+    // Read again only when a scan asks the profile's registry for more.
+    registry->Release();
+    FUsers[profile] = std::move(registry);
   } catch (const EGrendixError& error) {
     Warn(std::string(error.what()) + ": the profile's folders are taken from the standard " +
          layout + " layout");
@@ -448,18 +454,17 @@ void TTarget::CheckValue(const std::string& label, const std::string& value) {
   }
 }
 
-TTargetFolderValues TTarget::ComputeValues(const TMachineProfile* profile,
-                                           const TRegistryView* user, TRegistryBits view) {
-  const TMachineProfile none{"", "", NoProfileFolder, ""};
-  const TMachineProfile& p = profile ? *profile : none;
+TTarget::TViewValues TTarget::ComputeMachineValues(TRegistryBits view) {
   bool wow = FIs64Bit && view == rb32;
-  TTargetFolderValues values;
-  TVariables variables;
+  TViewValues machine;
+  TTargetFolderValues& values = machine.Values;
+  TVariables& variables = machine.Variables;
   auto expand = [&](const std::string& text) { return ExpandVariables(text, variables); };
   std::string drive = std::string(1, FSystemDrive) + ":";
   SetVariable(variables, "SystemDrive", drive);
   SetVariable(variables, "SystemRoot", FSystemRoot);
   SetVariable(variables, "windir", FSystemRoot);
+  SetVariable(variables, "HOMEDRIVE", drive);
 
   std::string programFiles64 = expand(
       Machine(CurrentVersionKey, "ProgramFilesDir").value_or("%SystemDrive%\\Program Files"));
@@ -513,18 +518,43 @@ TTargetFolderValues TTarget::ComputeValues(const TMachineProfile* profile,
     values.SpecialFolders[folder.Csidl] = value;
     CheckValue(folder.Name, value);
   }
+  CheckValue("ProgramFilesDir", values.ProgramFiles);
+  CheckValue("CommonFilesDir", values.CommonFiles);
+  CheckValue("SystemRoot", values.WindowsFolder);
+  return machine;
+}
+
+TTarget::TUserStrings TTarget::ReadUserStrings(const TRegistryView* user) {
+  TUserStrings strings;
+  static_assert(std::size(UserFolders) == std::tuple_size_v<decltype(strings.Folders)>);
+  if (!user) return strings;
+  for (size_t i = 0; i < std::size(UserFolders); ++i) {
+    strings.Folders[i] = UserString(user, UserShellFoldersKey, UserFolders[i].Name);
+    if (!strings.Folders[i])
+      strings.Folders[i] = UserString(user, ShellFoldersValuesKey, UserFolders[i].Name);
+  }
+  strings.Temp = UserString(user, "Environment", "TEMP");
+  return strings;
+}
+
+TTargetFolderValues TTarget::ComputeValues(const TViewValues& machine,
+                                           const TMachineProfile* profile,
+                                           const TUserStrings& user) {
+  const TMachineProfile none{"", "", NoProfileFolder, ""};
+  const TMachineProfile& p = profile ? *profile : none;
+  TTargetFolderValues values = machine.Values;
+  TVariables variables = machine.Variables;
+  auto expand = [&](const std::string& text) { return ExpandVariables(text, variables); };
 
   values.UserName = p.Name;
   SetVariable(variables, "USERPROFILE", p.Folder);
   SetVariable(variables, "USERNAME", p.Name);
-  SetVariable(variables, "HOMEDRIVE", drive);
   SetVariable(variables, "HOMEPATH", DriveLetter(p.Folder) ? p.Folder.substr(2) : p.Folder);
   values.SpecialFolders[CSIDL_PROFILE] = p.Folder;
-  for (const TShellFolder& folder : UserFolders) {
+  for (size_t i = 0; i < std::size(UserFolders); ++i) {
+    const TShellFolder& folder = UserFolders[i];
     std::string value =
-        expand(UserString(user, UserShellFoldersKey, folder.Name)
-                   .value_or(UserString(user, ShellFoldersValuesKey, folder.Name)
-                                 .value_or(FOldLayout ? folder.OldStandard : folder.Standard)));
+        expand(user.Folders[i].value_or(FOldLayout ? folder.OldStandard : folder.Standard));
     if (profile) CheckValue(folder.Name + std::string(" of ") + p.Name, value);
     if (folder.Csidl == LocalAppDataSlot) {
       values.LocalAppData = value;
@@ -535,29 +565,29 @@ TTargetFolderValues TTarget::ComputeValues(const TMachineProfile* profile,
     if (folder.Csidl == CSIDL_APPDATA) SetVariable(variables, "APPDATA", value);
   }
   values.SpecialFolders[CSIDL_DESKTOP] = values.SpecialFolders[CSIDL_DESKTOPDIRECTORY];
-  values.TempFolder = expand(
-      UserString(user, "Environment", "TEMP")
-          .value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp" : "%LOCALAPPDATA%\\Temp"));
+  values.TempFolder = expand(user.Temp.value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp"
+                                                           : "%LOCALAPPDATA%\\Temp"));
   while (values.TempFolder.size() > 3 && values.TempFolder.back() == '\\')
     values.TempFolder.pop_back();
   if (profile) CheckValue("TEMP of " + p.Name, values.TempFolder);
-  CheckValue("ProgramFilesDir", values.ProgramFiles);
-  CheckValue("CommonFilesDir", values.CommonFiles);
-  CheckValue("SystemRoot", values.WindowsFolder);
   return values;
 }
 
 void TTarget::ComputeAllValues() {
+  // The machine's part is the same for every profile: it is read once per view.
+  const TViewValues machine[2] = {ComputeMachineValues(rb32), ComputeMachineValues(rb64)};
   FValues.clear();
   FUsers.resize(std::max<size_t>(FProfiles.size(), 1));
   if (FProfiles.empty()) {
     FValues.push_back(
-        {ComputeValues(nullptr, nullptr, rb32), ComputeValues(nullptr, nullptr, rb64)});
+        {ComputeValues(machine[rb32], nullptr, {}), ComputeValues(machine[rb64], nullptr, {})});
     return;
   }
+  FValues.reserve(FProfiles.size());
   for (size_t profile = 0; profile < FProfiles.size(); ++profile)
-    FValues.push_back({ComputeValues(&FProfiles[profile], FUsers[profile].get(), rb32),
-                       ComputeValues(&FProfiles[profile], FUsers[profile].get(), rb64)});
+    FValues.push_back({ComputeValues(machine[rb32], &FProfiles[profile], FUserStrings[profile]),
+                       ComputeValues(machine[rb64], &FProfiles[profile], FUserStrings[profile])});
+  FUserStrings = {};
 }
 
 }  // namespace grendix

@@ -9,9 +9,11 @@
 #include "targets/RegistryView.h"
 #include "targets/TargetResolver.h"
 #include "targets/TargetSystemFolders.h"
+#include "targets/WindowsPath.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -82,8 +84,20 @@ class TTarget : public TMachine {
   void FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser);
   void AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser);
   void AttachUserRegistry(size_t profile, const std::shared_ptr<const TRegistryView>& wineUser);
-  TTargetFolderValues ComputeValues(const TMachineProfile* profile, const TRegistryView* user,
-                                    TRegistryBits view);
+  // What a view's values and variables are before a profile adds its own.
+  struct TViewValues {
+    TTargetFolderValues Values;
+    TVariables Variables;
+  };
+  // A profile's own folder values as its registry has them, the same in every view.
+  struct TUserStrings {
+    std::array<std::optional<std::string>, 13> Folders;  // in the order of the user folders
+    std::optional<std::string> Temp;
+  };
+  TViewValues ComputeMachineValues(TRegistryBits view);
+  static TUserStrings ReadUserStrings(const TRegistryView* user);
+  TTargetFolderValues ComputeValues(const TViewValues& machine, const TMachineProfile* profile,
+                                    const TUserStrings& user);
   void CheckValue(const std::string& label, const std::string& value);
   void ComputeAllValues();
 
@@ -98,7 +112,8 @@ class TTarget : public TMachine {
   std::shared_ptr<const TRegistryView> FMachine;
   std::vector<TMachineProfile> FProfiles;
   std::vector<std::shared_ptr<const TRegistryView>> FUsers;  // per pass; null: none
-  std::vector<std::array<TTargetFolderValues, 2>> FValues;   // per pass, by TRegistryBits
+  std::vector<TUserStrings> FUserStrings;  // per profile, until the values are computed
+  std::vector<std::array<TTargetFolderValues, 2>> FValues;  // per pass, by TRegistryBits
   std::vector<std::string> FWarnings;
   std::unordered_set<std::string> FWarned;
   std::unordered_set<std::string> FChecked;  // label and value of CheckValue's, once each
