@@ -124,7 +124,6 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
 
   std::optional<std::string> windows = FindEntry(dir, "Windows");
   if (!windows || !IsLinuxFolder(*windows)) windows = FindEntry(dir, "WINNT");
-  std::string windowsName = windows ? windows->substr(windows->rfind('/') + 1) : "Windows";
   std::optional<std::string> users = FindEntry(dir, "Users");
   std::optional<std::string> oldUsers = FindEntry(dir, "Documents and Settings");
   // Everything the scan and a clean reach lies below these; one that is a link out of the
@@ -133,11 +132,13 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
     if (folder && IsLinuxFolder(*folder) && !StrictlyInside(RealPath(*folder), target->FRealPath))
       throw EGrendixError(folder->substr(folder->rfind('/') + 1) + " of " + dir +
                           " leads outside the installation");
+  if (!windows || !IsLinuxFolder(*windows))
+    throw EGrendixError("not a Windows installation: " + dir + " has no Windows folder");
+  std::string windowsName = windows->substr(windows->rfind('/') + 1);
   target->FOldLayout = !(users && IsLinuxFolder(*users)) && oldUsers;
   const char* layout = target->FOldLayout ? "Documents and Settings" : "Users";
 
-  std::optional<std::string> software =
-      windows ? FindPath(*windows, {"System32", "config", "SOFTWARE"}) : std::nullopt;
+  std::optional<std::string> software = FindPath(*windows, {"System32", "config", "SOFTWARE"});
   if (std::optional<std::string> readable = target->UsableRegistryFile(
           software, "The SOFTWARE registry hive of " + dir,
           std::string("its folders are taken from the standard ") + layout + " layout")) {
@@ -153,12 +154,15 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
                    layout + " layout");
     }
   }
-  bool wow64Folder =
-      windows && FindEntry(*windows, "SysWOW64") && IsLinuxFolder(*FindEntry(*windows, "SysWOW64"));
-  target->FIs64Bit = wow64Folder || (target->FMachine &&
-                                     !target->FMachine->SubKeys("Software\\Wow6432Node").empty());
+  // Any one sign will do: a 32-bit Windows has none of them.
+  auto isFolder = [](const std::optional<std::string>& path) {
+    return path && IsLinuxFolder(*path);
+  };
+  target->FIs64Bit = isFolder(FindEntry(*windows, "SysWOW64")) ||
+                     isFolder(FindEntry(dir, "Program Files (x86)")) || target->HasWow64Keys();
   target->DetectSystemRoot(windowsName);
   target->FResolver = std::make_unique<TTargetResolver>(dir, target->FSystemDrive);
+  target->FOpening = std::make_unique<TFolderSnapshot>(target->FResolver->DriveRoot());
   target->FindProfiles(nullptr);
   target->Finish();
   return target;
@@ -227,6 +231,7 @@ std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
     target->FSystemRoot = "C:\\windows";
   }
   target->FResolver = std::make_unique<TTargetResolver>(*driveC, 'C');
+  target->FOpening = std::make_unique<TFolderSnapshot>(target->FResolver->DriveRoot());
   target->FindProfiles(user);
   target->Finish();
   return target;
@@ -327,14 +332,27 @@ std::optional<std::string> TTarget::UsableRegistryFile(const std::optional<std::
   return std::nullopt;
 }
 
+TLocation TTarget::LocateWhileOpening(const std::string& windowsPath, std::string* linuxPath) {
+  return FResolver->Locate(windowsPath, *FOpening, linuxPath);
+}
+
 void TTarget::Finish() {
   ComputeAllValues();
+  FOpening.reset();
   if (!FProfiles.empty()) return;
   FNothingScannable = KnownFolders().empty();
   Warn(FNothingScannable
            ? "Nothing of " + FPath +
                  " can be scanned: no usable profile and none of its own folders"
            : "No profile of " + FPath + " can be scanned: only the machine's own folders are");
+}
+
+bool TTarget::HasWow64Keys() const {
+  if (!FMachine) return false;
+  const std::vector<std::string> keys = FMachine->SubKeys("Software");
+  return std::any_of(keys.begin(), keys.end(),
+                     [](const std::string& key) { return AnsiLowerCase(key) == "wow6432node"; }) ||
+         Machine(CurrentVersionKey, "ProgramFilesDir (x86)").has_value();
 }
 
 std::optional<std::string> TTarget::Machine(const std::string& key, const std::string& name) const {
@@ -356,14 +374,16 @@ void TTarget::FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser)
   TVariables variables;
   SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
   SetVariable(variables, "SystemRoot", FSystemRoot);
+  bool listed = false;
   if (FMachine) {
     for (const auto& [sid, value] : FMachine->SubKeyStrings(ProfileListKey, "ProfileImagePath")) {
       if (sid == "S-1-5-18" || sid == "S-1-5-19" || sid == "S-1-5-20") continue;
       std::optional<std::string> image = NonEmpty(value);
       if (!image) continue;
+      listed = true;
       std::string folder = ExpandVariables(*image, variables);
       std::string linux;
-      switch (FResolver->Locate(folder, &linux)) {
+      switch (LocateWhileOpening(folder, &linux)) {
         case lcFolder:
           FProfiles.push_back({LastWindowsComponent(folder), sid, folder, linux});
           AttachUserRegistry(FProfiles.size() - 1, wineUser);
@@ -380,10 +400,13 @@ void TTarget::FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser)
       }
     }
   }
-  if (FProfiles.empty()) AddProfilesFromFolders(wineUser);
+  // Where the registry names profiles but none of them can be used, only a folder with a user's
+  // hive passes for one of the others; without such a list every folder is a profile.
+  if (FProfiles.empty()) AddProfilesFromFolders(wineUser, listed && FKind == mkWindows);
 }
 
-void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser) {
+void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser,
+                                     bool withHiveOnly) {
   TVariables variables;
   SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
   std::string standard = StandardProfilesFolder();
@@ -402,8 +425,8 @@ void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>&
     std::string folder = JoinWindowsPath(profilesFolder, name);
     // A profile's own link out of the target is not one of its profiles.
     std::string path;
-    if (FResolver->Locate(folder, &path) != lcFolder) continue;
-    if (FKind == mkWindows) {
+    if (LocateWhileOpening(folder, &path) != lcFolder) continue;
+    if (withHiveOnly) {
       std::optional<std::string> hive = FindEntry(path, "NTUSER.DAT");
       if (!hive || !IsLinuxFile(*hive)) continue;
     }
@@ -442,7 +465,7 @@ void TTarget::AttachUserRegistry(size_t profile,
 void TTarget::CheckValue(const std::string& label, const std::string& value) {
   // Every profile has the machine's values again.
   if (!FChecked.insert(label + '\n' + value).second) return;
-  switch (FResolver->Locate(value)) {
+  switch (LocateWhileOpening(value)) {
     case lcNotOnSystemDrive:
       Warn("Not followed: " + label + " is " + value + ", not on the system drive");
       break;

@@ -79,6 +79,7 @@ std::vector<TFolderHit> TTargetSearch::Find(const std::string& pathTemplate, std
   const TShare share = Share(pathTemplate);
   const size_t group = share == shAll ? FPasses.size() : share == shProfile ? FViews : 1;
   std::unordered_map<std::string, std::string> located;  // an empty text stands for a miss
+  located.reserve((FPasses.size() + group - 1) / group);
   std::unordered_map<std::string_view, size_t> hitByPath;
   std::vector<std::unordered_set<std::string_view>> hitProfiles;
   const bool named = !FTarget.MachineOnly();
