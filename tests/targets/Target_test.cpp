@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -531,6 +532,39 @@ TEST(Target, ScansTheMachinesOwnFoldersWhenNoProfileCanBeUsed) {
       }
     EXPECT_EQ(found, c.Found) << c.Name;
   }
+}
+
+// A target reads each profile's hive once and lets it go: libhivex keeps a hive's file open, so
+// with every hive kept the profiles beyond the limit of open files lost theirs.
+TEST(Target, ReadsEveryProfilesHiveWhateverTheLimitOfOpenFiles) {
+  constexpr int Profiles = 80;
+  TTargetTree tree;
+  std::vector<std::pair<std::string, std::string>> list;
+  for (int i = 0; i < Profiles; ++i)
+    list.emplace_back("S-1-5-21-6-" + std::to_string(1000 + i), "C:\\Users\\u" + std::to_string(i));
+  tree.Software(false, list);
+  for (int i = 0; i < Profiles; ++i)
+    tree.NtUser("Users/u" + std::to_string(i), [](THiveBuilder& hive) {
+      hive.SetString(UserShellFolders, "AppData", "%USERPROFILE%\\Own", true);
+    });
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 40;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::unique_ptr<TTarget> target;
+  try {
+    target = TTarget::OpenWindows(tree.Path());
+  } catch (...) {
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    throw;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(target->Profiles().size(), static_cast<size_t>(Profiles));
+  for (size_t pass = 0; pass < target->PassCount(); ++pass)
+    EXPECT_EQ(target->Values(pass, rb32).SpecialFolders.at(CSIDL_APPDATA),
+              "C:\\Users\\u" + std::to_string(pass) + "\\Own");
+  EXPECT_TRUE(target->Warnings().empty()) << ::testing::PrintToString(target->Warnings());
 }
 
 // A tree without hives is scanned in the standard layout: every folder below the profiles folder
