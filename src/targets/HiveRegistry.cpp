@@ -7,6 +7,8 @@
 
 #include <hivex.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +31,12 @@ struct THiveRegistry::THive {
 };
 
 THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
-    : FHive(std::make_unique<THive>()), FMountedAt(std::move(mountedAt)) {
+    : FPath(path), FMountedAt(std::move(mountedAt)), FHive(std::make_unique<THive>()) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    FDevice = info.st_dev;
+    FInode = info.st_ino;
+  }
   FHive->Handle = hivex_open(path.c_str(), 0);
   if (!FHive->Handle)
     throw EGrendixError("Cannot read the registry hive " + path + ": " + std::strerror(errno));
@@ -37,16 +44,33 @@ THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
 
 THiveRegistry::~THiveRegistry() = default;
 
+void THiveRegistry::Release() const {
+  // libhivex keeps the file open and mapped, and some 32 KB of text conversion state with it.
+  FHive.reset();
+}
+
+THiveRegistry::THive* THiveRegistry::Hive() const {
+  if (FHive) return FHive->Handle ? FHive.get() : nullptr;
+  FHive = std::make_unique<THive>();
+  // A file put in its place since it was first opened is not read.
+  struct stat info {};
+  if (::stat(FPath.c_str(), &info) == 0 && info.st_dev == FDevice && info.st_ino == FInode)
+    FHive->Handle = hivex_open(FPath.c_str(), 0);
+  return FHive->Handle ? FHive.get() : nullptr;
+}
+
 size_t THiveRegistry::Node(const std::string& key) const {
+  THive* hive = Hive();
+  if (!hive) return 0;
   std::vector<std::string> parts = SplitKeyPath(key);
   size_t first = 0;
   if (!FMountedAt.empty()) {
     if (parts.empty() || AnsiLowerCase(parts[0]) != AnsiLowerCase(FMountedAt)) return 0;
     first = 1;
   }
-  hive_node_h node = hivex_root(FHive->Handle);
+  hive_node_h node = hivex_root(hive->Handle);
   for (size_t i = first; i < parts.size() && node; ++i)
-    node = hivex_node_get_child(FHive->Handle, node, parts[i].c_str());
+    node = hivex_node_get_child(hive->Handle, node, parts[i].c_str());
   return node;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
-// A registry hive file (SOFTWARE, NTUSER.DAT) read through libhivex, opened read-only.
+// A registry hive file (SOFTWARE, NTUSER.DAT) read through libhivex, opened read-only. Once
+// released it is opened again by the next look-up, and only if the file is still the one first
+// opened.
 
 #include "targets/RegistryView.h"
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -23,16 +27,22 @@ class THiveRegistry : public TRegistryView {
   std::vector<std::string> SubKeys(const std::string& key) const override;
   std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
       const std::string& key, const std::string& name) const override;
+  void Release() const override;
 
  private:
+  struct THive;
+  // The open hive, opened again after a release; null when that failed.
+  THive* Hive() const;
   // The hive node of KEY, or 0.
   size_t Node(const std::string& key) const;
   // The text of value NAME of NODE.
   std::optional<std::string> NodeString(size_t node, const std::string& name) const;
 
-  struct THive;
-  std::unique_ptr<THive> FHive;
+  std::string FPath;
   std::string FMountedAt;
+  dev_t FDevice = 0;
+  ino_t FInode = 0;
+  mutable std::unique_ptr<THive> FHive;
 };
 
 }  // namespace grendix

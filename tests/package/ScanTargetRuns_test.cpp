@@ -304,6 +304,8 @@ TEST(ScanTargetRuns, RefusesWhatIsNoTarget) {
   } cases[] = {
       {{"--windows", empty / "absent"}, "Not a folder: " + empty / "absent"},
       {{"--wine", empty.Path()}, "Not a Wine prefix (no drive_c folder): " + empty.Path()},
+      {{"--windows", empty.Path()},
+       "not a Windows installation: " + empty.Path() + " has no Windows folder"},
       {{"--windows", windows.Path(), "--json", empty / "absent/run.json"}, "Cannot create file"},
   };
   for (const TCase& c : cases) {
