@@ -3,6 +3,7 @@
 #include "core/Branding.h"
 #include "scan/BrowserExtensions.h"
 #include "scan/FolderSignatures.h"
+#include "scan/Leftovers.h"
 
 #include <chrono>
 #include <string>
@@ -90,6 +91,8 @@ void TScanCommands::Scan() {
   FSession->AddKind(std::make_unique<TFolderSignatures>(FState.DatabaseLines, *FMachine));
   if (FServices.Extensions.valid())
     FSession->AddKind(std::make_unique<TBrowserExtensions>(FServices.Extensions, *FMachine));
+  // Last: it looks for what points into the objects the kinds before it found.
+  FSession->AddKind(std::make_unique<TLeftovers>(*FMachine));
 
   FState.ScanLog.Clear();
   FServices.WriteScanDate(LastScanText());
@@ -133,6 +136,14 @@ void TScanCommands::ObjectFound(const TFoundObject& object) {
   ++FState.FoundCount;
   FView.FoundListAdd(object.Name, object.Location);
   FState.FoundObjects.Add(object.Location + ";" + object.Name + ";");
+  FView.SetFoundCount(FState.FoundCount);
+}
+
+void TScanCommands::ObjectInserted(const TFoundObject& object, size_t index) {
+  // Row k of the list stays the session's object k, as the clean takes them.
+  ++FState.FoundCount;
+  FView.FoundListInsert(static_cast<int>(index), object.Name, object.Location);
+  FState.FoundObjects.Insert(static_cast<int>(index), object.Location + ";" + object.Name + ";");
   FView.SetFoundCount(FState.FoundCount);
 }
 

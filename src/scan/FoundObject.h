@@ -2,6 +2,7 @@
 // One object a scan found: the list, the log, the found-object records, the JSON report and the
 // exit code all come from it.
 
+#include "leftovers/StartEntry.h"
 #include "quarantine/ObjectRemover.h"
 
 #include <optional>
@@ -20,6 +21,9 @@ struct TFoundObject {
   std::vector<std::string> Profiles;  // the profiles that lead to it (none on the host)
   std::vector<std::string> Details;
   std::optional<TRemoveResult> Outcome;  // what a clean did with it; unset until one took it up
+  // A leftover: the Path of the object it belongs to, and what a clean takes for it.
+  std::string Owner;
+  std::vector<TLeftoverPart> Parts;
 };
 
 }  // namespace grendix

@@ -1,6 +1,7 @@
 #include "scan/ScanSession.h"
 
 #include "core/Branding.h"
+#include "scan/Leftovers.h"
 
 namespace grendix {
 
@@ -9,14 +10,39 @@ class TScanSession::TSink : public TFoundSink {
   explicit TSink(TScanSession& session) : FSession(session) {}
   void Examining(const std::string& shown) override { FSession.FObserver.Examining(shown); }
   void Found(TFoundObject object) override {
+    std::vector<TFoundObject>& objects = FSession.FObjects;
+    if (const size_t at = PlaceOf(object); at < objects.size()) {
+      const TFoundObject& found =
+          *objects.insert(objects.begin() + static_cast<long>(at), std::move(object));
+      FSession.AddLog(FSession.TimeText() + ": Object found -> " + found.Location);
+      FSession.FObserver.ObjectInserted(found, at);
+      return;
+    }
     FSession.FObjects.push_back(std::move(object));
     const TFoundObject& found = FSession.FObjects.back();
     FSession.AddLog(FSession.TimeText() + ": Object found -> " + found.Location);
     FSession.FObserver.ObjectFound(found);
   }
   void Warning(const std::string& line) override { FSession.AddLog(line); }
+  const std::vector<TFoundObject>& Objects() const override { return FSession.FObjects; }
 
  private:
+  // Where OBJECT joins the result: a leftover right after its object and that object's earlier
+  // leftovers, anything else at the end.
+  size_t PlaceOf(const TFoundObject& object) const {
+    const std::vector<TFoundObject>& objects = FSession.FObjects;
+    if (object.Kind != "leftover" || object.Owner.empty()) return objects.size();
+    for (size_t i = 0; i < objects.size(); ++i)
+      if (objects[i].Kind != "leftover" && objects[i].Path == object.Owner) {
+        size_t at = i + 1;
+        while (at < objects.size() && objects[at].Kind == "leftover" &&
+               objects[at].Owner == object.Owner)
+          ++at;
+        return at;
+      }
+    return objects.size();
+  }
+
   TScanSession& FSession;
 };
 
@@ -75,10 +101,14 @@ void TScanSession::EndLog(bool aborted) {
 
 const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
                                  TScanSession& session) {
+  // A leftover belongs to its object: restoring one brings both back.
+  remover.BeginObject(object.Kind == "leftover" ? object.Owner : object.Path);
   // A browser keeps an extension in its profile's settings and its policies as well: taking the
   // folder alone would leave the browser to fetch it again.
   if (object.Kind == "folder")
     object.Outcome = remover.Remove(object.Path, object.Name);
+  else if (object.Kind == "leftover")
+    object.Outcome = CleanLeftover(object, remover);
   else
     object.Outcome = TRemoveResult{false, "cleaning browser extensions is not supported yet"};
   if (object.Outcome->Removed)

@@ -3,6 +3,7 @@
 
 #include "targets/RegistryView.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,14 +22,20 @@ class THiveRegistry : public TRegistryView {
   std::optional<std::string> StringValue(const std::string& key,
                                          const std::string& name) const override;
   std::vector<std::string> SubKeys(const std::string& key) const override;
+  // A REG_DWORD value; nullopt when it is missing or of another type.
+  std::optional<uint32_t> DwordValue(const std::string& key, const std::string& name) const;
   std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
       const std::string& key, const std::string& name) const override;
+  std::vector<std::pair<std::string, std::optional<std::string>>> ValueStrings(
+      const std::string& key) const override;
 
  private:
   // The hive node of KEY, or 0.
   size_t Node(const std::string& key) const;
   // The text of value NAME of NODE.
   std::optional<std::string> NodeString(size_t node, const std::string& name) const;
+  // The text of the value VALUE.
+  std::optional<std::string> ValueText(size_t value) const;
 
   struct THive;
   std::unique_ptr<THive> FHive;

@@ -24,6 +24,9 @@ class TRegistryView {
   // asking subkey by subkey would search KEY's list once for each.
   virtual std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
       const std::string& key, const std::string& name) const = 0;
+  // Every value of KEY by its name as stored, with its text as StringValue gives it.
+  virtual std::vector<std::pair<std::string, std::optional<std::string>>> ValueStrings(
+      const std::string& key) const = 0;
 };
 
 }  // namespace grendix
