@@ -97,6 +97,7 @@ std::string WithoutIconIndex(const std::string& value) {
 TVariables ProfileVariables(const TMachine& machine, size_t profile, TRegistryBits view) {
   TVariables variables;
   std::unique_ptr<SystemFolders> folders = machine.Folders(profile, view);
+  if (!folders) return variables;
   const std::string windows = folders->WindowsFolder();
   SetVariable(variables, "SystemRoot", windows);
   SetVariable(variables, "windir", windows);

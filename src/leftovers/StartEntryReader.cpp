@@ -194,7 +194,8 @@ TStartEntryReader::TStartEntryReader(TMachine& machine, TAutostartPlaces places)
     FWineUser = wine("user.reg");
     return;
   }
-  const std::string windows = machine.Folders(0, machine.Views().back())->WindowsFolder();
+  std::unique_ptr<SystemFolders> folders = machine.Folders(0, machine.Views().back());
+  const std::string windows = folders ? folders->WindowsFolder() : std::string();
   std::optional<std::string> config = machine.Resolve(windows + "\\System32\\config");
   auto inConfig = [&](const char* name) -> std::optional<std::string> {
     return config ? FindEntry(*config, name) : std::nullopt;
@@ -214,7 +215,9 @@ std::optional<std::string> TStartEntryReader::Usable(const std::optional<std::st
                                                      std::vector<std::string>& warnings) {
   struct stat info {};
   if (!path || ::lstat(path->c_str(), &info) != 0) {
-    warnings.push_back(what + " is missing: its start entries are not read");
+    // The target has said so of every file but SYSTEM, which only this reads.
+    if (what.find("SYSTEM") != std::string::npos)
+      warnings.push_back(what + " is missing: its services are not read");
     return std::nullopt;
   }
   const std::string real = RealPath(*path);
@@ -366,7 +369,9 @@ void TStartEntryReader::ReadServices(std::vector<TStartEntry>& entries) {
 void TStartEntryReader::ReadTasks(std::vector<TStartEntry>& entries,
                                   std::vector<std::string>& warnings) {
   const TRegistryBits view = FMachine.Views().back();
-  const std::string windows = FMachine.Folders(0, view)->WindowsFolder();
+  std::unique_ptr<SystemFolders> folders = FMachine.Folders(0, view);
+  if (!folders) return;
+  const std::string windows = folders->WindowsFolder();
   std::optional<std::string> tasks = FMachine.Resolve(windows + "\\System32\\Tasks");
   if (!tasks) return;
   size_t budget = MaxFiles > FFilesRead ? MaxFiles - FFilesRead : 0;
@@ -520,6 +525,7 @@ std::vector<TStartEntry> TStartEntryReader::MachineEntries(std::vector<std::stri
   ReadServices(entries);
   ReadTasks(entries, warnings);
   std::unique_ptr<SystemFolders> folders = FMachine.Folders(0, FMachine.Views().back());
+  if (!folders) return entries;
   ReadShortcuts(folders->SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY), "Common Desktop",
                 "the machine", 0, FSoftware.get(), entries, warnings);
   ReadShortcuts(folders->SpecialFolder(CSIDL_COMMON_STARTMENU), "Common Start Menu", "the machine",
@@ -544,6 +550,7 @@ std::vector<TStartEntry> TStartEntryReader::ProfileEntries(size_t profile,
     ReadUninstall(*user, owner, profile, entries);
   }
   std::unique_ptr<SystemFolders> folders = FMachine.Folders(profile, FMachine.Views().back());
+  if (!folders) return entries;
   ReadShortcuts(folders->SpecialFolder(CSIDL_DESKTOPDIRECTORY), "Desktop", owner, profile, user,
                 entries, warnings);
   ReadShortcuts(folders->SpecialFolder(CSIDL_STARTMENU), "Start Menu", owner, profile, user,

@@ -99,6 +99,19 @@ void TScanSession::EndLog(bool aborted) {
   if (found == 0) AddLog(FTexts.TimeText() + ": Your system is clean!");
 }
 
+namespace {
+
+// Whether the clean took up the object LEFTOVER belongs to and left it: the program then still
+// needs what starts it.
+bool OwnerLeftInPlace(const TFoundObject& leftover, const TScanSession& session) {
+  for (const TFoundObject& object : session.Objects())
+    if (object.Kind != "leftover" && object.Path == leftover.Owner)
+      return object.Outcome && !object.Outcome->Removed;
+  return false;
+}
+
+}  // namespace
+
 const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
                                  TScanSession& session) {
   // A leftover belongs to its object: restoring one brings both back.
@@ -108,7 +121,9 @@ const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
   if (object.Kind == "folder")
     object.Outcome = remover.Remove(object.Path, object.Name);
   else if (object.Kind == "leftover")
-    object.Outcome = CleanLeftover(object, remover);
+    object.Outcome = OwnerLeftInPlace(object, session)
+                         ? TRemoveResult{false, "its object was left in place"}
+                         : CleanLeftover(object, remover);
   else
     object.Outcome = TRemoveResult{false, "cleaning browser extensions is not supported yet"};
   if (object.Outcome->Removed)
