@@ -29,14 +29,6 @@ class TObjectRemover {
   virtual void BeginObject(const std::string& /*key*/) {}
   // Hears how far a long removal (a copy) has got: bytes done of the total.
   virtual void SetProgress(std::function<void(std::uint64_t done, std::uint64_t total)>) {}
-  // Changes the regular file PATH in place, keeping what it held: CHANGE edits a copy of it and
-  // throws EGrendixError to refuse. The default refuses.
-  virtual TRemoveResult ChangeFile(const std::string& /*path*/, const std::string& /*displayName*/,
-                                   const std::function<void(const std::string&)>& /*change*/) {
-    return {false, "changing files is not supported"};
-  }
-  // What is taken from now on belongs to the object KEY, and is restored with it.
-  virtual void BeginObject(const std::string& /*key*/) {}
   // Takes the single regular file PATH (a shortcut, a task's file) out of the way. The default
   // refuses.
   virtual TRemoveResult RemoveFile(const std::string& /*path*/,
