@@ -4,8 +4,8 @@
 #include "leftovers/CommandPaths.h"
 #include "leftovers/DesktopEntry.h"
 #include "leftovers/ShellLink.h"
-#include "leftovers/TaskFile.h"
 #include "leftovers/ShellLinkBuilder.h"
+#include "leftovers/TaskFile.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,8 @@ TEST(TaskFile, ReadsEveryExecActionInEitherEncoding) {
 TEST(TaskFile, RefusesWhatIsNoTaskOrIsCutShort) {
   const std::string cut = TaskXml.substr(0, TaskXml.find("</Command>"));
   for (const std::string& bytes :
-       {std::string("<Other><Exec><Command>x</Command></Exec></Other>"), cut,
-        Utf16LeWithMark(cut), std::string("\xFF\xFE", 2), std::string()}) {
+       {std::string("<Other><Exec><Command>x</Command></Exec></Other>"), cut, Utf16LeWithMark(cut),
+        std::string("\xFF\xFE", 2), std::string()}) {
     EXPECT_THROW(ReadTaskActions(bytes), EGrendixError) << bytes.size();
   }
   EXPECT_THROW(ReadTaskActions(std::string(MaxTaskFileBytes + 1, ' ')), EGrendixError);
@@ -61,13 +61,18 @@ TEST(ShellLink, TakesTheLocalPathTheEnvironmentTargetAndTheArguments) {
     test::TShellLinkParts Parts;
     std::string Target, Arguments;
   } cases[] = {
-      {"ANSI local path", {"C:\\Program Files\\Babylon\\tb.exe", u"", u"/silent", u""},
-       "C:\\Program Files\\Babylon\\tb.exe", "/silent"},
+      {"ANSI local path",
+       {"C:\\Program Files\\Babylon\\tb.exe", u"", u"/silent", u""},
+       "C:\\Program Files\\Babylon\\tb.exe",
+       "/silent"},
       {"Unicode local path first",
        {"C:\\PROGRA~1\\Zoe\\a.exe", u"C:\\Program Files\\Zo\u00eb\\a.exe", u"", u""},
-       "C:\\Program Files\\Zo\u00eb\\a.exe", ""},
-      {"environment target alone", {"", u"", u"-x \"C:\\y z\"", u"%ProgramFiles%\\Ask\\a.exe", false},
-       "%ProgramFiles%\\Ask\\a.exe", "-x \"C:\\y z\""},
+       "C:\\Program Files\\Zo\u00eb\\a.exe",
+       ""},
+      {"environment target alone",
+       {"", u"", u"-x \"C:\\y z\"", u"%ProgramFiles%\\Ask\\a.exe", false},
+       "%ProgramFiles%\\Ask\\a.exe",
+       "-x \"C:\\y z\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -8,11 +8,11 @@
 namespace grendix::test {
 
 struct TShellLinkParts {
-  std::string LocalPath;           // LinkInfo's local base path (ANSI); empty: no LinkInfo
-  std::u16string UnicodeLocalPath;  // also the Unicode one (a LinkInfo header of 0x24 bytes)
-  std::u16string Arguments;         // COMMAND_LINE_ARGUMENTS
+  std::string LocalPath;             // LinkInfo's local base path (ANSI); empty: no LinkInfo
+  std::u16string UnicodeLocalPath;   // also the Unicode one (a LinkInfo header of 0x24 bytes)
+  std::u16string Arguments;          // COMMAND_LINE_ARGUMENTS
   std::u16string EnvironmentTarget;  // an EnvironmentVariableDataBlock's target
-  bool IdList = true;               // a (meaningless) target ID list before LinkInfo
+  bool IdList = true;                // a (meaningless) target ID list before LinkInfo
 };
 
 inline void Put32(std::string& bytes, uint32_t value) {
@@ -48,7 +48,8 @@ inline std::string ShellLinkBytes(const TShellLinkParts& parts) {
   if (!parts.LocalPath.empty()) {
     const bool unicode = !parts.UnicodeLocalPath.empty();
     const uint32_t header = unicode ? 0x24 : 0x1C;
-    const std::string volume = std::string("\x10\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x10\x00\x00\x00", 16);
+    const std::string volume =
+        std::string("\x10\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x10\x00\x00\x00", 16);
     std::string body = volume;
     const uint32_t volumeAt = header;
     const uint32_t baseAt = header + static_cast<uint32_t>(body.size());

@@ -28,10 +28,10 @@ const std::string TaskCache = "Microsoft\\Windows NT\\CurrentVersion\\Schedule\\
 const std::string TaskId = "{6A2C1D40-0F3E-4C61-9E33-0B1D5C2AF001}";
 
 std::string Utf16Task(const std::string& command, const std::string& arguments) {
-  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Task version=\"1.2\">"
-                          "<Actions><Exec><Command>" +
-                          command + "</Command><Arguments>" + arguments +
-                          "</Arguments></Exec></Actions></Task>\r\n";
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Task version=\"1.2\">"
+      "<Actions><Exec><Command>" +
+      command + "</Command><Arguments>" + arguments + "</Arguments></Exec></Actions></Task>\r\n";
   std::string bytes = "\xFF\xFE";
   for (char c : xml) {
     bytes += c;
@@ -46,7 +46,8 @@ void BuildInstallation(const test::TTargetTree& tree) {
   tree.Software(true, {{"S-1-5-21-7-1001", "%SystemDrive%\\Users\\bob"}}, [](THiveBuilder& hive) {
     const std::string wowRun = "Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
     hive.SetString(wowRun, "BabylonTB", "\"C:\\Program Files (x86)\\Babylon\\tb.exe\" /s");
-    hive.SetString("Microsoft\\Windows\\CurrentVersion\\Run", "Notepad", "C:\\Windows\\notepad.exe");
+    hive.SetString("Microsoft\\Windows\\CurrentVersion\\Run", "Notepad",
+                   "C:\\Windows\\notepad.exe");
     hive.SetString("Microsoft\\Windows\\CurrentVersion\\Uninstall\\Conduit", "UninstallString",
                    "%ProgramFiles(x86)%\\Conduit\\uninstall.exe /u", true);
     hive.SetString("Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other", "InstallLocation",
@@ -80,8 +81,8 @@ void BuildInstallation(const test::TTargetTree& tree) {
              Utf16Task("%ProgramFiles(x86)%\\Conduit\\update.exe", "/check"));
   tree.Write("Windows/System32/Tasks/Defrag", Utf16Task("%windir%\\system32\\defrag.exe", "-c"));
   tree.Write("Users/bob/Desktop/Babylon Search.lnk",
-             test::ShellLinkBytes({"C:\\Users\\bob\\AppData\\Roaming\\BabylonToolbar\\tb.exe",
-                                   u"", u"--search", u""}));
+             test::ShellLinkBytes({"C:\\Users\\bob\\AppData\\Roaming\\BabylonToolbar\\tb.exe", u"",
+                                   u"--search", u""}));
   tree.Write("Users/bob/Desktop/Broken.lnk", "L\0\0\0 not a shortcut");
 }
 
@@ -242,9 +243,10 @@ TEST(Leftovers, CleanTakesRegistryPartsFirstAndStopsAtADirtyHive) {
   // The Run value and its StartupApproved twin are gone from bob's hive; the rest stays.
   THiveRegistry user(ntuser);
   EXPECT_EQ(user.StringValue(Run, "BabylonTB"), std::nullopt);
-  EXPECT_TRUE(user.ValueStrings(
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run")
-                  .empty());
+  EXPECT_TRUE(
+      user.ValueStrings(
+              "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run")
+          .empty());
   // The task's cache keys are refused with the hive, and its file is not taken alone.
   const std::string taskFile = RealPath(tree / "Windows/System32/Tasks/Conduit/Update");
   EXPECT_EQ(std::count(remover.Asked.begin(), remover.Asked.end(), "file " + taskFile), 0);

@@ -164,9 +164,12 @@ int Scan(THost& host, const TScanArguments& args) {
 }
 
 int Restore(THost& host, const std::string& id) {
-  TQuarantineRecord record =
-      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy()).Restore(id);
-  std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
+  // An object goes back with everything one clean took for it: its leftovers' entries too.
+  const std::vector<TQuarantineRecord> records =
+      TQuarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy())
+          .RestoreGroup(id);
+  for (const TQuarantineRecord& record : records)
+    std::cout << "Restored " << record.Id << " to " << record.Path << "\n";
   return 0;
 }
 
