@@ -12,6 +12,7 @@
 #include "targets/HiveRegistry.h"
 #include "targets/Target.h"
 #include "targets/TargetTree.h"
+#include "targets/WindowsPath.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::THiveBuilder;
 
-const std::string Run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string TaskCache = "Microsoft\\Windows NT\\CurrentVersion\\Schedule\\TaskCache";
 const std::string TaskId = "{6A2C1D40-0F3E-4C61-9E33-0B1D5C2AF001}";
 
@@ -57,7 +58,7 @@ void BuildInstallation(const test::TTargetTree& tree) {
     hive.Key(TaskCache + "\\Logon\\" + TaskId);
   });
   tree.NtUser("Users/bob", [](THiveBuilder& hive) {
-    hive.SetString(Run, "BabylonTB", "%APPDATA%\\BabylonToolbar\\tb.exe", true);
+    hive.SetString(RunKey, "BabylonTB", "%APPDATA%\\BabylonToolbar\\tb.exe", true);
     hive.SetRaw("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run",
                 "BabylonTB", hive_t_REG_BINARY, std::string(12, '\x02'));
   });
@@ -136,7 +137,7 @@ TEST(Leftovers, FindsWhatPointsIntoFoundFoldersRightAfterEach) {
   EXPECT_EQ(userRun.Name, "Babylon Toolbar");
   EXPECT_EQ(userRun.Profiles, std::vector<std::string>{"bob"});
   ASSERT_EQ(userRun.Parts.size(), 2u);
-  EXPECT_EQ(userRun.Parts[0].Entry.Key, Run);
+  EXPECT_EQ(userRun.Parts[0].Entry.Key, RunKey);
   EXPECT_EQ(userRun.Parts[1].Entry.Key,
             "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run");
   EXPECT_EQ(userRun.Parts[0].File, RealPath(tree / "Users/bob/NTUSER.DAT"));
@@ -242,7 +243,7 @@ TEST(Leftovers, CleanTakesRegistryPartsFirstAndStopsAtADirtyHive) {
   EXPECT_EQ(remover.Asked[1], "object " + folderPath);  // the leftover joins its object
   // The Run value and its StartupApproved twin are gone from bob's hive; the rest stays.
   THiveRegistry user(ntuser);
-  EXPECT_EQ(user.StringValue(Run, "BabylonTB"), std::nullopt);
+  EXPECT_EQ(user.StringValue(RunKey, "BabylonTB"), std::nullopt);
   EXPECT_TRUE(
       user.ValueStrings(
               "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run")
