@@ -327,10 +327,22 @@ int WineRun(const test::TWinePrefix& made, const std::string& arguments) {
 }
 
 // The Run key of the prefix's user as `wine regedit /E` exports it (UTF-16 text), as UTF-8.
+// Wine runs in a copy of the prefix: its server writes the registry files back as it ends, and
+// a restore puts back only a file that is still as the clean left it.
 std::string ExportedRunKey(const test::TWinePrefix& made, const std::string& file) {
   std::filesystem::remove(file);
-  WineRun(made, "regedit /E " + Quoted(file) +
+  test::TWinePrefix copy = made;
+  copy.Prefix = made.Prefix + "-copy";
+  std::filesystem::remove_all(copy.Prefix);
+  // The registry files and drive letters copied, drive_c shared: regedit only reads it.
+  std::filesystem::create_directories(copy.Prefix);
+  std::system(("cp -a " + Quoted(made.Prefix) + "/*.reg " + Quoted(made.Prefix) + "/dosdevices " +
+               Quoted(copy.Prefix) + "/ && ln -s " + Quoted(made.Prefix + "/drive_c") + " " +
+               Quoted(copy.Prefix + "/drive_c"))
+                  .c_str());
+  WineRun(copy, "regedit /E " + Quoted(file) +
                     " 'HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'");
+  std::filesystem::remove_all(copy.Prefix);
   std::string bytes = test::ReadFile(file), text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
     if (bytes[i + 1] == '\0') text += bytes[i];  // the key and value names are ASCII here
