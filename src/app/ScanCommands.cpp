@@ -3,7 +3,6 @@
 #include "core/Branding.h"
 #include "scan/BrowserExtensions.h"
 #include "scan/FolderSignatures.h"
-#include "scan/Leftovers.h"
 
 #include <chrono>
 #include <string>
@@ -92,7 +91,7 @@ void TScanCommands::Scan() {
   if (FServices.Extensions.valid())
     FSession->AddKind(std::make_unique<TBrowserExtensions>(FServices.Extensions, *FMachine));
   // Last: it looks for what points into the objects the kinds before it found.
-  FSession->AddKind(std::make_unique<TLeftovers>(*FMachine));
+  if (FServices.Leftovers) FSession->AddKind(FServices.Leftovers(*FMachine));
 
   FState.ScanLog.Clear();
   FServices.WriteScanDate(LastScanText());
