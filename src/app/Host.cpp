@@ -9,6 +9,7 @@
 #include "core/Path.h"
 #include "platform/FixedSystemFolders.h"
 #include "quarantine/QuarantineRemover.h"
+#include "scan/Leftovers.h"
 #include "targets/HostMachine.h"
 
 #include <cstdlib>
@@ -96,6 +97,9 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.OpenLog = [this] { OpenScanLog(Shell, Folders); };
   s.Boxes = &boxes;
   s.RemoverFor = [this](TMachine& machine) { return RemoverFor(machine); };
+  s.Leftovers = [](TMachine& machine) -> std::unique_ptr<TObjectKind> {
+    return std::make_unique<TLeftovers>(machine);
+  };
   if (!FTargetDescription.empty()) s.IdleStatusBar = "Target: " + FTargetDescription;
   return s;
 }

@@ -38,6 +38,9 @@ class TScanView {
   virtual int FoundListCount() const = 0;
   virtual bool FoundListChecked(int row) const = 0;
   virtual void FoundListDelete(int row) = 0;
+  // A ticked row put in before row ROW (a leftover, right after its object).
+  virtual void FoundListInsert(int row, const std::string& caption,
+                               const std::string& location) = 0;
 
   // Handles every message waiting for the main thread, then returns.
   virtual void ProcessMessages() = 0;

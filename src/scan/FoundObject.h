@@ -3,6 +3,7 @@
 // exit code all come from it.
 
 #include "browsers/BrowserObject.h"
+#include "leftovers/StartEntry.h"
 #include "quarantine/ObjectRemover.h"
 
 #include <optional>
@@ -22,6 +23,9 @@ struct TFoundObject {
   std::vector<std::string> Details;
   std::optional<TRemoveResult> Outcome;   // what a clean did with it; unset until one took it up
   std::optional<TBrowserObject> Browser;  // a browser extension's or policy's, for its clean
+  // A leftover: the Path of the object it belongs to, and what a clean takes for it.
+  std::string Owner;
+  std::vector<TLeftoverPart> Parts;
 };
 
 }  // namespace grendix

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,9 +26,13 @@ class THiveRegistry : public TRegistryView {
   std::optional<std::string> StringValue(const std::string& key,
                                          const std::string& name) const override;
   std::vector<std::string> SubKeys(const std::string& key) const override;
+  // A REG_DWORD value; nullopt when it is missing or of another type.
+  std::optional<uint32_t> DwordValue(const std::string& key, const std::string& name) const;
   std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
       const std::string& key, const std::string& name) const override;
   void Release() const override;
+  std::vector<std::pair<std::string, std::optional<std::string>>> ValueStrings(
+      const std::string& key) const override;
 
  private:
   struct THive;
@@ -37,6 +42,8 @@ class THiveRegistry : public TRegistryView {
   size_t Node(const std::string& key) const;
   // The text of value NAME of NODE.
   std::optional<std::string> NodeString(size_t node, const std::string& name) const;
+  // The text of the value VALUE.
+  std::optional<std::string> ValueText(size_t value) const;
 
   std::string FPath;
   std::string FMountedAt;

@@ -27,6 +27,9 @@ class TRegistryView {
   // Lets go of what the view holds open for its look-ups until the next one; a target with
   // thousands of profiles must not keep a hive open for each.
   virtual void Release() const {}
+  // Every value of KEY by its name as stored, with its text as StringValue gives it.
+  virtual std::vector<std::pair<std::string, std::optional<std::string>>> ValueStrings(
+      const std::string& key) const = 0;
 };
 
 }  // namespace grendix

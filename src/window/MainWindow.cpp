@@ -441,6 +441,15 @@ void TMainWindow::FoundListDelete(int row) {
   delete ui->FoundList->takeTopLevelItem(row);
 }
 
+void TMainWindow::FoundListInsert(int row, const std::string& caption,
+                                  const std::string& location) {
+  AddPendingRows();
+  auto* item = new QTreeWidgetItem(QStringList{Q(caption), Q(location)});
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(0, Qt::Checked);
+  ui->FoundList->insertTopLevelItem(row, item);
+}
+
 void TMainWindow::AddPendingRows() {
   if (!FPendingRows.isEmpty()) ui->FoundList->addTopLevelItems(std::exchange(FPendingRows, {}));
 }

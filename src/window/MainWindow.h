@@ -96,6 +96,7 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   int FoundListCount() const override;
   bool FoundListChecked(int row) const override;
   void FoundListDelete(int row) override;
+  void FoundListInsert(int row, const std::string& caption, const std::string& location) override;
   void ProcessMessages() override;
 
   // TUpdateView

@@ -76,6 +76,9 @@ class TFakeView : public TScanView {
     return rows.at(static_cast<size_t>(row)).checked;
   }
   void FoundListDelete(int row) override { rows.erase(rows.begin() + row); }
+  void FoundListInsert(int row, const std::string& c, const std::string& l) override {
+    rows.insert(rows.begin() + row, {c, l, true});
+  }
   void ProcessMessages() override {
     int index = pumps++;
     if (onPump) onPump(index);
