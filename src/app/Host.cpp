@@ -11,6 +11,7 @@
 #include "quarantine/QuarantineRemover.h"
 #include "scan/Leftovers.h"
 #include "targets/HostMachine.h"
+#include "targets/RegistryEdit.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,12 @@ TRemovalPolicy THost::RemovalPolicy(TMachine& machine) {
 
 TRemovalPolicy THost::RemovalPolicy() {
   return RemovalPolicy(*OpenMachine());
+}
+
+TQuarantine THost::OpenQuarantine() {
+  TQuarantine quarantine(TQuarantine::FolderIn(SettingsFolder()), RemovalPolicy());
+  quarantine.SetRestoreCheck(RegistryFileBusy);
+  return quarantine;
 }
 
 std::unique_ptr<TObjectRemover> THost::RemoverFor(TMachine& machine) {

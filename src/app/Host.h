@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/SystemClock.h"
 #include "platform/XdgShellOpen.h"
+#include "quarantine/Quarantine.h"
 #include "quarantine/RemovalPolicy.h"
 
 #include <memory>
@@ -55,6 +56,10 @@ class THost {
   TRemovalPolicy RemovalPolicy(TMachine& machine);
   // The machine the options chose, as a restore puts objects back on it.
   TRemovalPolicy RemovalPolicy();
+
+  // The quarantine of the settings folder, restoring onto the machine the options chose; a Wine
+  // prefix's registry file is not written back while its wineserver runs.
+  TQuarantine OpenQuarantine();
 
   // The removal step for the objects found on MACHINE: its removal policy, then the quarantine.
   std::unique_ptr<TObjectRemover> RemoverFor(TMachine& machine);

@@ -765,6 +765,8 @@ TQuarantineRecord TQuarantine::RestoreFileLocked(TQuarantineRecord record) {
   const std::string kept = FFolder + "/" + record.Id + "/" + ObjectName;
   const std::string copy = ChangeStem + record.Id;
   try {
+    if (FRestoreCheck)
+      if (std::optional<std::string> busy = FRestoreCheck(record.Path)) throw EGrendixError(*busy);
     const TUniqueFd parent = OpenFolderWithoutLinks(folder, record.Origin);
     const TUniqueFd keptFd = OpenRegularFileAt(OpenDirectory(Parent(kept)).Get(), ObjectName, kept);
     mode_t mode = 0600;

@@ -71,6 +71,11 @@ class TQuarantine {
   // belongs to; kept in each record.
   void SetBatch(std::string batch) { FBatch = std::move(batch); }
   void SetGroup(std::string group) { FGroup = std::move(group); }
+  // Asked before a changed file gets its old bytes back: a text says why not now (a program
+  // holding the file that would write it over again).
+  void SetRestoreCheck(std::function<std::optional<std::string>(const std::string& path)> check) {
+    FRestoreCheck = std::move(check);
+  }
 
   // Changes the regular file PATH (absolute; a link is refused) in place and keeps its old bytes
   // in a new entry: CHANGE is handed the path of a copy of the file beside it and edits that
@@ -137,6 +142,7 @@ class TQuarantine {
   std::function<void(std::uint64_t, std::uint64_t)> FProgress;
   std::string FBatch;
   std::string FGroup;
+  std::function<std::optional<std::string>(const std::string&)> FRestoreCheck;
 };
 
 }  // namespace grendix

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -233,6 +234,15 @@ std::optional<std::string> WineserverInUse(const std::string& prefix) {
              ": close the programs of this prefix first (wineserver -k ends them)";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> RegistryFileBusy(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string name = file.filename().string();
+  if (name != "system.reg" && name != "user.reg" && name != "userdef.reg") return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_directory(file.parent_path() / "drive_c", error)) return std::nullopt;
+  return WineserverInUse(file.parent_path().string());
 }
 
 }  // namespace grendix

@@ -51,4 +51,8 @@ void RemoveFromWineRegistry(const std::string& path, const TRegistryEntry& entry
 // running server; a lock file that cannot be asked is refused too.
 std::optional<std::string> WineserverInUse(const std::string& prefix);
 
+// Why the file PATH may not be written now: a Wine prefix's registry file (system.reg, user.reg,
+// userdef.reg beside a drive_c folder) while its wineserver runs. Nothing for any other file.
+std::optional<std::string> RegistryFileBusy(const std::string& path);
+
 }  // namespace grendix

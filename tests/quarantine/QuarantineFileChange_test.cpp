@@ -103,7 +103,7 @@ TEST_F(QuarantineFileChange, RefusesWhatItCannotChangeSafelyAndChangesNothing) {
   EXPECT_EQ(outsideSettings(), before);
 }
 
-TEST_F(QuarantineFileChange, RestoreRefusesAFileChangedSinceAndWritesBackAMissingOne) {
+TEST_F(QuarantineFileChange, RestoreRefusesAFileChangedSinceOrBusyAndWritesBackAMissingOne) {
   TQuarantine quarantine = Make();
   const std::string id = quarantine.ChangeFile(FFile, "Foo", Append(",changed")).Id;
   std::ofstream(FFile, std::ios::app) << ",by the browser";
@@ -117,7 +117,12 @@ TEST_F(QuarantineFileChange, RestoreRefusesAFileChangedSinceAndWritesBackAMissin
   EXPECT_EQ(ReadFile(FFile), "{\"a\":1},changed,by the browser");
   ASSERT_EQ(quarantine.List().size(), 1u);
 
+  // A program that would write the file over again holds it: the restore waits for it.
   ASSERT_EQ(::unlink(FFile.c_str()), 0);
+  quarantine.SetRestoreCheck([](const std::string&) { return "close the program first"; });
+  EXPECT_THROW(quarantine.Restore(id), EGrendixError);
+  EXPECT_FALSE(Exists(FFile));
+  quarantine.SetRestoreCheck(nullptr);
   quarantine.Restore(id);
   EXPECT_EQ(ReadFile(FFile), "{\"a\":1}");
   EXPECT_TRUE(quarantine.List().empty());

@@ -279,7 +279,7 @@ TEST(WineserverInUse, SeesARealWineserverUntilItEnds) {
   if (wineserver.empty()) GTEST_SKIP() << "Wine (Debian's wine64) is not installed";
   TTempFolder scratch;
   const std::string prefix = scratch / "prefix";
-  std::filesystem::create_directories(prefix);
+  std::filesystem::create_directories(prefix + "/drive_c");
   const std::string environment = "env WINEPREFIX='" + prefix + "' '" + wineserver + "'";
   // -p: the server stays until told to go, with no program of the prefix running.
   ASSERT_EQ(std::system((environment + " -p").c_str()), 0);
@@ -288,11 +288,17 @@ TEST(WineserverInUse, SeesARealWineserverUntilItEnds) {
     inUse = WineserverInUse(prefix);
     if (!inUse) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // A restore asks by the file: the prefix's registry files are busy, anything else is not.
+  const std::optional<std::string> userReg = RegistryFileBusy(prefix + "/user.reg");
+  const std::optional<std::string> other = RegistryFileBusy(prefix + "/drive_c/user.reg");
   std::system((environment + " -k").c_str());
   std::system((environment + " -w").c_str());
   ASSERT_NE(inUse, std::nullopt);
   EXPECT_NE(inUse->find("a wineserver (process"), std::string::npos) << *inUse;
   EXPECT_EQ(WineserverInUse(prefix), std::nullopt);
+  EXPECT_NE(userReg, std::nullopt);
+  EXPECT_EQ(other, std::nullopt);
+  EXPECT_EQ(RegistryFileBusy(prefix + "/user.reg"), std::nullopt);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ void PrintRestored(const std::vector<TQuarantineRecord>& records, bool quiet) {
 // Each ID with what was taken together with it; an ID that went back with an earlier one of the
 // same object is not restored twice.
 int Restore(THost& host, const TScanArguments& args) {
-  TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy());
+  TQuarantine quarantine = host.OpenQuarantine();
   std::set<std::string> restored;
   return ForEachId(args.EntryIds, [&](const std::string& id) {
     if (restored.count(id)) return;
@@ -243,7 +243,7 @@ int Restore(THost& host, const TScanArguments& args) {
 }
 
 int RestoreLast(THost& host, const TScanArguments& args) {
-  TQuarantine quarantine(TQuarantine::FolderIn(host.SettingsFolder()), host.RemovalPolicy());
+  TQuarantine quarantine = host.OpenQuarantine();
   const std::vector<TQuarantineRecord> records = quarantine.RestoreLastClean();
   if (records.empty())
     throw EGrendixError(
