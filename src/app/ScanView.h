@@ -38,6 +38,8 @@ class TScanView {
   virtual int FoundListCount() const = 0;
   virtual bool FoundListChecked(int row) const = 0;
   virtual void FoundListDelete(int row) = 0;
+  // The clean left the object of ROW where it is, for REASON.
+  virtual void FoundListLeftInPlace(int /*row*/, const std::string& /*reason*/) {}
 
   // Handles every message waiting for the main thread, then returns.
   virtual void ProcessMessages() = 0;

@@ -190,6 +190,8 @@ void TMainWindow::SetUpFoundList() {
   ui->FoundList->setItemDelegate(new TCheckedRowsYellow(ui->FoundList));
   connect(ui->FoundList, &QTreeWidget::itemChanged, ui->FoundList->viewport(),
           qOverload<>(&QWidget::update));
+  connect(ui->FoundList, &QTreeWidget::itemChanged, this,
+          [this] { Guarded([this] { FCommands.TicksChanged(); }); });
 }
 
 void TMainWindow::CreateBars() {
@@ -435,6 +437,23 @@ bool TMainWindow::FoundListChecked(int row) const {
 void TMainWindow::FoundListDelete(int row) {
   AddPendingRows();
   delete ui->FoundList->takeTopLevelItem(row);
+}
+
+// The row keeps its path in the Location column, followed by why it stayed; the reason is also
+// the row's tool tip.
+void TMainWindow::FoundListLeftInPlace(int row, const std::string& reason) {
+  AddPendingRows();
+  QTreeWidgetItem* item = ui->FoundList->topLevelItem(row);
+  if (!item) return;
+  QVariant location = item->data(1, Qt::UserRole);
+  if (!location.isValid()) {
+    location = item->text(1);
+    item->setData(1, Qt::UserRole, location);
+  }
+  item->setText(1, location.toString() + " (left in place: " + Q(reason) + ")");
+  const QString why = "Left in place: " + Q(reason);
+  item->setToolTip(0, why);
+  item->setToolTip(1, why);
 }
 
 void TMainWindow::AddPendingRows() {

@@ -93,6 +93,7 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   int FoundListCount() const override;
   bool FoundListChecked(int row) const override;
   void FoundListDelete(int row) override;
+  void FoundListLeftInPlace(int row, const std::string& reason) override;
   void ProcessMessages() override;
 
   // TUpdateView
