@@ -548,6 +548,11 @@ void TMainWindow::SetTopAdware(const std::string& text) {
   ui->TopAdwareText->setPlainText(Q(text).replace("\r\n", "\n"));
 }
 
+void TMainWindow::SetUpdateFailure(const std::string& text) {
+  SetLabelText(ui->UpdateFailure, text);
+  ui->UpdateFailure->setVisible(!text.empty());
+}
+
 void TMainWindow::CloseMainWindow() {
   close();
 }

@@ -107,6 +107,7 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   void SetDatabaseVersion(const std::string& text) override;
   void SetDatabaseVersionVisible(bool visible) override;
   void SetTopAdware(const std::string& text) override;
+  void SetUpdateFailure(const std::string& text) override;
   void CloseMainWindow() override;
 
  protected:
