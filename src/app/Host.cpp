@@ -33,20 +33,30 @@ TUpdateOrigin ReadUpdateOrigin() {
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      UpdateOrigin(ReadUpdateOrigin()),
-      FTarget(options.Target) {
-  // Taken once, here: a clean that ran from another working folder would find nothing of a
-  // relative target inside the folders it checked.
-  if (FTarget.Kind != stHost && !FTarget.Path.empty())
-    FTarget.Path =
-        WithoutTrailingSlashes(std::filesystem::absolute(FTarget.Path).lexically_normal().string());
+      UpdateOrigin(ReadUpdateOrigin()) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
-  // Opening the target here refuses a folder that is none; the first scan takes this opening,
+  ChooseTarget(options.Target);
+}
+
+void THost::ChooseTarget(const TScanTargetChoice& choice) {
+  TScanTargetChoice chosen = choice;
+  // Taken once, here: a clean that ran from another working folder would find nothing of a
+  // relative target inside the folders it checked.
+  if (chosen.Kind != stHost && !chosen.Path.empty())
+    chosen.Path =
+        WithoutTrailingSlashes(std::filesystem::absolute(chosen.Path).lexically_normal().string());
+  // Opening the target here refuses a folder that is none; the next scan takes this opening,
   // later scans read the target afresh.
-  FOpenedTarget = OpenScanTarget(FTarget);
-  if (FOpenedTarget) FTargetDescription = FOpenedTarget->Description();
+  std::unique_ptr<TTarget> opened = OpenScanTarget(chosen);
+  FTargetDescription = opened ? opened->Description() : std::string();
+  FOpenedTarget = std::move(opened);
+  FTarget = std::move(chosen);
+}
+
+std::string THost::IdleStatusBar() const {
+  return FTargetDescription.empty() ? std::string() : "Target: " + FTargetDescription;
 }
 
 THost::~THost() = default;
@@ -96,7 +106,7 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.OpenLog = [this] { OpenScanLog(Shell, Folders); };
   s.Boxes = &boxes;
   s.RemoverFor = [this](TMachine& machine) { return RemoverFor(machine); };
-  if (!FTargetDescription.empty()) s.IdleStatusBar = "Target: " + FTargetDescription;
+  s.IdleStatusBar = IdleStatusBar();
   return s;
 }
 

@@ -50,6 +50,14 @@ class THost {
   // nothing can be scanned.
   std::unique_ptr<TMachine> OpenMachine();
 
+  // Makes CHOICE the target of the scans from now on, opened here once to refuse a folder that is
+  // no such target (EGrendixError; the target then stays as it was).
+  void ChooseTarget(const TScanTargetChoice& choice);
+  const TScanTargetChoice& Target() const { return FTarget; }
+  // What the status bar shows while no scan runs: "Target: " and the target's description; empty
+  // for the host.
+  std::string IdleStatusBar() const;
+
   // The rule removals from MACHINE and restores to it pass: strictly inside its known folders,
   // never its protected folders nor the settings folder.
   TRemovalPolicy RemovalPolicy(TMachine& machine);

@@ -1,0 +1,30 @@
+#pragma once
+// What the window offers as scan targets: this computer, then the Windows installations and Wine
+// prefixes that discovery finds.
+
+#include "app/ScanTarget.h"
+#include "targets/TargetDiscovery.h"
+
+#include <string>
+#include <vector>
+
+namespace grendix {
+
+struct TTargetEntry {
+  std::string Name;    // "This computer", "Windows installation", "Wine prefix"
+  std::string Folder;  // the system drive or the prefix; empty for this computer
+  std::string Users;   // "ann, bob"; empty when none were found
+  TScanTargetChoice Choice;
+};
+
+// "This computer" first, then FOUND in its order. A target CURRENT names that FOUND lacks (a
+// folder given on the command line that is no mount point) follows them, so that it can be shown
+// as chosen.
+std::vector<TTargetEntry> TargetEntries(const std::vector<TFoundTarget>& found,
+                                        const TScanTargetChoice& current);
+
+// The entry of ENTRIES that CHOICE names: the same kind and the same folder once links are
+// resolved; -1 when none does.
+int TargetEntryIndex(const std::vector<TTargetEntry>& entries, const TScanTargetChoice& choice);
+
+}  // namespace grendix
