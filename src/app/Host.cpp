@@ -1,5 +1,6 @@
 #include "app/Host.h"
 
+#include "app/DateTimeFormat.h"
 #include "app/DateTimeText.h"
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
@@ -8,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/Path.h"
 #include "platform/FixedSystemFolders.h"
+#include "quarantine/Quarantine.h"
 #include "quarantine/QuarantineRemover.h"
 #include "targets/HostMachine.h"
 
@@ -107,6 +109,31 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.Boxes = &boxes;
   s.RemoverFor = [this](TMachine& machine) { return RemoverFor(machine); };
   s.IdleStatusBar = IdleStatusBar();
+  return s;
+}
+
+}  // namespace grendix
+
+namespace grendix {
+
+TQuarantineServices THost::QuarantineServices(TMessageBoxes& boxes) {
+  TQuarantineServices s;
+  auto folder = [this] { return TQuarantine::FolderIn(SettingsFolder()); };
+  s.List = [folder] { return TQuarantine(folder()).List(); };
+  s.Restore = [this, folder](const std::string& id) {
+    return std::vector<TQuarantineRecord>{TQuarantine(folder(), RemovalPolicy()).Restore(id)};
+  };
+  s.Delete = [folder](const std::string& id) { return TQuarantine(folder()).Delete(id); };
+  s.RestoreLastClean = []() -> std::vector<TQuarantineRecord> {
+    throw EGrendixError("this quarantine does not yet record which clean took an object");
+  };
+  s.DateTimeText = [](std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    const TDateTimeFormat format = LocaleDateTimeFormat();
+    return FormatDateText(format, local) + " " + FormatTimeText(format, local);
+  };
+  s.Boxes = &boxes;
   return s;
 }
 

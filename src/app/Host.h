@@ -1,6 +1,7 @@
 #pragma once
 // The running machine's services, put together once for the window and for grendix-scan.
 
+#include "app/QuarantineCommands.h"
 #include "app/ScanServices.h"
 #include "app/ScanTarget.h"
 #include "platform/FolderTest.h"
@@ -72,6 +73,9 @@ class THost {
 
   // The scan's services on this machine; questions and notices go to BOXES.
   TScanServices ScanServices(TMessageBoxes& boxes);
+  // The quarantine of the settings folder; objects go back to the chosen target, through its
+  // removal policy.
+  TQuarantineServices QuarantineServices(TMessageBoxes& boxes);
 
   TRegistry Registry;
   THostSystemFolders Folders;  // the machine's own, for the settings and protected folders

@@ -35,6 +35,10 @@ bool SameChoice(const TScanTargetChoice& a, const TScanTargetChoice& b) {
 
 }  // namespace
 
+std::string TargetChoiceText(const TScanTargetChoice& choice) {
+  return choice.Kind == stHost ? KindName(stHost) : KindName(choice.Kind) + (" " + choice.Path);
+}
+
 std::vector<TTargetEntry> TargetEntries(const std::vector<TFoundTarget>& found,
                                         const TScanTargetChoice& current) {
   std::vector<TTargetEntry> entries{Entry(stHost, std::string(), {})};

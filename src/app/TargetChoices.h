@@ -23,6 +23,9 @@ struct TTargetEntry {
 std::vector<TTargetEntry> TargetEntries(const std::vector<TFoundTarget>& found,
                                         const TScanTargetChoice& current);
 
+// "This computer", "Windows installation DIR" or "Wine prefix PREFIX".
+std::string TargetChoiceText(const TScanTargetChoice& choice);
+
 // The entry of ENTRIES that CHOICE names: the same kind and the same folder once links are
 // resolved; -1 when none does.
 int TargetEntryIndex(const std::vector<TTargetEntry>& entries, const TScanTargetChoice& choice);

@@ -5,6 +5,7 @@
 #include "app/ProcessState.h"
 #include "app/ScanDate.h"
 #include "app/ScanTarget.h"
+#include "app/TargetChoices.h"
 #include "core/Branding.h"
 #include "core/Errors.h"
 #include "database/Database.h"
@@ -151,6 +152,17 @@ int main(int argc, char** argv) {
   updateServices.PublisherKey = host.UpdateOrigin.PublisherKey;
   updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
   services.Update = &updateServices;
+  services.ListTargets = [](const TScanTargetChoice& current) {
+    return TargetEntries(DiscoverTargets(TDiscoveryPlaces::FromEnvironment()), current);
+  };
+  services.ChooseTarget = [&host, &scanServices](const TScanTargetChoice& choice) {
+    host.ChooseTarget(choice);
+    scanServices.IdleStatusBar = host.IdleStatusBar();
+    return scanServices.IdleStatusBar;
+  };
+  services.Target = host.Target();
+  TQuarantineServices quarantineServices = host.QuarantineServices(boxes);
+  services.Quarantine = &quarantineServices;
 
   TMainWindow form(state, services);  // LoadSignatureDatabase loads the database
   if (!scanServices.IdleStatusBar.empty()) form.SetStatusBar(scanServices.IdleStatusBar);

@@ -61,6 +61,9 @@ TEST(TargetChoices, ThisComputerFirstThenWhatWasFoundAndTheCurrentOneChosen) {
     EXPECT_EQ(entries[static_cast<size_t>(c.chosen)].Choice.Kind, current.Kind);
   }
   EXPECT_EQ(TargetEntryIndex(TargetEntries(found, {}), {stWine, temp / "nowhere"}), -1);
+  EXPECT_EQ(TargetChoiceText({}), "This computer");
+  EXPECT_EQ(TargetChoiceText({stWine, "/p"}), "Wine prefix /p");
+  EXPECT_EQ(TargetChoiceText({stWindows, "/w"}), "Windows installation /w");
 }
 
 }  // namespace
