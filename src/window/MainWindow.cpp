@@ -344,7 +344,7 @@ void TMainWindow::SetUpHiddenPages() {
   ui->FoundList->setColumnWidth(0, 200);
   ui->FoundList->header()->setStretchLastSection(true);
   for (auto [list, widths] : {std::pair<QTreeWidget*, QList<int>>{ui->TargetList, {150, 250}},
-                              {ui->QuarantineList, {130, 190, 120, 60}}})
+                              {ui->QuarantineList, {120, 170, 115, 60}}})
     for (int column = 0; column < widths.size(); ++column)
       list->setColumnWidth(column, widths[column]);
   ui->ShieldImage->setPixmap(LoadJpegPixmap(":/pictures/shield.jpg"));
@@ -530,8 +530,8 @@ void TMainWindow::FoundListDelete(int row) {
   delete ui->FoundList->takeTopLevelItem(row);
 }
 
-// The row keeps its path in the Location column, followed by why it stayed; the reason is also
-// the row's tool tip.
+// The reason comes first in the Location column, where a long path would hide it, and is the
+// row's tool tip.
 void TMainWindow::FoundListLeftInPlace(int row, const std::string& reason) {
   AddPendingRows();
   QTreeWidgetItem* item = ui->FoundList->topLevelItem(row);
@@ -541,10 +541,10 @@ void TMainWindow::FoundListLeftInPlace(int row, const std::string& reason) {
     location = item->text(1);
     item->setData(1, Qt::UserRole, location);
   }
-  item->setText(1, location.toString() + " (left in place: " + Q(reason) + ")");
-  const QString why = "Left in place: " + Q(reason);
+  const QString why = "Left in place (" + Q(reason) + ")";
+  item->setText(1, why + ": " + location.toString());
   item->setToolTip(0, why);
-  item->setToolTip(1, why);
+  item->setToolTip(1, why + ": " + location.toString());
 }
 
 void TMainWindow::AddPendingRows() {

@@ -245,12 +245,12 @@ TEST_F(MainWindowTest, CleanFollowsTheTicksAndRowsLeftInPlaceSayWhy) {
   QTest::mouseClick(ui.CleanButton, Qt::LeftButton);
   ASSERT_EQ(ui.FoundList->topLevelItemCount(), 2);  // Alpha was not ticked, Beta stayed
   QTreeWidgetItem* beta = ui.FoundList->topLevelItem(1);
-  EXPECT_EQ(beta->text(1), "c:\\b (left in place: protected folder)");
-  EXPECT_EQ(beta->toolTip(0), "Left in place: protected folder");
+  EXPECT_EQ(beta->text(1), "Left in place (protected folder): c:\\b");
+  EXPECT_EQ(beta->toolTip(0), "Left in place (protected folder)");
   EXPECT_EQ(fake.boxes.shown.back().text, "0 object(s) quarantined, 1 object(s) left in place.");
   // Left in place again: the reason is not repeated.
   QTest::mouseClick(ui.CleanButton, Qt::LeftButton);
-  EXPECT_EQ(beta->text(1), "c:\\b (left in place: protected folder)");
+  EXPECT_EQ(beta->text(1), "Left in place (protected folder): c:\\b");
 }
 
 TEST_F(MainWindowTest, AFailedUpdateTheUserAskedForShowsOneLine) {
