@@ -9,6 +9,7 @@ namespace grendix {
 struct TRemoveResult {
   bool Removed = false;
   std::string Reason;  // why not, when Removed is false
+  std::string Id;      // the quarantine entry that holds it (or what it changed), if any
 };
 
 // The removal step of the clean command: takes one found object out of the user's way.
@@ -17,6 +18,15 @@ class TObjectRemover {
   virtual ~TObjectRemover() = default;
   // PATH is the found object's folder path as the scan listed it (Windows style, lower case).
   virtual TRemoveResult Remove(const std::string& path, const std::string& displayName) = 0;
+  // Changes the file PATH in place, keeping what it held so that a restore puts it back: CHANGE
+  // edits a copy of the file, at the path it is given (see TQuarantine::ChangeFile).
+  virtual TRemoveResult ChangeFile(const std::string& /*path*/, const std::string& /*displayName*/,
+                                   const std::function<void(const std::string&)>& /*change*/) {
+    return {false, "changing files is not supported here"};
+  }
+  // What is taken from now on belongs to the found object KEY (the same KEY again: the same
+  // object), and goes back together with it.
+  virtual void BeginObject(const std::string& /*key*/) {}
   // Hears how far a long removal (a copy) has got: bytes done of the total.
   virtual void SetProgress(std::function<void(std::uint64_t done, std::uint64_t total)>) {}
 };

@@ -13,8 +13,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <optional>
 
 namespace grendix {
@@ -28,6 +31,8 @@ const char* const ManifestName = "manifest";
 const char* const FileSystemFolderStem = ".grendix-quarantine-";
 const char* const StagingStem = ".grendix-staging-";
 constexpr int MaxIdAttempts = 100000;
+// The changed copy of a file, beside it until it is renamed over it.
+const char* const ChangeStem = ".grendix-change-";
 
 TQuarantineResult NotRemoved(const std::string& reason) {
   return {false, reason, std::string()};
@@ -132,6 +137,92 @@ std::string UsableFileSystemQuarantine(const std::string& top) {
   return folder;
 }
 
+// A hash of everything FD holds, to tell later whether a file is still as a change left it.
+std::string ContentHash(int fd, const std::string& shownPath) {
+  if (::sodium_init() < 0) throw EGrendixError("cannot start the hash library");
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  std::string buffer(1 << 16, '\0');
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EInOutError(SystemErrorText("cannot read " + shownPath, errno), errno);
+    if (got == 0) break;
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                              static_cast<size_t>(got));
+    offset += got;
+  }
+  unsigned char hash[crypto_generichash_BYTES];
+  crypto_generichash_final(&state, hash, sizeof hash);
+  std::string hex(2 * sizeof hash + 1, '\0');
+  ::sodium_bin2hex(hex.data(), hex.size(), hash, sizeof hash);
+  hex.pop_back();
+  return hex;
+}
+
+// Writes everything FROM holds into TO and flushes it.
+void CopyContent(int from, int to, const std::string& shownPath) {
+  std::string buffer(1 << 16, '\0');
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EInOutError(SystemErrorText("cannot read " + shownPath, errno), errno);
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) throw EInOutError(SystemErrorText("cannot copy " + shownPath, errno), errno);
+      done += put;
+    }
+    offset += got;
+  }
+  if (::fsync(to) != 0)
+    throw EInOutError(SystemErrorText("cannot flush a copy of " + shownPath, errno), errno);
+}
+
+// Opens the regular file NAME below DIRFD for reading, never through a link.
+TUniqueFd OpenRegularFileAt(int dirFd, const std::string& name, const std::string& shownPath) {
+  TUniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid())
+    throw EInOutError(errno == ELOOP ? shownPath + " is a link"
+                                     : SystemErrorText("cannot open " + shownPath, errno),
+                      errno);
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw EInOutError(shownPath + " is not a regular file", EINVAL);
+  return fd;
+}
+
+// Creates NAME below DIRFD holding what FROM holds, with MODE; never replaces anything.
+void CreateCopyAt(int dirFd, const std::string& name, int from, mode_t mode,
+                  const std::string& shownPath) {
+  TUniqueFd copy(
+      ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!copy.Valid())
+    throw EInOutError(SystemErrorText("cannot create a copy of " + shownPath, errno), errno);
+  CopyContent(from, copy.Get(), shownPath);
+}
+
+void RenameAt(int dirFd, const std::string& from, const std::string& to,
+              const std::string& shownPath) {
+  if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0 || ::fsync(dirFd) != 0)
+    throw EInOutError(SystemErrorText("cannot replace " + shownPath, errno), errno);
+}
+
+// The number that orders ids taken in the same second ("20261213-125701-12" gives 12).
+long IdCounter(const std::string& id) {
+  long counter = 0;
+  const size_t dash = id.rfind('-');
+  if (dash != std::string::npos)
+    std::from_chars(id.data() + dash + 1, id.data() + id.size(), counter);
+  return counter;
+}
+
+bool TakenLater(const TQuarantineRecord& a, const TQuarantineRecord& b) {
+  if (a.Time != b.Time) return a.Time > b.Time;
+  return IdCounter(a.Id) > IdCounter(b.Id);
+}
+
 }  // namespace
 
 // Holds the quarantine folder's flock for one operation, so that two runs never end each
@@ -187,6 +278,7 @@ void TQuarantine::DropEntry(const TQuarantineRecord& record) const {
   const std::string idFolder = FFolder + "/" + record.Id;
   Hook("drop");
   ::unlink((idFolder + "/" + ManifestName).c_str());
+  if (record.Kind == "file") ::unlink((idFolder + "/" + ObjectName).c_str());
   ::unlink((idFolder + "/" + RecordName).c_str());
   ::rmdir(idFolder.c_str());
   if (const std::string holder = Parent(PlaceOf(record)); holder != idFolder)
@@ -265,6 +357,8 @@ TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
   record.DisplayName = displayName;
   record.Time = FClock();
   record.Size = TreeSize(canonical);
+  record.Batch = FBatch;
+  record.Group = FGroup;
   std::string idFolder;
   try {
     idFolder = NewIdFolder(record.Time, record.Id);
@@ -308,6 +402,85 @@ TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
             "removed only in part: " + std::to_string(moved.NotRemovable) +
                 " entries could not be removed and were left in place",
             record.Id};
+  return {true, std::string(), record.Id};
+}
+
+TQuarantineResult TQuarantine::ChangeFile(
+    const std::string& givenPath, const std::string& displayName,
+    const std::function<void(const std::string& copyPath)>& change) {
+  const std::string given = WithoutTrailingSlashes(givenPath);
+  if (!CleanAbsolute(given)) return NotRemoved("not a clean absolute path");
+  TQuarantineRecord record;
+  TUniqueFd parent, original;
+  struct stat before {};
+  std::optional<TLock> lock;
+  try {
+    record.Path = CanonicalObjectPath(given);
+    parent = OpenFolderWithoutLinks(Parent(record.Path));
+    original = OpenRegularFileAt(parent.Get(), SplitPath(record.Path).second, record.Path);
+    if (::fstat(original.Get(), &before) != 0)
+      throw EInOutError(SystemErrorText("cannot examine " + record.Path, errno), errno);
+    lock.emplace(FFolder, true);
+  } catch (const EGrendixError& error) {
+    return NotRemoved(error.what());
+  }
+  RecoverLocked();
+
+  const std::string name = SplitPath(record.Path).second;
+  record.Kind = "file";
+  record.DisplayName = displayName;
+  record.Time = FClock();
+  record.Size = static_cast<std::uint64_t>(before.st_size);
+  record.State = "changing";
+  record.Batch = FBatch;
+  record.Group = FGroup;
+  std::string idFolder;
+  try {
+    idFolder = NewIdFolder(record.Time, record.Id);
+    FlushFolder(FFolder);
+  } catch (const EGrendixError& error) {
+    return NotRemoved(error.what());
+  }
+  const std::string copy = ChangeStem + record.Id;
+  try {
+    record.Origin = IdentityOf(parent.Get(), Parent(record.Path));
+    record.Holder = IdentityOf(OpenDirectory(idFolder).Get(), idFolder);
+    WriteRecord(record);  // from here on, Recover ends what a kill interrupts
+    CreateCopyAt(OpenDirectory(idFolder).Get(), ObjectName, original.Get(), 0600, record.Path);
+    CreateCopyAt(parent.Get(), copy, original.Get(), before.st_mode & 07777, record.Path);
+    if (::geteuid() == 0) {
+      const TUniqueFd copyFd(::openat(parent.Get(), copy.c_str(), O_RDONLY | O_NOFOLLOW));
+      if (copyFd.Valid() && ::fchown(copyFd.Get(), before.st_uid, before.st_gid) != 0)
+        throw EInOutError(
+            SystemErrorText("cannot give the copy of " + record.Path + " its owner back", errno),
+            errno);
+    }
+    Hook("change");
+    // Through the checked folder's descriptor: a folder swapped for a link is never written to.
+    change("/proc/self/fd/" + std::to_string(parent.Get()) + "/" + copy);
+    const TUniqueFd changed = OpenRegularFileAt(parent.Get(), copy, record.Path);
+    if (::fsync(changed.Get()) != 0)
+      throw EInOutError(SystemErrorText("cannot flush the changed " + record.Path, errno), errno);
+    record.After = ContentHash(changed.Get(), record.Path);
+    const struct stat now = StatAt(parent.Get(), name, record.Path);
+    if (now.st_ino != before.st_ino || now.st_size != before.st_size ||
+        now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+      throw EGrendixError(record.Path + " was changed by something else meanwhile");
+    WriteRecord(record);  // After is known: Recover can tell whether the rename happened
+    Hook("replace");
+    RenameAt(parent.Get(), copy, name, record.Path);
+  } catch (const EGrendixError& error) {
+    ::unlinkat(parent.Get(), copy.c_str(), 0);
+    DropEntry(record);
+    return NotRemoved(error.what());
+  }
+  record.State = "complete";
+  try {
+    WriteRecord(record);
+  } catch (const EGrendixError&) {
+    // The file is changed; the next run finds After matching and completes the entry.
+  }
   return {true, std::string(), record.Id};
 }
 
@@ -368,8 +541,34 @@ TUniqueFd TQuarantine::OpenHolder(const TQuarantineRecord& record) const {
   }
 }
 
+void TQuarantine::RecoverFileEntry(TQuarantineRecord& record) {
+  const auto [folder, name] = SplitPath(record.Path);
+  const TUniqueFd parent = OpenFolderWithoutLinks(folder, record.Origin);
+  const std::string copy = ChangeStem + record.Id;
+  std::optional<std::string> live;
+  if (struct stat st{};
+      ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    live = ContentHash(OpenRegularFileAt(parent.Get(), name, record.Path).Get(), record.Path);
+  ::unlinkat(parent.Get(), copy.c_str(), 0);
+  bool changed = false;  // whether the file is as the clean leaves it
+  if (record.State == "changing") {
+    changed = live && !record.After.empty() && *live == record.After;
+  } else {
+    const std::string kept = FFolder + "/" + record.Id + "/" + ObjectName;
+    const TUniqueFd keptFd(::open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    changed = !(keptFd.Valid() && live && *live == ContentHash(keptFd.Get(), kept));
+  }
+  if (!changed) {
+    DropEntry(record);  // the file holds its old bytes: nothing left to keep
+  } else {
+    record.State = "complete";
+    WriteRecord(record);
+  }
+}
+
 void TQuarantine::RecoverEntry(TQuarantineRecord& record) {
   if (record.State == "complete") return;
+  if (record.Kind == "file" && record.State != "deleting") return RecoverFileEntry(record);
   if (record.State == "deleting") {
     const TUniqueFd holder = OpenHolder(record);
     struct stat st {};
@@ -428,38 +627,81 @@ std::vector<std::string> TQuarantine::Recover() {
 }
 
 std::vector<TQuarantineRecord> TQuarantine::List() {
-  std::vector<TQuarantineRecord> records;
   TLock lock(FFolder, false);
-  if (!lock.Held()) return records;
+  if (!lock.Held()) return {};
   RecoverLocked();
+  std::vector<TQuarantineRecord> records = TrustedRecordsLocked();
+  for (TQuarantineRecord& record : records) record.Place = PlaceOf(record);
+  std::reverse(records.begin(), records.end());
+  return records;
+}
+
+std::vector<TQuarantineRecord> TQuarantine::TrustedRecordsLocked() const {
+  std::vector<TQuarantineRecord> records;
   for (const std::string& id : DirectoryEntries(OpenDirectory(FFolder).Get(), FFolder)) {
     if (!ValidId(id)) continue;
     try {
-      TQuarantineRecord record = ReadRecord(id);
-      record.Place = PlaceOf(record);
-      records.push_back(record);
+      records.push_back(ReadRecord(id));
     } catch (const EGrendixError&) {
       // Not one of ours, or a record that never got finished: nothing to list.
     }
   }
-  std::stable_sort(
-      records.begin(), records.end(),
-      [](const TQuarantineRecord& a, const TQuarantineRecord& b) { return a.Time < b.Time; });
+  std::stable_sort(records.begin(), records.end(), TakenLater);
   return records;
 }
 
 TQuarantineRecord TQuarantine::Restore(const std::string& id) {
-  const std::string idFolder = FFolder + "/" + id;
-  const std::string recordPath = idFolder + "/" + RecordName;
   if (!ValidId(id)) throw EGrendixError("No quarantined object has the id " + id);
   TLock lock(FFolder, false);
   if (!lock.Held()) throw EGrendixError("No quarantined object has the id " + id);
   RecoverLocked();
+  return RestoreLocked(id);
+}
+
+std::vector<TQuarantineRecord> TQuarantine::RestoreGroup(const std::string& id) {
+  if (!ValidId(id)) throw EGrendixError("No quarantined object has the id " + id);
+  TLock lock(FFolder, false);
+  if (!lock.Held()) throw EGrendixError("No quarantined object has the id " + id);
+  RecoverLocked();
+  if (!Exists(FFolder + "/" + id + "/" + RecordName))
+    throw EGrendixError("No quarantined object has the id " + id);
+  const TQuarantineRecord asked = ReadRecord(id);
+  if (asked.Group.empty()) return {RestoreLocked(id)};
+  std::vector<TQuarantineRecord> group;
+  for (TQuarantineRecord& record : TrustedRecordsLocked())
+    if (record.Group == asked.Group) group.push_back(std::move(record));
+  return RestoreAllLocked(std::move(group));
+}
+
+std::vector<TQuarantineRecord> TQuarantine::RestoreLastClean() {
+  TLock lock(FFolder, false);
+  if (!lock.Held()) return {};
+  RecoverLocked();
+  std::vector<TQuarantineRecord> records = TrustedRecordsLocked();
+  const auto newest = std::find_if(records.begin(), records.end(),
+                                   [](const TQuarantineRecord& r) { return !r.Batch.empty(); });
+  if (newest == records.end()) return {};
+  const std::string batch = newest->Batch;
+  std::erase_if(records, [&](const TQuarantineRecord& r) { return r.Batch != batch; });
+  return RestoreAllLocked(std::move(records));
+}
+
+std::vector<TQuarantineRecord> TQuarantine::RestoreAllLocked(
+    std::vector<TQuarantineRecord> entries) {
+  std::stable_sort(entries.begin(), entries.end(), TakenLater);
+  std::vector<TQuarantineRecord> restored;
+  for (const TQuarantineRecord& entry : entries) restored.push_back(RestoreLocked(entry.Id));
+  return restored;
+}
+
+TQuarantineRecord TQuarantine::RestoreLocked(const std::string& id) {
+  const std::string recordPath = FFolder + "/" + id + "/" + RecordName;
   if (!Exists(recordPath)) throw EGrendixError("No quarantined object has the id " + id);
   TQuarantineRecord record = ReadRecord(id);
   const std::string prefix = "Cannot restore " + id + ": ";
   if (record.State != "complete")
     throw EGrendixError(prefix + "its entry is still " + record.State);
+  if (record.Kind == "file") return RestoreFileLocked(std::move(record));
   if (!Exists(PlaceOf(record))) throw EGrendixError(prefix + "the quarantine no longer holds it");
   if (record.Path.empty() || record.Path[0] != '/' || record.Path == "/")
     throw EGrendixError(prefix + "its record names no place to go back to");
@@ -503,6 +745,41 @@ TQuarantineRecord TQuarantine::Restore(const std::string& id) {
   if (Exists(recordPath))
     throw EGrendixError("Restored " + id + " to " + record.Path +
                         ", but its record could not be removed");
+  return record;
+}
+
+TQuarantineRecord TQuarantine::RestoreFileLocked(TQuarantineRecord record) {
+  const std::string prefix = "Cannot restore " + record.Id + ": ";
+  const auto [folder, name] = SplitPath(record.Path);
+  const std::string kept = FFolder + "/" + record.Id + "/" + ObjectName;
+  const std::string copy = ChangeStem + record.Id;
+  try {
+    const TUniqueFd parent = OpenFolderWithoutLinks(folder, record.Origin);
+    const TUniqueFd keptFd = OpenRegularFileAt(OpenDirectory(Parent(kept)).Get(), ObjectName, kept);
+    mode_t mode = 0600;
+    if (struct stat st{}; ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      const TUniqueFd live = OpenRegularFileAt(parent.Get(), name, record.Path);
+      if (ContentHash(live.Get(), record.Path) != record.After)
+        throw EGrendixError(record.Path + " has changed since the clean; its old content stays " +
+                            "in the quarantine");
+      mode = st.st_mode & 07777;
+    }
+    record.State = "restoring";
+    WriteRecord(record);
+    CreateCopyAt(parent.Get(), copy, keptFd.Get(), mode, record.Path);
+    Hook("replace");
+    RenameAt(parent.Get(), copy, name, record.Path);
+  } catch (const EGrendixError& error) {
+    if (record.State == "restoring") {
+      try {
+        RecoverFileEntry(record);
+      } catch (const EGrendixError&) {
+        // The journal says restoring: the next run ends it.
+      }
+    }
+    throw EGrendixError(prefix + error.what());
+  }
+  DropEntry(record);
   return record;
 }
 

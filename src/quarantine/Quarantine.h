@@ -64,6 +64,19 @@ class TQuarantine {
   // why it stayed. DISPLAYNAME goes into the record.
   TQuarantineResult Quarantine(const std::string& path, const std::string& displayName);
 
+  // A clean (BATCH) and the found object within it (GROUP) that what is taken from now on
+  // belongs to; kept in each record.
+  void SetBatch(std::string batch) { FBatch = std::move(batch); }
+  void SetGroup(std::string group) { FGroup = std::move(group); }
+
+  // Changes the regular file PATH (absolute; a link is refused) in place and keeps its old bytes
+  // in a new entry: CHANGE is handed the path of a copy of the file beside it and edits that
+  // copy in place; the copy is then flushed and renamed over PATH. CHANGE throws EGrendixError to
+  // refuse, and then nothing changes and no entry stays. Never throws for the file's own
+  // trouble: the result says why it stayed as it was.
+  TQuarantineResult ChangeFile(const std::string& path, const std::string& displayName,
+                               const std::function<void(const std::string& copyPath)>& change);
+
   // Every entry of the quarantine, oldest first, after Recover; an entry it could not end keeps
   // its state. Folders without a readable record are left out. An absent quarantine folder
   // holds nothing.
@@ -71,8 +84,14 @@ class TQuarantine {
 
   // Moves the object ID back to its original path and drops its record; gives the record.
   // Refuses, with EGrendixError and a text saying why, an unknown ID, a missing original parent
-  // folder and an original path where anything now stands; the object then stays.
+  // folder and an original path where anything now stands; the object then stays. A file entry
+  // writes the old bytes back, only while the file is as the clean left it (or gone).
   TQuarantineRecord Restore(const std::string& id);
+  // Restores the entry ID and every entry of its group, the last taken first; gives them in
+  // that order. Stops at the first refusal (EGrendixError), what went back before it stays back.
+  std::vector<TQuarantineRecord> RestoreGroup(const std::string& id);
+  // Restores every entry the newest clean took (see RestoreGroup); nothing when none has a batch.
+  std::vector<TQuarantineRecord> RestoreLastClean();
 
   // Removes the object ID for good, with its record; gives the record. The one way anything
   // the program took is ever deleted. Refuses when the folder holding the object is not the one
@@ -96,6 +115,11 @@ class TQuarantine {
   std::string PlaceFor(const std::string& object, const std::string& id,
                        const std::string& idFolder) const;
   void RecoverEntry(TQuarantineRecord& record);
+  void RecoverFileEntry(TQuarantineRecord& record);
+  std::vector<TQuarantineRecord> TrustedRecordsLocked() const;
+  TQuarantineRecord RestoreLocked(const std::string& id);
+  TQuarantineRecord RestoreFileLocked(TQuarantineRecord record);
+  std::vector<TQuarantineRecord> RestoreAllLocked(std::vector<TQuarantineRecord> entries);
   std::vector<std::string> RecoverLocked();
   void Hook(const std::string& point) const {
     if (FHook) FHook(point);
@@ -107,6 +131,8 @@ class TQuarantine {
   std::function<std::time_t()> FClock;
   std::function<void(const std::string&)> FHook;
   std::function<void(std::uint64_t, std::uint64_t)> FProgress;
+  std::string FBatch;
+  std::string FGroup;
 };
 
 }  // namespace grendix

@@ -83,6 +83,10 @@ std::string FormatQuarantineRecord(const TQuarantineRecord& record) {
   if (!record.Place.empty()) lines.Add("Place=" + PercentEscape(record.Place));
   if (record.Origin) lines.Add("Origin=" + FormatIdentity(*record.Origin));
   if (record.Holder) lines.Add("Holder=" + FormatIdentity(*record.Holder));
+  if (record.Kind != "folder") lines.Add("Kind=" + PercentEscape(record.Kind));
+  if (!record.Batch.empty()) lines.Add("Batch=" + PercentEscape(record.Batch));
+  if (!record.Group.empty()) lines.Add("Group=" + PercentEscape(record.Group));
+  if (!record.After.empty()) lines.Add("After=" + PercentEscape(record.After));
   return lines.Text();
 }
 
@@ -108,7 +112,7 @@ TQuarantineRecord ParseQuarantineRecord(std::string_view text) {
   if (auto state = values.find("State"); state != values.end()) {
     record.State = Unescape(state->second);
     if (record.State != "moving" && record.State != "complete" && record.State != "restoring" &&
-        record.State != "deleting")
+        record.State != "deleting" && record.State != "changing")
       Damaged("unknown state \"" + record.State + "\"");
   }
   if (auto step = values.find("Step"); step != values.end()) record.Step = Unescape(step->second);
@@ -118,6 +122,14 @@ TQuarantineRecord ParseQuarantineRecord(std::string_view text) {
     record.Origin = ParseIdentity(origin->second);
   if (auto holder = values.find("Holder"); holder != values.end())
     record.Holder = ParseIdentity(holder->second);
+  if (auto kind = values.find("Kind"); kind != values.end()) {
+    record.Kind = Unescape(kind->second);
+    if (record.Kind != "folder" && record.Kind != "file")
+      Damaged("unknown kind \"" + record.Kind + "\"");
+  }
+  for (auto [key, field] : {std::pair{"Batch", &record.Batch}, std::pair{"Group", &record.Group},
+                            std::pair{"After", &record.After}})
+    if (auto value = values.find(key); value != values.end()) *field = Unescape(value->second);
   return record;
 }
 

@@ -24,6 +24,10 @@ namespace grendix {
 //                                           where the object lies while quarantined
 //   Origin=2049:131074                      device and inode of Path's folder when taken
 //   Holder=2049:131090                      device and inode of the folder holding the object
+//   Kind=file                               "folder" (left out) or "file", see below
+//   Batch=20261213-125701-4711              the clean that took it
+//   Group=20261213-125701-4711/3            the found object it was taken for
+//   After=5f1c...                           a file entry: hash of the file after the change
 // In values "%" and the bytes 0x00-0x1F and 0x7F are written as "%" and two upper-case hex
 // digits, so any path fits on one line. Unknown keys are ignored; the first five are required,
 // a record without State is complete and one without Place keeps the object beside it.
@@ -32,9 +36,14 @@ namespace grendix {
 // The record is the journal of its object: it is rewritten (atomically) before every step, so
 // after a kill the state says what to finish or roll back.
 //   moving     being taken from Path to Place; Step says how far
+//   changing   a file entry: Place holds the file's old bytes, the changed copy is on its way
 //   complete   wholly at Place
 //   restoring  being moved from Place back to Path; Step says how far
 //   deleting   being removed for good from Place
+//
+// A folder entry holds the object itself. A file entry holds the old bytes of a file that a clean
+// changed in place (a settings file with one entry taken out); the file stays where it is.
+// Entries of one Group go back together; Batch lets the last clean be undone as a whole.
 struct TQuarantineRecord {
   std::string Id;
   std::string Path;
@@ -46,6 +55,10 @@ struct TQuarantineRecord {
   std::string Place;  // empty: FOLDER/ID/object
   std::optional<TFolderIdentity> Origin;
   std::optional<TFolderIdentity> Holder;
+  std::string Kind = "folder";
+  std::string Batch;
+  std::string Group;
+  std::string After;
 
   bool operator==(const TQuarantineRecord&) const = default;
 };

@@ -1,15 +1,45 @@
 #include "quarantine/QuarantineRemover.h"
 
 #include "quarantine/Quarantine.h"
+#include "quarantine/QuarantineRecord.h"
+
+#include <unistd.h>
+
+#include <ctime>
 
 namespace grendix {
+
+TQuarantineRemover::TQuarantineRemover(std::function<TRemovalPolicy()> policy,
+                                       std::function<std::string()> settingsFolder)
+    : FPolicy(std::move(policy)),
+      FSettingsFolder(std::move(settingsFolder)),
+      // Time and process tell two cleans apart, even two at once.
+      FBatch(FormatQuarantineTime(std::time(nullptr)) + "-" + std::to_string(::getpid())) {}
+
+void TQuarantineRemover::BeginObject(const std::string& key) {
+  auto [group, added] = FGroups.try_emplace(key);
+  if (added) group->second = FBatch + "/" + std::to_string(FGroups.size());
+  FGroup = group->second;
+}
 
 TRemoveResult TQuarantineRemover::Remove(const std::string& linuxPath,
                                          const std::string& displayName) {
   TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
   quarantine.SetProgress(FProgress);
+  quarantine.SetBatch(FBatch);
+  quarantine.SetGroup(FGroup);
   TQuarantineResult result = quarantine.Quarantine(linuxPath, displayName);
-  return {result.Removed, result.Reason};
+  return {result.Removed, result.Reason, result.Id};
+}
+
+TRemoveResult TQuarantineRemover::ChangeFile(
+    const std::string& path, const std::string& displayName,
+    const std::function<void(const std::string&)>& change) {
+  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()));
+  quarantine.SetBatch(FBatch);
+  quarantine.SetGroup(FGroup);
+  TQuarantineResult result = quarantine.ChangeFile(path, displayName, change);
+  return {result.Removed, result.Reason, result.Id};
 }
 
 }  // namespace grendix

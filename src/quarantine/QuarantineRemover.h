@@ -4,21 +4,25 @@
 #include "quarantine/RemovalPolicy.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace grendix {
 
 // The clean command's removal step: moves the found object, at its Linux path, into the
-// quarantine of the settings folder when the removal policy allows it.
+// quarantine of the settings folder when the removal policy allows it. One remover is one clean:
+// what it takes can be undone as a whole.
 class TQuarantineRemover : public TObjectRemover {
  public:
   // POLICY and SETTINGSFOLDER are asked at each removal: the known folders are a scan's.
   TQuarantineRemover(std::function<TRemovalPolicy()> policy,
-                     std::function<std::string()> settingsFolder)
-      : FPolicy(std::move(policy)), FSettingsFolder(std::move(settingsFolder)) {}
+                     std::function<std::string()> settingsFolder);
 
   // LINUXPATH is the object's absolute Linux path.
   TRemoveResult Remove(const std::string& linuxPath, const std::string& displayName) override;
+  TRemoveResult ChangeFile(const std::string& path, const std::string& displayName,
+                           const std::function<void(const std::string&)>& change) override;
+  void BeginObject(const std::string& key) override;
   void SetProgress(std::function<void(std::uint64_t, std::uint64_t)> progress) override {
     FProgress = std::move(progress);
   }
@@ -27,6 +31,9 @@ class TQuarantineRemover : public TObjectRemover {
   std::function<TRemovalPolicy()> FPolicy;
   std::function<std::string()> FSettingsFolder;
   std::function<void(std::uint64_t, std::uint64_t)> FProgress;
+  std::string FBatch;
+  std::string FGroup;
+  std::map<std::string, std::string> FGroups;  // object key -> its group
 };
 
 }  // namespace grendix

@@ -77,6 +77,7 @@ const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,
                                  TScanSession& session) {
   // A browser keeps an extension in its profile's settings and its policies as well: taking the
   // folder alone would leave the browser to fetch it again.
+  remover.BeginObject(object.Path);
   if (object.Kind == "folder")
     object.Outcome = remover.Remove(object.Path, object.Name);
   else

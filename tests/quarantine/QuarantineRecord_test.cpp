@@ -13,10 +13,14 @@ TEST(QuarantineRecord, KeepsAnyPathAndNameThroughTheFile) {
       {"y", "/caf\xC3\xA9/ trailing ", "name=with;separators%41", 4102444799, UINT64_MAX},
       {"z", std::string("/nul\0byte\x7F", 11), "%%appdatafolder%%", 86400, 1},
       {"w", "/m/foo", "Foo", 1, 2, "moving", "copy", "/m/.grendix-quarantine-0/w/100%\nobject"},
+      {"v", "/p/Preferences", "Foo", 1, 2, "changing", "", "", std::nullopt, std::nullopt, "file",
+       "2026-12-13T12:57:01Z-4711", "2026-12-13T12:57:01Z-4711/3", "5f1c%\n"},
   };
   for (const TQuarantineRecord& record : records) {
     std::string text = FormatQuarantineRecord(record);
-    const long fields = 6 + !record.Step.empty() + !record.Place.empty();
+    const long fields = 6 + !record.Step.empty() + !record.Place.empty() +
+                        (record.Kind != "folder") + !record.Batch.empty() + !record.Group.empty() +
+                        !record.After.empty();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), fields) << "one line per field: " << text;
     EXPECT_EQ(ParseQuarantineRecord(text), record) << text;
   }
@@ -54,6 +58,7 @@ TEST(QuarantineRecord, RefusesDamagedText) {
       {"Id=a\r\nPath=/p\r\nName=n\r\nTime=2014-12-13T12:00:00Z\r\nSize=12kB\r\n",
        "bad size \"12kB\""},
       {good + "State=half\r\n", "unknown state \"half\""},
+      {good + "Kind=link\r\n", "unknown kind \"link\""},
   };
   for (const auto& [text, problem] : cases) {
     try {

@@ -1,10 +1,13 @@
 #include "quarantine/QuarantineRemover.h"
 
+#include "quarantine/Quarantine.h"
+
 #include "support/QuarantineTestTree.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace grendix {
 namespace {
@@ -29,6 +32,33 @@ TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
   EXPECT_TRUE(below.Removed) << below.Reason;
   EXPECT_FALSE(test::Exists(t / "home/.config/foo"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t / "settings/Quarantine"), {}), 1);
+}
+
+// One remover is one clean; what is taken under one object's key goes back with that object.
+TEST(QuarantineRemover, GroupsWhatIsTakenPerObjectWithinOneClean) {
+  test::TTempTree t;
+  const std::string settings = t / "settings/";
+  TQuarantineRemover remover([&] { return TRemovalPolicy({t / "home"}, {}, settings); },
+                             [&] { return settings; });
+  remover.BeginObject(t / "home/foo");
+  ASSERT_TRUE(remover.Remove(t.Folder("home/foo"), "Foo").Removed);
+  remover.BeginObject(t / "home/bar");
+  ASSERT_TRUE(remover.Remove(t.Folder("home/bar"), "Bar").Removed);
+  remover.BeginObject(t / "home/foo");
+  const TRemoveResult changed = remover.ChangeFile(
+      t.File("home/run.reg", "Foo=1\n"), "Foo",
+      [](const std::string& copy) { std::ofstream(copy, std::ios::trunc) << ""; });
+  ASSERT_TRUE(changed.Removed) << changed.Reason;
+  EXPECT_EQ(test::ReadFile(t / "home/run.reg"), "");
+
+  const std::vector<TQuarantineRecord> restored =
+      TQuarantine(TQuarantine::FolderIn(settings), TRemovalPolicy({t / "home"}, {}, settings))
+          .RestoreGroup(changed.Id);
+  ASSERT_EQ(restored.size(), 2u);
+  EXPECT_EQ(restored[0].Batch, restored[1].Batch);
+  EXPECT_TRUE(test::Exists(t / "home/foo"));
+  EXPECT_FALSE(test::Exists(t / "home/bar"));
+  EXPECT_EQ(test::ReadFile(t / "home/run.reg"), "Foo=1\n");
 }
 
 }  // namespace
