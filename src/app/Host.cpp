@@ -112,20 +112,17 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   return s;
 }
 
-}  // namespace grendix
-
-namespace grendix {
-
 TQuarantineServices THost::QuarantineServices(TMessageBoxes& boxes) {
   TQuarantineServices s;
   auto folder = [this] { return TQuarantine::FolderIn(SettingsFolder()); };
   s.List = [folder] { return TQuarantine(folder()).List(); };
+  // Objects go back through the removal policy of the target chosen now.
   s.Restore = [this, folder](const std::string& id) {
-    return std::vector<TQuarantineRecord>{TQuarantine(folder(), RemovalPolicy()).Restore(id)};
+    return TQuarantine(folder(), RemovalPolicy()).RestoreGroup(id);
   };
   s.Delete = [folder](const std::string& id) { return TQuarantine(folder()).Delete(id); };
-  s.RestoreLastClean = []() -> std::vector<TQuarantineRecord> {
-    throw EGrendixError("this quarantine does not yet record which clean took an object");
+  s.RestoreLastClean = [this, folder] {
+    return TQuarantine(folder(), RemovalPolicy()).RestoreLastClean();
   };
   s.DateTimeText = [](std::time_t time) {
     std::tm local{};

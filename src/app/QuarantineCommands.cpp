@@ -39,7 +39,8 @@ std::string SizeText(std::uint64_t bytes) {
 }
 
 std::string EntryStateText(const TQuarantineRecord& record) {
-  return record.State == "complete" ? "quarantined" : record.State;
+  if (record.State != "complete") return record.State;
+  return record.Kind == "file" ? "changed, original kept" : "quarantined";
 }
 
 void TQuarantineCommands::Refresh() {

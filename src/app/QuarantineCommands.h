@@ -50,7 +50,8 @@ class TQuarantineView {
 // "512 bytes", "1.5 KiB", "20 MiB": one decimal below ten units.
 std::string SizeText(std::uint64_t bytes);
 
-// "quarantined" for a complete entry; an entry a kill interrupted keeps its state's name.
+// "quarantined" for a complete folder entry, "changed, original kept" for a file changed in place;
+// an entry a kill interrupted keeps its state's name.
 std::string EntryStateText(const TQuarantineRecord& record);
 
 class TQuarantineCommands {

@@ -80,8 +80,10 @@ class QuarantineCommandsTest : public ::testing::Test {
     };
     services.DateTimeText = [](std::time_t t) { return "at " + std::to_string(t); };
     services.Boxes = &boxes;
-    for (auto r : {Record("1", "Ask", 4096), Record("2", "Ask leftover", 10),
-                   Record("3", "Babylon", 5u << 20), Record("4", "Conduit", 0, "restoring")})
+    TQuarantineRecord changedFile = Record("2", "Ask leftover", 10);
+    changedFile.Kind = "file";
+    for (auto r : {Record("1", "Ask", 4096), changedFile, Record("3", "Babylon", 5u << 20),
+                   Record("4", "Conduit", 0, "restoring")})
       held[r.Id] = r;
     groups = {{"1", "ask"}, {"2", "ask"}};
   }
@@ -107,6 +109,7 @@ TEST_F(QuarantineCommandsTest, ListsEveryEntry) {
   ASSERT_EQ(view.rows.size(), 4u);
   EXPECT_EQ(view.rows[0], (TQuarantineRow{"1", "Ask", "/home/ann/.config/Ask", "at 1000", "4.0 KiB",
                                           "quarantined"}));
+  EXPECT_EQ(view.rows[1].State, "changed, original kept");
   EXPECT_EQ(view.rows[2].Size, "5.0 MiB");
   EXPECT_EQ(view.rows[3].State, "restoring");
 }
