@@ -2,6 +2,7 @@
 
 #include "app/DateTimeFormat.h"
 #include "app/DateTimeText.h"
+#include "app/EveryUserMachine.h"
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
@@ -52,7 +53,9 @@ void THost::ChooseTarget(const TScanTargetChoice& choice) {
   // Opening the target here refuses a folder that is none; the next scan takes this opening,
   // later scans read the target afresh.
   std::unique_ptr<TTarget> opened = OpenScanTarget(chosen);
-  FTargetDescription = opened ? opened->Description() : std::string();
+  FTargetDescription = opened                       ? opened->Description()
+                       : chosen.Kind == stEveryUser ? "every user of this computer"
+                                                    : std::string();
   FOpenedTarget = std::move(opened);
   FTarget = std::move(chosen);
 }
@@ -70,6 +73,9 @@ std::string THost::SettingsFolder() {
 std::unique_ptr<TMachine> THost::OpenMachine() {
   std::unique_ptr<TTarget> target =
       FOpenedTarget ? std::move(FOpenedTarget) : OpenScanTarget(FTarget);
+  if (!target && FTarget.Kind == stEveryUser)
+    return std::make_unique<TEveryUserMachine>(LoginAccounts(), HomeFolder(), TemplateFolders(),
+                                               FolderTest.DriveRoot());
   if (!target)
     return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());
   // A scan that could look at nothing must not end in "Your system is clean!".

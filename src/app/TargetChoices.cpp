@@ -6,9 +6,21 @@ namespace grendix {
 namespace {
 
 const char* KindName(TScanTargetKind kind) {
-  return kind == stWindows ? "Windows installation"
-         : kind == stWine  ? "Wine prefix"
-                           : "This computer";
+  switch (kind) {
+    case stWindows:
+      return "Windows installation";
+    case stWine:
+      return "Wine prefix";
+    case stEveryUser:
+      return "Every user of this computer";
+    case stHost:
+      break;
+  }
+  return "This computer";
+}
+
+bool HasFolder(TScanTargetKind kind) {
+  return kind == stWindows || kind == stWine;
 }
 
 TTargetEntry Entry(TScanTargetKind kind, const std::string& folder,
@@ -30,18 +42,20 @@ std::string Canonical(const std::string& folder) {
 
 bool SameChoice(const TScanTargetChoice& a, const TScanTargetChoice& b) {
   if (a.Kind != b.Kind) return false;
-  return a.Kind == stHost || Canonical(a.Path) == Canonical(b.Path);
+  return !HasFolder(a.Kind) || Canonical(a.Path) == Canonical(b.Path);
 }
 
 }  // namespace
 
 std::string TargetChoiceText(const TScanTargetChoice& choice) {
-  return choice.Kind == stHost ? KindName(stHost) : KindName(choice.Kind) + (" " + choice.Path);
+  return HasFolder(choice.Kind) ? KindName(choice.Kind) + (" " + choice.Path)
+                                : std::string(KindName(choice.Kind));
 }
 
 std::vector<TTargetEntry> TargetEntries(const std::vector<TFoundTarget>& found,
-                                        const TScanTargetChoice& current) {
+                                        const TScanTargetChoice& current, bool everyUser) {
   std::vector<TTargetEntry> entries{Entry(stHost, std::string(), {})};
+  if (everyUser) entries.push_back(Entry(stEveryUser, std::string(), {}));
   for (const TFoundTarget& target : found)
     entries.push_back(
         Entry(target.Kind == mkWindows ? stWindows : stWine, target.Path, target.Users));

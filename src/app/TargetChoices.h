@@ -11,19 +11,21 @@
 namespace grendix {
 
 struct TTargetEntry {
-  std::string Name;    // "This computer", "Windows installation", "Wine prefix"
+  std::string Name;    // "This computer", "Windows installation", "Wine prefix", ...
   std::string Folder;  // the system drive or the prefix; empty for this computer
   std::string Users;   // "ann, bob"; empty when none were found
   TScanTargetChoice Choice;
 };
 
-// "This computer" first, then FOUND in its order. A target CURRENT names that FOUND lacks (a
+// "This computer" first, "Every user of this computer" next when EVERYUSER (a scan run by root),
+// then FOUND in its order. A target CURRENT names that FOUND lacks (a
 // folder given on the command line that is no mount point) follows them, so that it can be shown
 // as chosen.
 std::vector<TTargetEntry> TargetEntries(const std::vector<TFoundTarget>& found,
-                                        const TScanTargetChoice& current);
+                                        const TScanTargetChoice& current, bool everyUser = false);
 
-// "This computer", "Windows installation DIR" or "Wine prefix PREFIX".
+// "This computer", "Every user of this computer", "Windows installation DIR" or
+// "Wine prefix PREFIX".
 std::string TargetChoiceText(const TScanTargetChoice& choice);
 
 // The entry of ENTRIES that CHOICE names: the same kind and the same folder once links are

@@ -20,6 +20,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstring>
 #include <exception>
@@ -152,8 +154,10 @@ int main(int argc, char** argv) {
   updateServices.PublisherKey = host.UpdateOrigin.PublisherKey;
   updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
   services.Update = &updateServices;
+  // Only root can read, and clean, the other users' folders.
   services.ListTargets = [](const TScanTargetChoice& current) {
-    return TargetEntries(DiscoverTargets(TDiscoveryPlaces::FromEnvironment()), current);
+    return TargetEntries(DiscoverTargets(TDiscoveryPlaces::FromEnvironment()), current,
+                         ::geteuid() == 0);
   };
   services.ChooseTarget = [&host, &scanServices](const TScanTargetChoice& choice) {
     host.ChooseTarget(choice);

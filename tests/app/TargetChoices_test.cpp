@@ -62,6 +62,13 @@ TEST(TargetChoices, ThisComputerFirstThenWhatWasFoundAndTheCurrentOneChosen) {
   }
   EXPECT_EQ(TargetEntryIndex(TargetEntries(found, {}), {stWine, temp / "nowhere"}), -1);
   EXPECT_EQ(TargetChoiceText({}), "This computer");
+  EXPECT_EQ(TargetChoiceText({stEveryUser, ""}), "Every user of this computer");
+  // For root, every user comes right after this computer, and can be the one chosen.
+  const std::vector<TTargetEntry> forRoot = TargetEntries(found, {stEveryUser, ""}, true);
+  ASSERT_EQ(forRoot.size(), 4u);
+  EXPECT_EQ(forRoot[1].Name, "Every user of this computer");
+  EXPECT_EQ(TargetEntryIndex(forRoot, {stEveryUser, ""}), 1);
+  EXPECT_EQ(TargetEntryIndex(forRoot, {}), 0);
   EXPECT_EQ(TargetChoiceText({stWine, "/p"}), "Wine prefix /p");
   EXPECT_EQ(TargetChoiceText({stWindows, "/w"}), "Windows installation /w");
 }
