@@ -53,9 +53,10 @@ std::string TargetChoiceText(const TScanTargetChoice& choice) {
 }
 
 std::vector<TTargetEntry> TargetEntries(const std::vector<TFoundTarget>& found,
-                                        const TScanTargetChoice& current, bool everyUser) {
+                                        const TScanTargetChoice& current,
+                                        const std::optional<std::vector<std::string>>& everyUser) {
   std::vector<TTargetEntry> entries{Entry(stHost, std::string(), {})};
-  if (everyUser) entries.push_back(Entry(stEveryUser, std::string(), {}));
+  if (everyUser) entries.push_back(Entry(stEveryUser, std::string(), *everyUser));
   for (const TFoundTarget& target : found)
     entries.push_back(
         Entry(target.Kind == mkWindows ? stWindows : stWine, target.Path, target.Users));

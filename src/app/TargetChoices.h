@@ -5,6 +5,7 @@
 #include "app/ScanTarget.h"
 #include "targets/TargetDiscovery.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,13 @@ struct TTargetEntry {
   TScanTargetChoice Choice;
 };
 
-// "This computer" first, "Every user of this computer" next when EVERYUSER (a scan run by root),
-// then FOUND in its order. A target CURRENT names that FOUND lacks (a
-// folder given on the command line that is no mount point) follows them, so that it can be shown
+// "This computer" first, "Every user of this computer" next when EVERYUSER holds the login
+// accounts (a scan run by root), then FOUND in its order. A target CURRENT names that FOUND lacks
+// (a folder given on the command line that is no mount point) follows them, so that it can be shown
 // as chosen.
-std::vector<TTargetEntry> TargetEntries(const std::vector<TFoundTarget>& found,
-                                        const TScanTargetChoice& current, bool everyUser = false);
+std::vector<TTargetEntry> TargetEntries(
+    const std::vector<TFoundTarget>& found, const TScanTargetChoice& current,
+    const std::optional<std::vector<std::string>>& everyUser = std::nullopt);
 
 // "This computer", "Every user of this computer", "Windows installation DIR" or
 // "Wine prefix PREFIX".

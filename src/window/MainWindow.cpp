@@ -343,7 +343,7 @@ void TMainWindow::SetUpHiddenPages() {
   SizeLabels(ui->ScanPage->findChildren<QLabel*>() + ui->AboutPage->findChildren<QLabel*>());
   ui->FoundList->setColumnWidth(0, 200);
   ui->FoundList->header()->setStretchLastSection(true);
-  for (auto [list, widths] : {std::pair<QTreeWidget*, QList<int>>{ui->TargetList, {150, 250}},
+  for (auto [list, widths] : {std::pair<QTreeWidget*, QList<int>>{ui->TargetList, {190, 230}},
                               {ui->QuarantineList, {120, 170, 115, 60}}})
     for (int column = 0; column < widths.size(); ++column)
       list->setColumnWidth(column, widths[column]);

@@ -1,5 +1,6 @@
 // Kestrune Grendix: start-up and end.
 
+#include "app/EveryUserMachine.h"
 #include "app/ExtensionListFile.h"
 #include "app/Host.h"
 #include "app/ProcessState.h"
@@ -156,8 +157,12 @@ int main(int argc, char** argv) {
   services.Update = &updateServices;
   // Only root can read, and clean, the other users' folders.
   services.ListTargets = [](const TScanTargetChoice& current) {
-    return TargetEntries(DiscoverTargets(TDiscoveryPlaces::FromEnvironment()), current,
-                         ::geteuid() == 0);
+    std::optional<std::vector<std::string>> everyUser;
+    if (::geteuid() == 0) {
+      everyUser.emplace();
+      for (const TLogin& login : LoginAccounts()) everyUser->push_back(login.Name);
+    }
+    return TargetEntries(DiscoverTargets(TDiscoveryPlaces::FromEnvironment()), current, everyUser);
   };
   services.ChooseTarget = [&host, &scanServices](const TScanTargetChoice& choice) {
     host.ChooseTarget(choice);

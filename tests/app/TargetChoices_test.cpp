@@ -64,9 +64,11 @@ TEST(TargetChoices, ThisComputerFirstThenWhatWasFoundAndTheCurrentOneChosen) {
   EXPECT_EQ(TargetChoiceText({}), "This computer");
   EXPECT_EQ(TargetChoiceText({stEveryUser, ""}), "Every user of this computer");
   // For root, every user comes right after this computer, and can be the one chosen.
-  const std::vector<TTargetEntry> forRoot = TargetEntries(found, {stEveryUser, ""}, true);
+  const std::vector<TTargetEntry> forRoot =
+      TargetEntries(found, {stEveryUser, ""}, Names{"root", "ann"});
   ASSERT_EQ(forRoot.size(), 4u);
   EXPECT_EQ(forRoot[1].Name, "Every user of this computer");
+  EXPECT_EQ(forRoot[1].Users, "root, ann");
   EXPECT_EQ(TargetEntryIndex(forRoot, {stEveryUser, ""}), 1);
   EXPECT_EQ(TargetEntryIndex(forRoot, {}), 0);
   EXPECT_EQ(TargetChoiceText({stWine, "/p"}), "Wine prefix /p");
