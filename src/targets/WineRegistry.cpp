@@ -32,10 +32,9 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Reads an escaped string from TEXT up to the unescaped byte CLOSE, which is consumed. Escapes
-// are Wine's: "\\", "\"", C letters, up to three octal digits and "\x" with up to four hex
-// digits naming one UTF-16 unit; other bytes are UTF-8. False when CLOSE never comes.
-bool ReadQuoted(std::string_view& text, char close, std::string& out) {
+}  // namespace
+
+bool ReadWineQuoted(std::string_view& text, char close, std::string& out) {
   std::u16string units;
   size_t i = 0;
   while (i < text.size() && text[i] != close) {
@@ -100,6 +99,8 @@ bool ReadQuoted(std::string_view& text, char close, std::string& out) {
   return true;
 }
 
+namespace {
+
 // A hexadecimal number up to ')' or ':'; false when there is none or it overflows.
 bool ReadHexNumber(std::string_view& text, uint32_t& number) {
   size_t i = 0;
@@ -141,11 +142,11 @@ bool ReadData(std::string_view text, TWineRegistry::TValue& value) {
   if (!text.empty() && text.front() == '"') {
     text.remove_prefix(1);
     value.Type = rvString;
-    return ReadQuoted(text, '"', value.Data);
+    return ReadWineQuoted(text, '"', value.Data);
   }
   if (Consume(text, "str(")) {
     if (!ReadHexNumber(text, value.Type) || !Consume(text, "):\"")) return false;
-    return ReadQuoted(text, '"', value.Data);
+    return ReadWineQuoted(text, '"', value.Data);
   }
   if (Consume(text, "dword:")) {
     uint32_t number = 0;
@@ -203,7 +204,7 @@ TWineRegistry TWineRegistry::Parse(std::string_view text) {
       std::string path;
       current = nullptr;  // values of an unreadable key must not land in another one
       inDeepKey = false;
-      if (!ReadQuoted(line, ']', path)) {
+      if (!ReadWineQuoted(line, ']', path)) {
         ++registry.FSkippedLines;
         continue;
       }
@@ -234,7 +235,7 @@ TWineRegistry TWineRegistry::Parse(std::string_view text) {
       rest.remove_prefix(1);
     } else {
       rest.remove_prefix(1);
-      named = ReadQuoted(rest, '"', name);
+      named = ReadWineQuoted(rest, '"', name);
     }
     TValue value;
     if (!current || !named || !Consume(rest, "=") || !ReadData(rest, value)) {

@@ -24,6 +24,11 @@ enum TRegistryValueType : uint32_t {
   rvMultiString = 7,
 };
 
+// Reads an escaped string from TEXT up to the unescaped byte CLOSE, which is consumed. Escapes
+// are Wine's: "\\", "\"", C letters, up to three octal digits and "\x" with up to four hex
+// digits naming one UTF-16 unit; other bytes are UTF-8. False when CLOSE never comes.
+bool ReadWineQuoted(std::string_view& text, char close, std::string& out);
+
 class TWineRegistry : public TRegistryView {
  public:
   struct TValue {
