@@ -225,9 +225,8 @@ void TScanCommands::Clean() {
 
 // The rows ticked when the clean starts go to the remover; removed rows leave the list together
 // with their objects and records, a row left in place shows why, and the log, with one line per
-// object, is saved again. A long
-// copy hands the window a turn every few milliseconds, so its bar moves and a close is heard;
-// ticks changed meanwhile do not change what this clean takes.
+// object, is saved again. A long copy hands the window a turn every few milliseconds, so its bar
+// moves and a close is heard; ticks changed meanwhile do not change what this clean takes.
 TScanCommands::TCleanCounts TScanCommands::RemoveTickedObjects() {
   TCleanCounts counts;
   std::vector<TFoundObject>& objects = FSession->Objects();
