@@ -2,6 +2,7 @@
 // The window's quarantine page without the window: its rows, Restore, Delete and Undo last clean.
 // Errors of listing are not caught: they reach the caller's general error report.
 
+#include "app/QuarantineView.h"
 #include "core/MessageBoxes.h"
 #include "quarantine/QuarantineRecord.h"
 
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace grendix {
-
-// One entry as the page lists it.
-struct TQuarantineRow {
-  std::string Id;
-  std::string Name;   // the display name
-  std::string Place;  // where the object was taken from
-  std::string Date;   // when, in the user's conventions
-  std::string Size;
-  std::string State;
-
-  bool operator==(const TQuarantineRow&) const = default;
-};
 
 // What the page needs of the quarantine: plain functions, so the host and the tests can each put
 // their own behind them. Restore, Delete and RestoreLastClean raise EGrendixError with a text
@@ -37,14 +26,6 @@ struct TQuarantineServices {
   std::function<std::vector<TQuarantineRecord>()> RestoreLastClean;
   std::function<std::string(std::time_t)> DateTimeText;
   TMessageBoxes* Boxes = nullptr;
-};
-
-class TQuarantineView {
- public:
-  virtual ~TQuarantineView() = default;
-  virtual void ShowQuarantine(const std::vector<TQuarantineRow>& rows) = 0;
-  // The ids of the rows the user selected, in the list's order.
-  virtual std::vector<std::string> SelectedQuarantineIds() const = 0;
 };
 
 // "512 bytes", "1.5 KiB", "20 MiB": one decimal below ten units.
