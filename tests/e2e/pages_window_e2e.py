@@ -81,6 +81,10 @@ class Run:
         self.session.screenshot(os.path.join(self.home, name))
 
 
+def opened_count(opened):
+    return len(open(opened).read().splitlines()) if os.path.exists(opened) else 0
+
+
 def read_log(config):
     path = os.path.join(config, "Morvath", "Kestrune Grendix", "Settings", "log.txt")
     with open(path, "rb") as f:
@@ -129,6 +133,8 @@ def main(bin_dir):
         run.tab("Welcome!")
         run.click(464 + 64, 224 + 20)  # Scan Now!
         run.answer("the clean question of the prefix scan", "Escape")
+        # The log is saved, then opened: once it is opened it is the new one.
+        session.wait_for(lambda: opened_count(opened) == 1, what="the first log to be opened")
         log = read_log(config)
         assert "Target: Wine prefix " + prefix in log, log[:6]
         assert any(l.endswith("AppData/Roaming/Funmoods") for l in log), log
@@ -140,6 +146,7 @@ def main(bin_dir):
         run.tab("Scan")
         run.click(128, 8 + 32)  # Scan
         run.answer("the clean question of the host scan", "Escape")
+        session.wait_for(lambda: opened_count(opened) == 2, what="the second log to be opened")
         log = read_log(config)
         assert not any(l.startswith("Target:") for l in log), log[:6]
         found = [l for l in log if ": Object found -> " in l]
