@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TextList.h"
+#include "database/DatabaseLoad.h"
 
 #include <cstdint>
 
@@ -10,6 +11,8 @@ namespace grendix {
 // The lists are declared (so created, and freed) in the order DatabaseLines, FoundObjects, ScanLog.
 struct TProcessState {
   TTextList DatabaseLines;
+  // How DatabaseLines were loaded at start-up; a scan without signatures reports it at its end.
+  TDatabaseLoad Database;
   TTextList
       FoundObjects;  // "path;display name;" per found object, row k of the found list = record k
   TTextList ScanLog;

@@ -19,6 +19,10 @@ void Notice(TScanServices& services, const std::string& text) {
   services.Boxes->Show(text, ApplicationTitle, MB_ICONINFORMATION);
 }
 
+void ErrorBox(TScanServices& services, const std::string& text) {
+  services.Boxes->Show(text, ApplicationTitle, MB_ICONERROR | MB_OK);
+}
+
 // Sets FLAG for as long as it lives, also when an error leaves the scope.
 class TFlagScope {
  public:
@@ -106,14 +110,23 @@ void TScanCommands::Scan() {
   FView.SetProgressMarquee(false);
   FView.SetProgressMax(FSession->StepCount());
   FSession->Run([this] { return FState.ScanAborted; });
+  // What the last line showed is no longer being scanned while the ending's boxes are open.
+  FView.SetStatusBar(IdleStatusBar());
 
+  const std::string databaseError = DatabaseError();
   bool cleaned = false;
   if (FState.ScanAborted)
-    EndAborted();
+    EndAborted(databaseError);
   else
-    cleaned = EndComplete();
-  if (!cleaned) EndWithoutClean();
+    cleaned = EndComplete(databaseError);
+  if (!cleaned) EndWithoutClean(databaseError);
   BackToIdle();
+}
+
+std::string TScanCommands::DatabaseError() const {
+  TDatabaseLoad load = FState.Database;
+  load.Lines = FState.DatabaseLines.Count();
+  return DatabaseLoadError(load);
 }
 
 void TScanCommands::ClearResults() {
@@ -145,14 +158,17 @@ void TScanCommands::LogLineAdded(const std::string& line) {
   FView.LogLineAdded(line);
 }
 
-void TScanCommands::EndAborted() {
+void TScanCommands::EndAborted(const std::string& databaseError) {
   FView.SetProgressPosition(FView.ProgressMax());
   Notice(FServices, "Scan Process Aborted!");
-  FSession->EndLog(true);
+  FSession->EndLog(true, databaseError);
 }
 
-bool TScanCommands::EndComplete() {
-  FSession->EndLog(false);
+bool TScanCommands::EndComplete(const std::string& databaseError) {
+  FSession->EndLog(false, databaseError);
+  // What was found is real, but the user must know the signatures' part of the scan is missing
+  // before deciding about it.
+  if (FState.FoundCount > 0 && !databaseError.empty()) ErrorBox(FServices, databaseError);
   if (FState.FoundCount == 0 ||
       !Consent(FServices,
                "You have " + std::to_string(FState.FoundCount) +
@@ -164,9 +180,13 @@ bool TScanCommands::EndComplete() {
   return true;
 }
 
-void TScanCommands::EndWithoutClean() {
+void TScanCommands::EndWithoutClean(const std::string& databaseError) {
   if (FState.FoundCount == 0) {
-    Notice(FServices, "Your system is clean!");
+    // Without signatures nothing could have been found: never a clean system.
+    if (databaseError.empty())
+      Notice(FServices, "Your system is clean!");
+    else
+      ErrorBox(FServices, databaseError);
   } else {
     AllowClean(true);
     if (FState.ScanAborted) Notice(FServices, "Click on Clean button to remove located object(s)!");
@@ -175,10 +195,13 @@ void TScanCommands::EndWithoutClean() {
   FServices.OpenLog();
 }
 
+std::string TScanCommands::IdleStatusBar() const {
+  return FServices.IdleStatusBar.empty() ? std::string(ApplicationTitle) : FServices.IdleStatusBar;
+}
+
 void TScanCommands::BackToIdle() {
   FView.SetScanButtonCaption("Scan");
-  FView.SetStatusBar(FServices.IdleStatusBar.empty() ? std::string(ApplicationTitle)
-                                                     : FServices.IdleStatusBar);
+  FView.SetStatusBar(IdleStatusBar());
   FState.ScanRunning = false;
 }
 

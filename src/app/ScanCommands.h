@@ -36,12 +36,15 @@ class TScanCommands : private TScanObserver {
   void AskToAbort();
   void StartScan();
   void ClearResults();
+  // Why the scan cannot vouch for a clean system (no signatures loaded); empty when it can.
+  std::string DatabaseError() const;
   // The ending after a confirmed abort.
-  void EndAborted();
+  void EndAborted(const std::string& databaseError);
   // The ending after every line was examined; true when the user chose to clean at once.
-  bool EndComplete();
+  bool EndComplete(const std::string& databaseError);
   // The outcome's notices, then the log saved and opened.
-  void EndWithoutClean();
+  void EndWithoutClean(const std::string& databaseError);
+  std::string IdleStatusBar() const;
   void BackToIdle();
   std::string LastScanText();
   // Clean is available when ALLOWED and some row is ticked.

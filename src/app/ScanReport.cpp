@@ -52,6 +52,10 @@ void TScanReport::SetProgram(const std::string& name, const std::string& version
   FProgram = {{"name", name}, {"version", version}};
 }
 
+void TScanReport::SetStarted(const std::string& started) {
+  FStarted = started;
+}
+
 void TScanReport::SetDatabase(const std::string& version, const std::string& file, int lines) {
   FDatabase = {
       {"version", version}, {"file", file.empty() ? json(nullptr) : json(file)}, {"lines", lines}};
@@ -92,6 +96,7 @@ void TScanReport::SetObjects(const std::vector<TFoundObject>& objects) {
     json outcome = object.Outcome ? json{{"removed", object.Outcome->Removed},
                                          {"reason", object.Outcome->Reason}}
                                   : json(nullptr);
+    const bool taken = object.Outcome && !object.Outcome->Id.empty();
     FObjects.push_back({{"kind", object.Kind},
                         {"name", object.Name},
                         {"template", object.Signature},
@@ -100,7 +105,8 @@ void TScanReport::SetObjects(const std::vector<TFoundObject>& objects) {
                         {"path", object.Path},
                         {"profiles", object.Profiles},
                         {"details", object.Details},
-                        {"outcome", std::move(outcome)}});
+                        {"outcome", std::move(outcome)},
+                        {"quarantine_id", taken ? json(object.Outcome->Id) : json(nullptr)}});
   }
 }
 
@@ -120,9 +126,9 @@ void TScanReport::SetExtensions(const std::vector<TInstalledExtension>& extensio
 }
 
 json TScanReport::Json() const {
-  return {{"program", FProgram},      {"database", FDatabase},    {"target", FTarget},
-          {"profiles", FProfiles},    {"found", FObjects.size()}, {"objects", FObjects},
-          {"extensions", FExtensions}};
+  return {{"program", FProgram}, {"started", FStarted},      {"database", FDatabase},
+          {"target", FTarget},   {"profiles", FProfiles},    {"found", FObjects.size()},
+          {"objects", FObjects}, {"extensions", FExtensions}};
 }
 
 std::string TScanReport::Text() const {

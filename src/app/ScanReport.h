@@ -24,6 +24,8 @@ using TFolderLocator = std::function<std::optional<std::string>(const std::strin
 class TScanReport {
  public:
   void SetProgram(const std::string& name, const std::string& version);
+  // When the scan started, "YYYY-MM-DDTHH:MM:SSZ" (UTC).
+  void SetStarted(const std::string& started);
   // FILE is empty when no database was loaded.
   void SetDatabase(const std::string& version, const std::string& file, int lines);
   // The machine scanned, its profiles and the folders their tokens stand for.
@@ -41,6 +43,7 @@ class TScanReport {
 
  private:
   nlohmann::ordered_json FProgram = nlohmann::ordered_json::object();
+  nlohmann::ordered_json FStarted = nullptr;
   nlohmann::ordered_json FDatabase = nlohmann::ordered_json::object();
   nlohmann::ordered_json FTarget = nlohmann::ordered_json::object();
   nlohmann::ordered_json FProfiles = nlohmann::ordered_json::array();

@@ -88,6 +88,31 @@ void WriteOutputFile(const std::string& path, std::string_view bytes) {
   if (!fd.Valid() || !WriteAll(fd.Get(), bytes)) throw EFCreateError(path, errno);
 }
 
+void CheckOutputFile(const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    if (S_ISDIR(target.st_mode)) throw EFCreateError(path, EISDIR);
+    if (::access(path.c_str(), W_OK) != 0) throw EFCreateError(path, errno);
+    return;
+  }
+  // The temporary file goes beside the file a link leads to.
+  std::string file = path;
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) throw EFCreateError(path, errno);
+    file = resolved;
+    std::free(resolved);
+  }
+  const size_t slash = file.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) throw EFCreateError(path, errno);
+  if (!S_ISDIR(folderInfo.st_mode)) throw EFCreateError(path, ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) throw EFCreateError(path, errno);
+}
+
 void RemoveLeftoverTemporaries(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);

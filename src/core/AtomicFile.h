@@ -18,6 +18,11 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // never replaced. A link to a regular file replaces the file it leads to.
 void WriteOutputFile(const std::string& path, std::string_view bytes);
 
+// Whether WriteOutputFile could write PATH as things stand now, without writing anything: a
+// regular file (or none yet) needs its folder writable, anything else to be writable itself,
+// and a folder never is. Throws EFCreateError(PATH) with the reason when it could not.
+void CheckOutputFile(const std::string& path);
+
 // Removes the temporary files that writes of PATH left behind when the program was killed
 // midway. Only for files one process writes at a time: another's write in progress would fail.
 void RemoveLeftoverTemporaries(const std::string& path);

@@ -50,26 +50,35 @@ std::string CompressBzip2(std::string_view text) {
 
 }  // namespace
 
-void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines, size_t maxLines) {
+TDatabaseEnding LoadDatabaseBytesChecked(std::string bytes, TTextList& DatabaseLines,
+                                         std::string& tooLarge, size_t maxLines) {
   TMemoryStream stream(std::move(bytes));
   Descramble(stream, GrendixCipherKey);
   // The text is split as it comes out of the decompressor: it is never held whole beside its
   // lines, and the pieces are split while they are still in the cache.
   TLineSplitter splitter;
+  bool complete = false;
   try {
-    DecompressTo(stream, MaxDatabaseTextBytes, [&](std::string_view piece) {
+    complete = DecompressTo(stream, MaxDatabaseTextBytes, [&](std::string_view piece) {
       splitter.Feed(piece);
       if (splitter.Count() > maxLines)
         throw EDecompressError(BZ_OUTBUFF_FULL,
                                "database has more than " + std::to_string(maxLines) + " lines");
     });
-  } catch (const EDecompressError&) {
-    // Not a database of ours: the lines then come from where decompression stopped reading,
-    // and start-up goes on without a word.
+  } catch (const EDecompressError& error) {
+    // Not a database of ours: the lines then come from where decompression stopped reading.
     DatabaseLines.SetText(stream.Remaining());
-    return;
+    if (error.Code == BZ_OUTBUFF_FULL) tooLarge = error.what();
+    return deFailed;
   }
   splitter.Finish(DatabaseLines);
+  return complete ? deComplete : deCut;
+}
+
+void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines, size_t maxLines) {
+  // Start-up goes on without a word whatever the bytes were; the scan says what it lacks.
+  std::string tooLarge;
+  LoadDatabaseBytesChecked(std::move(bytes), DatabaseLines, tooLarge, maxLines);
 }
 
 void LoadDatabase(const std::string& path, TTextList& DatabaseLines) {

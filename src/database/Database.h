@@ -67,6 +67,15 @@ void LoadDatabase(const std::string& path, TTextList& DatabaseLines);
 void LoadDatabaseBytes(std::string bytes, TTextList& DatabaseLines,
                        size_t maxLines = MaxDatabaseLines);
 
+// How decompressing a database's bytes ended.
+enum TDatabaseEnding { deComplete, deCut, deFailed };
+
+// LoadDatabaseBytes that tells how decompression ended instead of hiding it. On deFailed,
+// TOOLARGE gets the bound that was passed, or stays empty when the bytes are no sound bzip2
+// stream. The lines are what LoadDatabaseBytes would load.
+TDatabaseEnding LoadDatabaseBytesChecked(std::string bytes, TTextList& DatabaseLines,
+                                         std::string& tooLarge, size_t maxLines = MaxDatabaseLines);
+
 // The database file for TEXT's lines: CR LF after every line, one bzip2 stream, scrambled.
 std::string PackDatabase(const TTextList& lines, CipherKey key = GrendixCipherKey);
 

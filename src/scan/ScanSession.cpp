@@ -64,13 +64,16 @@ bool TScanSession::Run(const std::function<bool()>& cancelled) {
   return !(cancelled && cancelled());
 }
 
-void TScanSession::EndLog(bool aborted) {
+void TScanSession::EndLog(bool aborted, const std::string& failure) {
   const size_t found = FObjects.size();
   if (!aborted || found > 0)
     AddLog(FTexts.TimeText() + ": " + std::to_string(found) +
            "  object(s) found on your computer!");
   if (aborted) AddLog(FTexts.TimeText() + ": Scan Process Aborted!");
-  if (found == 0) AddLog(FTexts.TimeText() + ": Your system is clean!");
+  if (!failure.empty())
+    AddLog(FTexts.TimeText() + ": " + failure);
+  else if (found == 0)
+    AddLog(FTexts.TimeText() + ": Your system is clean!");
 }
 
 const TRemoveResult& CleanObject(TFoundObject& object, TObjectRemover& remover,

@@ -48,8 +48,9 @@ class TScanSession {
   // every step was examined.
   bool Run(const std::function<bool()>& cancelled = {});
   // The log's closing lines: the count found (after an abort only when something was), "aborted"
-  // after an abort, and "clean" when nothing was found.
-  void EndLog(bool aborted);
+  // after an abort, then FAILURE when the scan lacked what it needs to tell (the signatures),
+  // else "clean" when nothing was found.
+  void EndLog(bool aborted, const std::string& failure = std::string());
   void AddLog(std::string line);
 
   TMachine& Machine() { return FMachine; }

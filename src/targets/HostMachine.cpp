@@ -37,12 +37,14 @@ class THostFolderSearch : public TFolderSearch {
   THostFolderSearch(SystemFolders& folders, const std::string& driveRoot)
       : FExpander(folders), FSnapshot(driveRoot) {}
 
-  // The host lists a folder as its template expands, as the log has always shown it.
+  // The list and the log show the folder as it is on disk, as a target's are shown: the
+  // expanded template mixes separators and is lower case where a look-up failed.
   std::vector<TFolderHit> Find(const std::string& pathTemplate, std::string& shown) override {
     shown = FExpander.Expand(pathTemplate);
     std::optional<std::string> path = FSnapshot.Resolve(AnchoredAtDriveRoot(shown));
     if (!path) return {};
-    return {{shown, shown, std::move(*path), {}}};
+    std::string location = *path;
+    return {{shown, std::move(location), std::move(*path), {}}};
   }
 
  private:

@@ -26,12 +26,17 @@ constexpr const char* kRefusedSetup =
 
 constexpr std::string_view kSetupPrefix = "GrendixSetup-";
 
-// Whether NAME is a setup an earlier check saved ("GrendixSetup-XXXXXX.exe"), or what a killed
-// download of one left behind (the same + ".part-XXXXXX").
+// Whether NAME is a setup an earlier check saved ("GrendixSetup-XXXXXX.deb", or ".exe" as
+// builds before the package saved it), or what a killed download of one left behind (the same
+// + ".part-XXXXXX").
 bool IsEarlierSetup(std::string_view name) {
   if (!name.starts_with(kSetupPrefix) || name.size() < kSetupPrefix.size() + 6) return false;
   std::string_view rest = name.substr(kSetupPrefix.size() + 6);
-  return rest == ".exe" || (rest.starts_with(".exe.part-") && rest.size() == 16);
+  for (std::string_view suffix : {std::string_view(".deb"), std::string_view(".exe")})
+    if (rest == suffix ||
+        (rest.starts_with(suffix) && rest.substr(4).starts_with(".part-") && rest.size() == 16))
+      return true;
+  return false;
 }
 
 // Earlier setups have done their work once a new check offers another; nothing else is touched.
@@ -44,11 +49,13 @@ void RemoveEarlierSetups(const std::string& folder) {
 }
 
 // A new, empty file in FOLDER that no other download uses: the setup's name with a unique part.
+// The setup of this build is its signed Debian package: saved as one (mode 0600, never
+// executable), the desktop's opener hands it to the package installer; it is never run.
 std::string NewSetupFile(const std::string& folder) {
   RemoveEarlierSetups(folder);
-  std::string path = folder + "GrendixSetup-XXXXXX.exe";
+  std::string path = folder + "GrendixSetup-XXXXXX.deb";
   int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
-  if (fd < 0) throw EFCreateError(folder + "GrendixSetup.exe");
+  if (fd < 0) throw EFCreateError(folder + "GrendixSetup.deb");
   ::close(fd);
   return path;
 }

@@ -24,7 +24,9 @@ inline constexpr const char* kUpdateFailure = "Could not reach the update server
 // signature of the setup program, lines 3 on the "Top Adware" list. A setup program whose
 // signature does not check out with the publisher's key is deleted, not started, and the user
 // is told. The setup is stored under a new name in the settings folder each time, and checked
-// through the descriptor it was written through.
+// through the descriptor it was written through. On Linux the setup is the signed Debian
+// package: saved as GrendixSetup-XXXXXX.deb and handed to the desktop's opener (xdg-open),
+// which gives it to the package installer; the program never runs it.
 class TUpdateCheck {
  public:
   TUpdateCheck(TUpdateView& view, const TUpdateServices& services);

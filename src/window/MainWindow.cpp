@@ -1,5 +1,6 @@
 #include "window/MainWindow.h"
 
+#include "app/DatabaseVersionText.h"
 #include "app/ErrorReport.h"
 #include "controls/SegmentProgress.h"
 #include "core/Branding.h"
@@ -19,7 +20,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <future>
 #include <utility>
 
@@ -358,11 +358,15 @@ void TMainWindow::SetUpHiddenPages() {
 }
 
 void TMainWindow::LoadSignatureDatabase() {
-  Guarded([this] {
-    std::error_code ec;
-    if (FServices.LoadDatabase && std::filesystem::is_regular_file(FServices.DatabasePath, ec))
-      FServices.LoadDatabase(FServices.DatabasePath, FState.DatabaseLines);
-  });
+  if (FServices.LoadDatabase) {
+    try {
+      FState.Database = FServices.LoadDatabase(FServices.DatabasePath, FState.DatabaseLines);
+    } catch (const std::exception& error) {
+      FState.Database = {FServices.DatabasePath, error.what(), 0};
+    }
+  }
+  FState.Database.Lines = FState.DatabaseLines.Count();
+  SetDatabaseVersion(DatabaseVersionText(FState.Database));
 }
 
 void TMainWindow::ShowLastScan() {

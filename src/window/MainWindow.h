@@ -34,7 +34,8 @@ class TSegmentProgress;
 struct TMainWindowServices {
   TScanServices* Scan = nullptr;
   std::function<std::string()> ReadScanDate;  // may raise a registry error
-  std::function<void(const std::string& path, TTextList& lines)> LoadDatabase;
+  // Never throws for the file's own trouble: the result says what is wrong with it.
+  std::function<TDatabaseLoad(const std::string& path, TTextList& lines)> LoadDatabase;
   std::string DatabasePath;  // the executable's folder + "tbdb.dat"
   TUpdateServices* Update = nullptr;
   // The targets page: the targets to offer, CURRENT among them; CHOICE made the next scan's
@@ -58,7 +59,9 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView, public
   // Closing the window ends the process with exit code 1; tests put their own step here.
   std::function<void()> EndProcess;
 
-  // Loads tbdb.dat beside the program, when it is a file; the window's creation calls it.
+  // Loads tbdb.dat beside the program without a word, whatever is wrong with it: the scan
+  // reports that at its end. The Welcome page's database version says whether it was loaded.
+  // The window's creation calls it.
   void LoadSignatureDatabase();
   // The last-scan link's text from the last-scan record; once, after the window is first shown.
   void ShowLastScan();

@@ -1,5 +1,6 @@
 // Kestrune Grendix: start-up and end.
 
+#include "app/DatabaseVersionText.h"
 #include "app/EveryUserMachine.h"
 #include "app/ExtensionListFile.h"
 #include "app/Host.h"
@@ -9,7 +10,7 @@
 #include "app/TargetChoices.h"
 #include "core/Branding.h"
 #include "core/Errors.h"
-#include "database/Database.h"
+#include "database/DatabaseLoad.h"
 #include "options/ScanFoldersWindow.h"
 #include "platform/ExecutableFolder.h"
 #include "update/TransportModule.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr const char* Help =
     "usage: grendix [--windows DIR | --wine PREFIX] [Qt options]\n"
-    "       grendix --help | --version\n"
+    "       grendix --help | -h | --version | -V\n"
     "\n"
     "Opens the Kestrune Grendix window: scan this machine for unwanted browser toolbars and\n"
     "adware, take what was found into the quarantine and check for a newer database.\n"
@@ -44,19 +45,73 @@ constexpr const char* Help =
     "scan in a terminal. Qt's own options, such as -platform NAME, are accepted.\n"
     "\n"
     "  --windows DIR   scan and clean the Windows installation whose system drive is DIR\n"
-    "  --wine PREFIX   scan and clean the Wine prefix PREFIX (only its drive_c)\n";
+    "  --wine PREFIX   scan and clean the Wine prefix PREFIX (only its drive_c)\n"
+    "  --help (-h)     print this help\n"
+    "  --version (-V)  print the program's version and its database's\n";
+
+// Qt's own options, which it also takes with two dashes; any other option is refused before a
+// window opens.
+constexpr const char* QtOptions[] = {"platform",
+                                     "platformpluginpath",
+                                     "platformtheme",
+                                     "plugin",
+                                     "qwindowgeometry",
+                                     "qwindowicon",
+                                     "qwindowtitle",
+                                     "reverse",
+                                     "session",
+                                     "display",
+                                     "geometry",
+                                     "style",
+                                     "stylesheet",
+                                     "widgetcount",
+                                     "nograb",
+                                     "dograb",
+                                     "sync",
+                                     "name",
+                                     "title",
+                                     "visual",
+                                     "ncols",
+                                     "cmap",
+                                     "fn",
+                                     "font",
+                                     "bg",
+                                     "background",
+                                     "fg",
+                                     "foreground",
+                                     "btn",
+                                     "button",
+                                     "im",
+                                     "inputstyle",
+                                     "qmljsdebugger",
+                                     "testability",
+                                     "qwindowopacity",
+                                     "qwindowstate"};
+
+bool IsQtOption(const std::string& word) {
+  std::string name = word.substr(word.rfind('-', 1) + 1);
+  name = name.substr(0, name.find('='));
+  for (const char* option : QtOptions)
+    if (name == option) return true;
+  return false;
+}
 
 // --help and --version are answered before Qt starts, so they work without a display.
 // Returns the exit status when one of them was given.
 std::optional<int> AnswerInformationOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::cout << Help;
-    else if (std::strcmp(argv[i], "--version") == 0)
+    } else if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+      // What the window would load, so the version and the Welcome page agree.
+      grendix::TTextList lines;
+      const grendix::TDatabaseLoad load =
+          grendix::LoadDatabaseFile(grendix::ExecutableFolder() + "tbdb.dat", lines);
       std::cout << "grendix (Kestrune Grendix) " GRENDIX_VERSION "\n"
-                << "database version " << grendix::BuildDate << "\n";
-    else
+                << grendix::DatabaseVersionLine(load) << "\n";
+    } else {
       continue;
+    }
     std::cout.flush();
     return std::cout ? 0 : 1;
   }
@@ -76,6 +131,8 @@ std::string TakeTargetOptions(int& argc, char** argv, grendix::TScanTargetChoice
       kind = grendix::stWindows;
     else if (name == "--wine")
       kind = grendix::stWine;
+    else if (word.starts_with("--") && !IsQtOption(word))
+      return "unknown option " + name;
     else {
       argv[kept++] = argv[i];
       continue;
@@ -118,6 +175,11 @@ int main(int argc, char** argv) {
   TProcessState state;
 
   QApplication app(argc, argv);
+  // Qt has taken its own options out; whatever is left is nobody's.
+  if (argc > 1) {
+    std::cerr << "grendix: unexpected argument \"" << argv[1] << "\"\n" << Help;
+    return 2;
+  }
   std::setlocale(LC_ALL, "");  // date and time texts follow the user's LC_TIME
   QApplication::setApplicationName("grendix");
   QApplication::setDesktopFileName("grendix");
@@ -139,9 +201,7 @@ int main(int argc, char** argv) {
   TMainWindowServices services;
   services.Scan = &scanServices;
   services.ReadScanDate = [&host] { return ReadScanDate(host.Registry); };
-  services.LoadDatabase = [](const std::string& path, TTextList& lines) {
-    LoadDatabase(path, lines);
-  };
+  services.LoadDatabase = LoadDatabaseFile;
   services.DatabasePath = ExecutableFolder() + "tbdb.dat";
   TUpdateServices updateServices;
   // Never destroyed: workers may still hand over after every window is gone.

@@ -1,7 +1,6 @@
 #include "app/Host.h"
 #include "app/ScanCommands.h"
 #include "app/ScanFakes.h"
-#include "core/AnsiText.h"
 #include "support/Environment.h"
 #include "support/TempFolder.h"
 
@@ -58,9 +57,10 @@ TEST(HostScan, EachScanSeesTheMachineAfresh) {
     commands.StartOrAbortScan();
     EXPECT_EQ(state.FoundCount, step.Found) << step.Change;
   }
-  // The last scan found the other config folder's Toolbar, not the first one's.
+  // The last scan found the other config folder's Toolbar, not the first one's, and shows it as
+  // it is on disk: one kind of separator, its own case.
   ASSERT_EQ(state.FoundObjects.Count(), 1);
-  EXPECT_EQ(state.FoundObjects[0], AnsiLowerCase(other) + "\\toolbar;Toolbar;");
+  EXPECT_EQ(state.FoundObjects[0], other + "/Toolbar;Toolbar;");
 }
 
 }  // namespace

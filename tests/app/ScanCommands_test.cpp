@@ -15,6 +15,10 @@ const TBox AbortQuestion{"Do you wish to end current scan process?", "Grendix", 
 const TBox Aborted{"Scan Process Aborted!", Title, 0x40};
 const TBox Clean{"Your system is clean!", Title, 0x40};
 const TBox ClickClean{"Click on Clean button to remove located object(s)!", Title, 0x40};
+const std::string Unreadable =
+    "The signature database /opt/grendix/tbdb.dat could not be read: it is damaged. Reinstall "
+    "the program.";
+const TBox UnreadableBox{Unreadable, Title, 0x10};
 TBox CleanOffer(int n) {
   return {"You have " + std::to_string(n) +
               "  object(s) located on your computer, do you wish to clean them now?",
@@ -33,6 +37,7 @@ Lines WithHeader(Lines tail) {
 struct Scenario {
   std::string name;
   Lines database;
+  std::string databaseProblem;  // what the start-up's load found wrong with the database
   std::set<std::string> folders;
   std::deque<int> answers;  // abort question (if any) first, then the end-of-scan question
   int abortAtPump = -1;     // -1: never press Scan during the scan
@@ -53,11 +58,14 @@ TEST_P(ScanScenario, RunsTheCommandEndToEnd) {
   const Scenario& sc = GetParam();
   TProcessState state;
   for (const std::string& line : sc.database) state.DatabaseLines.Add(line);
+  state.Database = {"/opt/grendix/tbdb.dat", sc.databaseProblem, state.DatabaseLines.Count()};
   TFakeView view;
   TFakeServices fake;
   fake.folders = sc.folders;
   fake.boxes.answers = sc.answers;
   TScanCommands commands(state, view, fake.services);
+  std::vector<std::string> statusBarAtBoxes;
+  fake.boxes.onShow = [&](const TBox&) { statusBarAtBoxes.push_back(view.statusBar); };
   view.onPump = [&](int index) {
     if (index == sc.abortAtPump) commands.StartOrAbortScan();
   };
@@ -77,6 +85,12 @@ TEST_P(ScanScenario, RunsTheCommandEndToEnd) {
   EXPECT_EQ(view.cleanEnabled, sc.cleanEnabled);
   EXPECT_EQ(view.scanButton, "Scan");
   EXPECT_EQ(view.statusBar, Title);
+  // The ending's boxes no longer show a folder being scanned; the abort question may.
+  for (size_t box = 0; box < statusBarAtBoxes.size(); ++box) {
+    if (!(fake.boxes.shown[box] == AbortQuestion)) {
+      EXPECT_EQ(statusBarAtBoxes[box], Title);
+    }
+  }
   EXPECT_EQ(view.page, 1);
   EXPECT_FALSE(state.ScanRunning);
   EXPECT_FALSE(view.marquee);
@@ -95,10 +109,52 @@ const Lines NothingFoundEnd = {"14:05:09: 0  object(s) found on your computer!",
 INSTANTIATE_TEST_SUITE_P(
     Table, ScanScenario,
     testing::Values(
-        Scenario{.name = "NoDatabase",
-                 .boxes = {Clean},
-                 .log = WithHeader(NothingFoundEnd),
+        // Without signatures the scan cannot tell a clean system: an error instead, also in the
+        // log, whether the file was missing, damaged or held no lines.
+        Scenario{.name = "NoDatabaseLines",
+                 .boxes = {{"The signature database /opt/grendix/tbdb.dat could not be read: it "
+                            "holds no signatures. Reinstall the program.",
+                            Title, 0x10}},
+                 .log = WithHeader({"14:05:09: 0  object(s) found on your computer!",
+                                    "14:05:09: The signature database /opt/grendix/tbdb.dat "
+                                    "could not be read: it holds no signatures. Reinstall the "
+                                    "program."}),
                  .status = "Scanning..."},
+        Scenario{.name = "DatabaseDamaged",
+                 .database = {"\x9c garbage=", "rest"},
+                 .databaseProblem = "it is damaged",
+                 .boxes = {UnreadableBox},
+                 .log = WithHeader({"14:05:09: 0  object(s) found on your computer!",
+                                    "14:05:09: " + Unreadable}),
+                 .status = "Scanning...",
+                 .position = 1,
+                 .max = 2},
+        // What the lines that were read found is real: the user hears of both.
+        Scenario{.name = "DatabaseDamagedFindsSome",
+                 .database = Db,
+                 .databaseProblem = "it is damaged",
+                 .folders = {"c:\\b"},
+                 .answers = {IDNO},
+                 .boxes = {UnreadableBox, CleanOffer(1)},
+                 .log = WithHeader({"14:05:09: Object found -> c:\\b",
+                                    "14:05:09: 1  object(s) found on your computer!",
+                                    "14:05:09: " + Unreadable}),
+                 .status = "Scanning...",
+                 .cleanEnabled = true,
+                 .foundCount = 1,
+                 .rowsLeft = 1,
+                 .position = 3,
+                 .max = 4},
+        Scenario{.name = "AbortedWithoutDatabase",
+                 .database = {"c:\\a=;Alpha;"},
+                 .databaseProblem = "it is damaged",
+                 .answers = {IDYES},
+                 .abortAtPump = 0,
+                 .boxes = {AbortQuestion, Aborted, UnreadableBox},
+                 .log = WithHeader({"14:05:09: Scan Process Aborted!", "14:05:09: " + Unreadable}),
+                 .status = "Done",
+                 .position = 1,
+                 .max = 1},
         Scenario{.name = "CompleteNothingFound",
                  .database = Db,
                  .boxes = {Clean},

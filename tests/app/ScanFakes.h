@@ -93,7 +93,7 @@ class TFakeRemover : public TObjectRemover {
   TRemoveResult Remove(const std::string& path, const std::string&) override {
     if (refuse.count(path)) return {false, "protected folder"};
     removed.push_back(path);
-    return {true, ""};
+    return {true, "", "entry-" + std::to_string(removed.size())};
   }
 };
 

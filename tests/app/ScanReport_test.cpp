@@ -28,6 +28,7 @@ TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
 
   TScanReport report;
   report.SetProgram("grendix-scan", "1.2");
+  report.SetStarted("2026-12-14T03:30:00Z");
   report.SetDatabase("27.8.2014", "", 0);
   report.SetMachine(*target);
   const std::string bar = tree / "Users/ann/AppData/Roaming/Bar";
@@ -50,6 +51,7 @@ TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
 
   json doc = json::parse(report.Text());
   EXPECT_EQ(doc["program"], json({{"name", "grendix-scan"}, {"version", "1.2"}}));
+  EXPECT_EQ(doc["started"], "2026-12-14T03:30:00Z");
   EXPECT_TRUE(doc["database"]["file"].is_null());
   EXPECT_EQ(doc["target"]["kind"], "windows");
   EXPECT_EQ(doc["target"]["path"], tree.Path());
@@ -71,6 +73,10 @@ TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
   EXPECT_EQ(doc["objects"][1]["outcome"],
             json({{"removed", false}, {"reason", "protected folder"}}));
   EXPECT_TRUE(doc["objects"][2]["outcome"].is_null());
+  // The quarantine entry that took an object, so a script can restore exactly that one.
+  EXPECT_EQ(doc["objects"][0]["quarantine_id"], "entry-1");
+  EXPECT_TRUE(doc["objects"][1]["quarantine_id"].is_null());
+  EXPECT_TRUE(doc["objects"][2]["quarantine_id"].is_null());
 }
 
 // An extension is an object like any other, with its kind; the inventory lists every extension,

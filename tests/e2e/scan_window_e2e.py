@@ -47,7 +47,8 @@ def main(bin_dir):
         log_path = os.path.join(config, "Morvath", "Kestrune Grendix", "Settings", "log.txt")
         session.wait_for(lambda: os.path.exists(opened), what="the log to be opened")
         with open(opened) as f:
-            assert f.read().strip() == log_path, "opened something else than the log"
+            opened_paths = f.read().strip()
+            assert opened_paths == log_path, "opened %r, not the log" % opened_paths
         with open(log_path, "rb") as f:
             log = f.read()
         assert log.endswith(b"\r\n") and b"\n" not in log.replace(b"\r\n", b""), "lines must end in CR LF"
@@ -55,7 +56,7 @@ def main(bin_dir):
         assert lines[0] == "Kestrune Grendix 2015 (27.8.2014) log.", lines[0]
         assert re.fullmatch(r"Generated at: \d\d?/\d\d?/\d\d on \d\d?:\d\d:\d\d( [AP]M)?", lines[1]), lines[1]
         assert lines[3] == "" and lines[4].endswith(": Scanning please wait..."), lines[3:5]
-        expected_path = (config + "\\babylontoolbar").lower()
+        expected_path = found  # as it is on disk, not as the template expands
         assert any(l.endswith(": Object found -> " + expected_path) for l in lines), lines
         assert re.search(r": [1-9]\d*  object\(s\) found on your computer!$", lines[-1]), lines[-1]
 

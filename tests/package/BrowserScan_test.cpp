@@ -30,10 +30,9 @@ TEST(BrowserScan, FindsTheListedExtensionAndNotTheOther) {
   home.Write("list.txt", listed + "=chrome;Coupons;adware;test\n");
   ASSERT_EQ(test::ShellInHome(home, "'" + Bin + "/grendix-db' pack list.txt list.dat"), 0);
 
-  const int code =
-      test::ShellInHome(home, "'" + Bin + "/grendix-scan' --db '" + Bin +
-                                  "/tbdb.dat' --extensions list.dat --quiet --json report.json"
-                                  " > out.txt 2> err.txt");
+  const int code = test::ShellInHome(home, "'" + Bin + "/grendix-scan' --db '" + Bin +
+                                               "/tbdb.dat' --extensions list.dat --json report.json"
+                                               " > out.txt 2> err.txt");
   EXPECT_EQ(code, 1) << test::ReadFile(home / "err.txt");
   const std::string out = test::ReadFile(home / "out.txt");
   const std::string folder = home / (".config/chromium/Default/Extensions/" + listed);

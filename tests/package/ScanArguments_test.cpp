@@ -18,7 +18,7 @@ struct TGoodCase {
   std::string Database;
   std::string ValuesFile;
   std::string DriveRoot;
-  std::string EntryId;
+  std::string EntryIds;  // separated by blanks
   TScanTargetKind Target = stHost;
   std::string TargetPath;
   std::string Json;
@@ -43,6 +43,13 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
       {{"--restore", "20261213-125701-1"}, saRestore, "", "", "/", "20261213-125701-1"},
       {{"--restore=7"}, saRestore, "", "", "/", "7"},
       {{"--delete", "7"}, saDelete, "", "", "/", "7"},
+      // Every word after --restore or --delete up to the next option is one more ID.
+      {{"--restore", "7", "8", "9"}, saRestore, "", "", "/", "7 8 9"},
+      {{"--delete=7", "8", "--quiet"}, saDelete, "", "", "/", "7 8", stHost, "", "", false, true},
+      {{"--wine", "/p", "--restore-last"}, saRestoreLast, "", "", "/", "", stWine, "/p"},
+      {{"--restore-last", "--quiet"}, saRestoreLast, "", "", "/", "", stHost, "", "", false, true},
+      {{"-h"}, saHelp, "", "", "/", ""},
+      {{"-V", "--quiet"}, saVersion, "", "", "/", ""},
       {{"--clean", "--root", "/r"}, saScan, "", "", "/r", "", stHost, "", "", true},
       {{"--quiet", "--clean"}, saScan, "", "", "/", "", stHost, "", "", true, true},
       {{"--quarantine", "--json", "-"}, saListQuarantine, "", "", "/", "", stHost, "", "-"},
@@ -84,7 +91,9 @@ TEST(ScanArguments, ReadsWhatTheRunShouldDo) {
     EXPECT_EQ(parsed.Database, c.Database);
     EXPECT_EQ(parsed.Host.ValuesFile, c.ValuesFile);
     EXPECT_EQ(parsed.Host.DriveRoot, c.DriveRoot);
-    EXPECT_EQ(parsed.EntryId, c.EntryId);
+    std::string ids;
+    for (const std::string& id : parsed.EntryIds) ids += (ids.empty() ? "" : " ") + id;
+    EXPECT_EQ(ids, c.EntryIds);
     EXPECT_EQ(parsed.Host.Target.Kind, c.Target);
     EXPECT_EQ(parsed.Host.Target.Path, c.TargetPath);
     EXPECT_EQ(parsed.JsonFile, c.Json);
@@ -97,7 +106,14 @@ TEST(ScanArguments, RefusesWhatMakesNoSense) {
   const std::vector<std::pair<TWords, std::string>> cases = {
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"--Help"}, "unknown option --Help"},
-      {{"-h"}, "unexpected argument \"-h\""},
+      {{"-x"}, "unexpected argument \"-x\""},
+      {{"--restore", "7", "-h8"}, "unexpected argument \"-h8\""},
+      {{"--restore", "7", ""}, "--restore needs a value"},
+      {{"--clean", "7"}, "unexpected argument \"7\""},
+      {{"--restore-last", "7"}, "unexpected argument \"7\""},
+      {{"--restore-last", "--restore", "7"}, "--restore-last and --restore cannot be combined"},
+      {{"--restore-last=1"}, "--restore-last takes no value"},
+      {{"--clean", "--restore-last"}, "--clean and --restore-last cannot be combined"},
       {{"scan"}, "unexpected argument \"scan\""},
       {{"--"}, "unexpected argument \"--\""},
       {{"--root"}, "--root needs a value"},

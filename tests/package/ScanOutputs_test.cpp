@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace grendix {
 namespace {
@@ -98,6 +100,153 @@ TEST(ScanOutputs, ATargetWithNothingToScanIsAnError) {
   EXPECT_EQ(test::ReadFile(home / "err.txt"),
             "grendix-scan: nothing of " + tree.Path() + " could be scanned\n");
   EXPECT_EQ(test::ReadFile(home / "out.txt").find("Your system is clean!"), std::string::npos);
+}
+
+// A home with one folder the shipped database names, and a damaged copy of the database.
+struct THabitHome {
+  THabitHome() {
+    fs::create_directories(home / "config/Conduit");
+    std::string bytes = test::ReadFile(Bin + "/tbdb.dat");
+    bytes.replace(200, 4, "XXXX");
+    home.Write("damaged.dat", bytes);
+  }
+  TTempFolder home;
+};
+
+struct THabitCase {
+  const char* Name;
+  std::string Args;
+  int Exit;
+  std::vector<std::string> Out;  // each a part of standard output; {""}: nothing at all
+  std::vector<std::string> Err;  // the same for standard error
+};
+
+bool Holds(const std::string& text, const std::vector<std::string>& parts) {
+  if (parts.size() == 1 && parts[0].empty()) return text.empty();
+  for (const std::string& part : parts)
+    if (text.find(part) == std::string::npos) return false;
+  return true;
+}
+
+// The command line's habits: quiet means quiet, a summary ends every scan, short options, and
+// errors that come before the scan and say what to do.
+TEST(ScanOutputs, TheCommandLineKeepsItsHabits) {
+  const THabitCase cases[] = {
+      {"Quiet", "--quiet", 1, {""}, {""}},
+      {"QuietClean", "--quiet --clean", 1, {""}, {""}},
+      {"LogAndSummary",
+       "",
+       1,
+       {"Object found -> @/config/Conduit\n"},
+       {"grendix-scan: found 1, quarantined 0, left in place 1, took ", "run again with --clean"}},
+      {"CleanSummary",
+       "--clean",
+       1,
+       {"Object removed -> @/config/Conduit"},
+       {"grendix-scan: found 1, quarantined 1, left in place 0, took "}},
+      {"ShortHelp", "-h", 0, {"usage: grendix-scan ", "--restore-last"}, {""}},
+      {"ShortVersion", "-V", 0, {"database version 27.8.2014: 213 lines in "}, {""}},
+      {"DamagedDatabase",
+       "--db damaged.dat",
+       2,
+       {""},
+       {"grendix-scan: The signature database damaged.dat could not be read: it is damaged. "
+        "Reinstall the program.\n"}},
+      {"ReportNobodyCanWrite",
+       "--clean --json missing/r.json",
+       2,
+       {""},
+       {"grendix-scan: Cannot create file missing/r.json: No such file or directory; name a file "
+        "in a folder you can write to (or -)\n"}},
+      {"ReportOnAFolder", "--json config", 2, {""}, {"Cannot create file config: Is a directory"}},
+      {"UnknownIds",
+       "--restore 20260101-000000-1 nonsense",
+       2,
+       {""},
+       {"No quarantined object has the id 20260101-000000-1; grendix-scan --quarantine lists the "
+        "IDs\n",
+        "No quarantined object has the id nonsense; grendix-scan --quarantine lists the IDs\n"}},
+  };
+  for (const THabitCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THabitHome fixture;
+    TTempFolder& home = fixture.home;
+    const int code =
+        test::ShellInHome(home, Bin + "/grendix-scan " + c.Args + " > out.txt 2> err.txt");
+    auto expand = [&](std::vector<std::string> parts) {
+      for (std::string& part : parts)
+        if (size_t at = part.find('@'); at != std::string::npos) part.replace(at, 1, home.Path());
+      return parts;
+    };
+    const std::string out = test::ReadFile(home / "out.txt");
+    const std::string err = test::ReadFile(home / "err.txt");
+    EXPECT_EQ(code, c.Exit) << err;
+    EXPECT_TRUE(Holds(out, expand(c.Out))) << out;
+    EXPECT_TRUE(Holds(err, expand(c.Err))) << err;
+    // What is refused before the scan leaves the log of the last one alone.
+    if (c.Exit == 2) {
+      EXPECT_FALSE(fs::exists(home / "config/Morvath/Kestrune Grendix/Settings/log.txt"));
+      EXPECT_TRUE(fs::is_directory(home / "config/Conduit"));  // nothing cleaned either
+    }
+  }
+}
+
+// The report names when the scan started and which quarantine entry took each object; the IDs
+// go back with several at once.
+TEST(ScanOutputs, TheReportNamesTheQuarantineIdsThatRestoreTakes) {
+  THabitHome fixture;
+  TTempFolder& home = fixture.home;
+  fs::create_directories(home / "config/SweetIM");
+  ASSERT_EQ(test::ShellInHome(home, Scan() + " --clean --json r.json > out.txt 2> err.txt"), 1)
+      << test::ReadFile(home / "err.txt");
+  const nlohmann::json report = nlohmann::json::parse(test::ReadFile(home / "r.json"));
+  EXPECT_TRUE(std::regex_match(report["started"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+      << report["started"];
+  std::string ids;
+  for (const auto& object : report["objects"]) {
+    ASSERT_TRUE(object["quarantine_id"].is_string()) << object;
+    ids += " " + object["quarantine_id"].get<std::string>();
+  }
+  ASSERT_EQ(report["objects"].size(), 2u);
+  EXPECT_FALSE(fs::exists(home / "config/Conduit"));
+
+  ASSERT_EQ(
+      test::ShellInHome(home, Bin + "/grendix-scan --restore" + ids + " > out.txt 2> err.txt"), 0)
+      << test::ReadFile(home / "err.txt");
+  EXPECT_TRUE(fs::is_directory(home / "config/Conduit"));
+  EXPECT_TRUE(fs::is_directory(home / "config/SweetIM"));
+  EXPECT_NE(test::ReadFile(home / "out.txt").find("Restored "), std::string::npos);
+  EXPECT_EQ(test::ReadFile(home / "err.txt"), "");
+}
+
+// --restore-last undoes the newest clean and only it; with no clean left it says so.
+TEST(ScanOutputs, RestoreLastUndoesTheNewestClean) {
+  THabitHome fixture;
+  TTempFolder& home = fixture.home;
+  const std::string program = Bin + "/grendix-scan";
+  ASSERT_EQ(test::ShellInHome(home, program + " --clean --quiet"), 1);  // takes Conduit
+  fs::create_directories(home / "config/SweetIM");
+  fs::create_directories(home / "config/Mindspark");
+  ASSERT_EQ(test::ShellInHome(home, program + " --clean --quiet"), 1);  // takes the other two
+
+  ASSERT_EQ(test::ShellInHome(home, program + " --restore-last > out.txt 2> err.txt"), 0)
+      << test::ReadFile(home / "err.txt");
+  EXPECT_TRUE(fs::is_directory(home / "config/SweetIM"));
+  EXPECT_TRUE(fs::is_directory(home / "config/Mindspark"));
+  EXPECT_FALSE(fs::exists(home / "config/Conduit"));
+  const std::string out = test::ReadFile(home / "out.txt");
+  EXPECT_NE(out.find(" to " + (home / "config/SweetIM") + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" to " + (home / "config/Mindspark") + "\n"), std::string::npos) << out;
+
+  ASSERT_EQ(test::ShellInHome(home, program + " --restore-last --quiet > out.txt"), 0);
+  EXPECT_TRUE(fs::is_directory(home / "config/Conduit"));
+  EXPECT_EQ(test::ReadFile(home / "out.txt"), "");
+
+  EXPECT_EQ(test::ShellInHome(home, program + " --restore-last > out.txt 2> err.txt"), 2);
+  EXPECT_EQ(test::ReadFile(home / "err.txt"),
+            "grendix-scan: the quarantine holds nothing a clean took; grendix-scan --quarantine "
+            "lists what it holds\n");
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ TEST(ScanTargetRuns, AWindowsInstallationIsScannedAsItsOwnMachine) {
 
   TRun run = tool.Scan({"--windows", tree.Path()});
   EXPECT_EQ(run.Code, 1) << run.Err;
-  EXPECT_EQ(run.Err, "");
+  // Standard error holds the summary alone.
+  EXPECT_TRUE(run.Err.starts_with("grendix-scan: found 3, quarantined 0, left in place 3, took "))
+      << run.Err;
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 2) << run.Err;
   std::vector<std::string> found = FoundPaths(run);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{tree / "Program Files (x86)/Conduit",

@@ -72,8 +72,10 @@ class CommandLine(unittest.TestCase):
         self.assertRegex(run.stdout, r": [1-9]\d* lines in " + re.escape(database) + "\n")
 
     def test_wrong_use_goes_to_standard_error_with_status_2(self):
-        # The window hands what it does not know to Qt, which needs a display to say anything.
-        cases = [(p, ["--no-such-option"]) for p in self.programs() if p != "grendix"] + [
+        # The window refuses an option that is neither its own nor Qt's before Qt starts.
+        cases = [(p, ["--no-such-option"]) for p in self.programs()] + [
+            ("grendix", ["--bogus"]),
+            ("grendix-scan", ["--restore", "1", "-x"]),
             ("grendix-scan", ["--restore"]),
             ("grendix-scan", ["--quarantine", "--restore", "1"]),
             ("grendix-scan", ["--windows", "/a", "--wine", "/b"]),
@@ -91,6 +93,15 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertEqual(run.stdout, "")
                 self.assertIn("usage: " + program, run.stderr)
+
+    def test_short_options_answer_as_the_long_ones(self):
+        for program in ("grendix-scan", "grendix"):
+            if program not in self.programs():
+                continue
+            for short, long in (("-h", "--help"), ("-V", "--version")):
+                with self.subTest(program=program, option=short):
+                    self.assertEqual(self.run_program(program, short).stdout,
+                                     self.run_program(program, long).stdout)
 
     def test_help_that_cannot_be_written_fails(self):
         for program in self.programs():
@@ -211,6 +222,8 @@ class CommandLine(unittest.TestCase):
         scan = ["--db", database, "--root", root]
 
         out, err = self.run_on_terminal(scan)
+        # The progress, then the summary after it was erased.
+        err, summary = err.split("grendix-scan: found ", 1)
         # The database's lines, then with extdb.dat beside the program one step for the browser
         # policies and one per browser profile found.
         steps = re.search(r"\rScanning: \d+ of (\d+) lines, 1 object found", err)
@@ -219,16 +232,20 @@ class CommandLine(unittest.TestCase):
         self.assertLessEqual(int(steps.group(1)), LONG_SCAN_LINES + 1 + 1 + 50)
         self.assertNotIn("\n", err, "the progress is redrawn in place")
         self.assertEqual(terminal_line(err), "", "the progress is erased at the end")
-        self.assertIn("Object found -> \\found", out)
+        self.assertTrue(summary.startswith("1, quarantined 0, left in place 1, took "), summary)
+        # As it is on disk, not as the template reads.
+        self.assertIn("Object found -> %s\n" % os.path.join(root, "found"), out)
         self.assertNotIn("Scanning:", out)
         self.assertNotIn("\r", out)
 
+        # Nothing but errors: no log, no progress, no summary.
         out, err = self.run_on_terminal(scan + ["--quiet"])
-        self.assertEqual(err, "")
-        self.assertIn("Object found -> \\found", out)
+        self.assertEqual((out, err), ("", ""))
 
         run = self.run_program("grendix-scan", *scan)  # standard error is a pipe
-        self.assertEqual((run.returncode, run.stderr), (1, ""))
+        self.assertEqual(run.returncode, 1)
+        self.assertRegex(run.stderr, r"^grendix-scan: found 1, quarantined 0, left in place 1, "
+                                     r"took \d+\.\d\d s\ngrendix-scan: run again with --clean")
 
     def run_on_terminal(self, args):
         """Runs grendix-scan with standard error on a pseudo-terminal; gives both outputs."""

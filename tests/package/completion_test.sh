@@ -48,14 +48,17 @@ check() {
   fi
 }
 
-all='--clean --db --delete --extensions --help --json --list-targets --quarantine --quiet --restore --root --values --version --windows --wine'
+all='--clean --db --delete --extensions --help --json --list-targets --quarantine --quiet --restore --restore-last --root --values --version --windows --wine'
 check "$all" grendix-scan ''
 check "$all" grendix-scan --root /tmp --
 check '--quarantine --quiet' grendix-scan --qu
 check 'data.txt dir one dir2' grendix-scan --quarantine --json ''
-check '--restore --root' grendix-scan --r
+check '--restore --restore-last --root' grendix-scan --r
 check '20261213-125701-1 20261213-130000-1' grendix-scan --restore ''
 check '20261213-130000-1' grendix-scan --restore 20261213-13
+# Every word after --restore or --delete up to the next option is one more ID.
+check '20261213-125701-1 20261213-130000-1' grendix-scan --delete 20261213-130000-1 ''
+check '--restore --restore-last --root' grendix-scan --restore 20261213-130000-1 --r
 check 'dir one dir2' grendix-scan --root ''
 check 'dir one' grendix-scan --root 'dir '
 check 'data.txt dir one dir2' grendix-scan --db ''

@@ -65,14 +65,21 @@ class GrendixScan : public ::testing::Test {
 TEST_F(GrendixScan, CleansListsRestoresAndDeletes) {
   const std::string foo = FTree / "drive/users/ann/foo";
 
+  // A database without lines cannot tell a clean system, so nothing is scanned or cleaned.
   TRun nothing = Run("--db '" + FTree / "empty.dat" + "' --clean");
-  EXPECT_EQ(nothing.status, 0) << nothing.out;
+  EXPECT_EQ(nothing.status, 2) << nothing.out;
+  EXPECT_NE(nothing.out.find("could not be read: it holds no signatures"), std::string::npos)
+      << nothing.out;
 
   TRun partly = Run("--db '" + FTree / "two.dat" + "' --clean");
   EXPECT_EQ(partly.status, 3) << "found, one left in place\n" << partly.out;
-  EXPECT_NE(partly.out.find("Object removed -> \\users\\ann\\foo"), std::string::npos)
+  // Each folder as it is on disk.
+  EXPECT_NE(partly.out.find("Object removed -> " + foo + "\n"), std::string::npos) << partly.out;
+  EXPECT_NE(partly.out.find("Object not removed -> " + FTree / "drive/top" + " (protected folder)"),
+            std::string::npos)
       << partly.out;
-  EXPECT_NE(partly.out.find("Object not removed -> \\top (protected folder)"), std::string::npos)
+  EXPECT_NE(partly.out.find("grendix-scan: found 2, quarantined 1, left in place 1, took "),
+            std::string::npos)
       << partly.out;
   EXPECT_FALSE(Exists(foo));
 

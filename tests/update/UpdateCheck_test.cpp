@@ -372,7 +372,7 @@ TEST_F(UpdateCheckTest, ASignedSetupIsStartedAndTheWindowCloses) {
   EXPECT_EQ(FShell.BytesThen, setup);
   // A name of its own in the settings folder, readable by this user only.
   const std::string prefix = FSettings.Path() + "/GrendixSetup-";
-  EXPECT_TRUE(FCheck.SetupPath().starts_with(prefix) && FCheck.SetupPath().ends_with(".exe"))
+  EXPECT_TRUE(FCheck.SetupPath().starts_with(prefix) && FCheck.SetupPath().ends_with(".deb"))
       << FCheck.SetupPath();
   EXPECT_EQ(SettingsFiles().size(), 1u);
   struct stat info {};
@@ -494,10 +494,16 @@ TEST_F(UpdateCheckTest, EachSetupDownloadGetsANameOfItsOwnAndClearsEarlierOnes) 
   const std::string setup = "#!/bin/sh\n";
   Publish("1.9.2015\r\nsig\r\nNews\r\n", &setup);
   // Files of the settings folder that are no setups of ours stay.
-  const std::set<std::string> others = {"log.txt", "GrendixSetup.exe", "GrendixSetup-notes.txt",
-                                        "GrendixSetup-abcdef.exe.old"};
+  const std::set<std::string> others = {"log.txt",
+                                        "GrendixSetup.exe",
+                                        "GrendixSetup-notes.txt",
+                                        "GrendixSetup-abcdef.exe.old",
+                                        "GrendixSetup-abcdef.deb.old",
+                                        "GrendixSetup-abcdef.debx"};
   for (const std::string& name : others) FSettings.Write(name, "keep");
   FSettings.Write("GrendixSetup-Ab12Cd.exe.part-Xy34Zw", "left by a killed download");
+  FSettings.Write("GrendixSetup-Ef56Gh.deb.part-Xy34Zw", "left by a killed download");
+  FSettings.Write("GrendixSetup-Ij78Kl.exe", "saved by a build before the package");
   std::vector<std::string> paths;
   FCheck.setupFetch.OnDoneFile = [&](THTTPFetch&, const std::string& name, int32_t) {
     paths.push_back(name);

@@ -192,7 +192,7 @@ def good_signature(case, keys):
     expect(wait_for(lambda: os.path.exists(case.ran), 10), "the setup did not run")
     with open(case.opened) as f:
         opened = f.read().strip()
-    expect(re.fullmatch(re.escape(os.path.join(case.settings, "GrendixSetup-")) + r"\w{6}\.exe",
+    expect(re.fullmatch(re.escape(os.path.join(case.settings, "GrendixSetup-")) + r"\w{6}\.deb",
                         opened), "the opener was given another path: %r" % opened)
 
 

@@ -38,6 +38,7 @@ class MainWindowTest : public ::testing::Test {
     services.LoadDatabase = [this](const std::string& path, TTextList& lines) {
       loadedFrom = path;
       lines.SetText(databaseText);
+      return TDatabaseLoad{path, databaseProblem, lines.Count()};
     };
   }
   std::unique_ptr<TMainWindow> Create() {
@@ -54,7 +55,7 @@ class MainWindowTest : public ::testing::Test {
   struct TNoShell : TShellOpen {
     void Open(const std::string&) override {}
   } shell;
-  std::string scanDate = "None", loadedFrom, databaseText;
+  std::string scanDate = "None", loadedFrom, databaseText, databaseProblem;
   int endRequests = 0;
   test::TTempFolder temp;
 };
@@ -126,34 +127,43 @@ TEST_F(MainWindowTest, ShowsTextFromTheServerAsItStands) {
   EXPECT_EQ(ui.TopAdwareText->toPlainText().toStdString(), "<b>Top</b>\n1. <a href=\"x\">A</a>\n");
 }
 
-TEST_F(MainWindowTest, LoadsTheDatabaseOnlyWhenItIsAFile) {
-  std::filesystem::create_directories(temp / "tbdb.dat");
-  databaseText = "c:\\a=;A;\r\n";
+// Loading never shows a box; the Welcome page's database version says whether it was loaded,
+// and a scan without signatures ends in an error box instead of a clean system.
+TEST_F(MainWindowTest, LoadingIsSilentAndTheWelcomePageSaysWhatWasLoaded) {
   services.DatabasePath = temp / "tbdb.dat";
-  Create();
-  EXPECT_EQ(loadedFrom, "");  // a folder of that name is not loaded
-  std::filesystem::remove_all(temp / "tbdb.dat");
-  temp.Write("tbdb.dat", "x");
-  Create();
+  databaseText = "c:\\a=;A;\r\n";
+  auto loaded = Create();
   EXPECT_EQ(loadedFrom, services.DatabasePath);
   EXPECT_EQ(state.DatabaseLines.Count(), 1);
+  EXPECT_EQ(loaded->Controls().DatabaseVersion->text().toStdString(), BuildDate);
+
+  databaseText = "";
+  databaseProblem = "it is damaged";
+  auto damaged = Create();
+  EXPECT_EQ(damaged->Controls().DatabaseVersion->text().toStdString(), "not loaded");
+  EXPECT_TRUE(fake.boxes.shown.empty());
+  damaged->show();
+  QTest::mouseClick(damaged->Controls().ScanNowButton, Qt::LeftButton);
+  ASSERT_EQ(fake.boxes.shown.size(), 1u);
+  EXPECT_EQ(fake.boxes.shown[0],
+            (TBox{"The signature database " + services.DatabasePath +
+                      " could not be read: it is damaged. Reinstall the program.",
+                  ApplicationTitle, 0x10}));
+  ASSERT_EQ(fake.savedLogs.size(), 1u);
+  EXPECT_EQ(fake.savedLogs[0].back().find("Your system is clean!"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, LoadErrorGoesToTheGeneralErrorReport) {
+// A loader that throws is not shown at start-up either; what it said reaches the scan.
+TEST_F(MainWindowTest, ALoaderThatThrowsIsSilentToo) {
   const std::string path = temp.Write("tbdb.dat", "x");
   services.DatabasePath = path;
-  const QFont applicationFont = QApplication::font();
-  QFont fontOfTheBox;
-  services.LoadDatabase = [&fontOfTheBox](const std::string& p, TTextList&) {
-    fontOfTheBox = QApplication::font();
+  services.LoadDatabase = [](const std::string& p, TTextList&) -> TDatabaseLoad {
     throw EFOpenError(p);
   };
   Create();
-  ASSERT_EQ(fake.boxes.shown.size(), 1u);
-  EXPECT_EQ(fake.boxes.shown[0], (TBox{"Cannot open file " + path + ".", ApplicationTitle, 0x10}));
-  // The box comes while the window is being made, in the application's font, not the window's.
-  EXPECT_EQ(fontOfTheBox, applicationFont);
-  EXPECT_EQ(QApplication::font(), applicationFont);
+  EXPECT_TRUE(fake.boxes.shown.empty());
+  EXPECT_EQ(state.Database.File, path);
+  EXPECT_EQ(state.Database.Problem, "Cannot open file " + path);
 }
 
 TEST_F(MainWindowTest, ShowsTheLastScanOnceShown) {

@@ -24,7 +24,12 @@ constexpr const char* kUsage =
     "keygen writes DIR/publisher.key (secret, mode 0600) and DIR/publisher.pub and prints the\n"
     "public key, the value for GRENDIX_PUBLISHER_KEY. sign prints the setup's signature, line 2\n"
     "of the info text. info writes the whole info text: VERSION, the signature, then the lines\n"
-    "of NEWS, each followed by CR LF; to standard output unless --out is given.\n";
+    "of NEWS, each followed by CR LF; to standard output unless --out is given.\n"
+    "\n"
+    "SETUP is the signed Debian package the build's package target makes\n"
+    "(kestrune-grendix_VERSION_ARCH.deb), published as /downloads/GrendixSetup.exe beside\n"
+    "/updr2/infoT.txt. The program saves it as GrendixSetup-XXXXXX.deb, checks its signature\n"
+    "and hands it to the desktop's package installer (xdg-open); it never runs it as a program.\n";
 
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

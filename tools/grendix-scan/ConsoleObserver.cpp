@@ -24,6 +24,7 @@ void TConsoleObserver::ObjectFound(const TFoundObject&) {
 }
 
 void TConsoleObserver::LogLineAdded(const std::string& line) {
+  if (!FOut) return;
   if (FProgress) FProgress->Clear();
   // A log that cannot be written is a failed run, not a quiet one.
   if (std::fwrite(line.data(), 1, line.size(), FOut) != line.size() ||

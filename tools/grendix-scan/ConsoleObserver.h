@@ -8,9 +8,9 @@
 
 namespace grendix {
 
-// grendix-scan's view of a scan and a clean: every log line printed as it is written to OUT,
-// and, when PROGRESS is given, how far the run has got, cleared before every log line, which
-// may go to the same terminal.
+// grendix-scan's view of a scan and a clean: every log line printed as it is written to OUT
+// (null: not printed), and, when PROGRESS is given, how far the run has got, cleared before
+// every log line, which may go to the same terminal.
 class TConsoleObserver : public TScanObserver {
  public:
   explicit TConsoleObserver(std::FILE* out, TConsoleProgress* progress = nullptr)

@@ -9,19 +9,22 @@ namespace grendix {
 const char* const ScanSynopsis =
     "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean] [--quiet]\n"
     "                    [--json FILE]\n"
-    "       grendix-scan [--db FILE] (--windows DIR | --wine PREFIX) [--clean] [--json FILE]\n"
+    "       grendix-scan [--db FILE] (--windows DIR | --wine PREFIX) [--clean] [--quiet]\n"
+    "                    [--json FILE]\n"
     "       grendix-scan --list-targets [--json FILE]\n"
     "       grendix-scan --quarantine [--json FILE]\n"
-    "       grendix-scan [--windows DIR | --wine PREFIX] --restore ID\n"
-    "       grendix-scan --delete ID\n"
-    "       grendix-scan --help | --version\n";
+    "       grendix-scan [--windows DIR | --wine PREFIX] (--restore ID... | --restore-last)\n"
+    "       grendix-scan --delete ID...\n"
+    "       grendix-scan --help | -h | --version | -V\n";
 
 const char* const ScanHelp =
     "\n"
     "Looks for the folders of the signature database on this machine, or on a Windows\n"
     "installation or in a Wine prefix, and prints the scan log.\n"
+    "At the end a summary goes to standard error: found, quarantined, left in place, time.\n"
     "Exit status: 0 nothing found, 1 objects found (with --clean: every one quarantined),\n"
-    "3 with --clean: at least one object left in place, 2 error.\n"
+    "3 with --clean: at least one object left in place, 2 error (also when the signature\n"
+    "database cannot be read: a scan without it cannot tell a clean system).\n"
     "\n"
     "  --db FILE       the signature database (default: tbdb.dat beside the program)\n"
     "  --extensions FILE\n"
@@ -35,21 +38,24 @@ const char* const ScanHelp =
     "  --wine PREFIX   scan the Wine prefix PREFIX the same way; only its drive_c is looked at\n"
     "  --clean         after the scan, move every found object into the quarantine\n"
     "  --json FILE     also write a report of the run as JSON to FILE (- for standard output,\n"
-    "                  the log then goes to standard error); with --quarantine the list as a\n"
-    "                  JSON array\n"
+    "                  the log then goes to standard error), with the scan's start and each\n"
+    "                  object's quarantine ID; with --quarantine the list as a JSON array.\n"
+    "                  A FILE that cannot be written is refused before the scan starts\n"
     "  --list-targets  list the Windows installations among the mounted filesystems and the\n"
     "                  Wine prefixes in the usual places, one a line: kind, path and the users,\n"
     "                  separated by tabs; with --json as JSON\n"
-    "  --quiet         no progress of the scan and clean on standard error (shown there\n"
-    "                  only when it is a terminal)\n"
+    "  --quiet         print nothing but errors: no log, no progress, no summary (the log\n"
+    "                  is still saved; the progress shows only on a terminal anyway)\n"
     "  --quarantine    list the quarantined objects, one a line: ID, state, where it lies,\n"
     "                  where it came from, name, size, separated by tabs; a backslash, tab,\n"
     "                  carriage return or line feed in a field is written \\\\, \\t, \\r or \\n\n"
-    "  --restore ID    move the quarantined object ID back to where it was taken from (an\n"
-    "                  object of a Windows installation or Wine prefix: name it as for the scan)\n"
-    "  --delete ID     delete the quarantined object ID for good\n"
-    "  --help          print this help\n"
-    "  --version       print the program's version and its database's\n";
+    "  --restore ID... move the quarantined objects back to where they were taken from, each\n"
+    "                  with what was taken together with it (an object of a Windows\n"
+    "                  installation or Wine prefix: name it as for the scan)\n"
+    "  --restore-last  move back everything the last clean took\n"
+    "  --delete ID...  delete the quarantined objects for good\n"
+    "  --help (-h)     print this help\n"
+    "  --version (-V)  print the program's version and its database's\n";
 
 namespace {
 
@@ -61,7 +67,7 @@ constexpr unsigned Runs(std::initializer_list<TScanAction> actions) {
   for (TScanAction action : actions) bits |= 1u << action;
   return bits;
 }
-constexpr unsigned HostRuns = Runs({saScan, saListQuarantine, saRestore, saDelete});
+constexpr unsigned HostRuns = Runs({saScan, saListQuarantine, saRestore, saRestoreLast, saDelete});
 
 struct TOption {
   const char* Name;
@@ -87,21 +93,22 @@ const TOption Options[] = {
      [](TScanArguments& a, const std::string& v) {
        a.Host.Target = {stWindows, v};
      },
-     Runs({saScan, saRestore})},
+     Runs({saScan, saRestore, saRestoreLast})},
     {"--wine", true, saScan,
      [](TScanArguments& a, const std::string& v) {
        a.Host.Target = {stWine, v};
      },
-     Runs({saScan, saRestore})},
+     Runs({saScan, saRestore, saRestoreLast})},
     {"--json", true, saScan, [](TScanArguments& a, const std::string& v) { a.JsonFile = v; },
      Runs({saScan, saListTargets, saListQuarantine})},
     {"--quiet", false, saScan, [](TScanArguments& a, const std::string&) { a.Quiet = true; }, ~0u},
     {"--list-targets", false, saListTargets, nullptr, Runs({saListTargets})},
     {"--quarantine", false, saListQuarantine, nullptr, Runs({saListQuarantine})},
-    {"--restore", true, saRestore, [](TScanArguments& a, const std::string& v) { a.EntryId = v; },
-     Runs({saRestore})},
-    {"--delete", true, saDelete, [](TScanArguments& a, const std::string& v) { a.EntryId = v; },
-     Runs({saDelete})},
+    {"--restore", true, saRestore,
+     [](TScanArguments& a, const std::string& v) { a.EntryIds.push_back(v); }, Runs({saRestore})},
+    {"--restore-last", false, saRestoreLast, nullptr, Runs({saRestoreLast})},
+    {"--delete", true, saDelete,
+     [](TScanArguments& a, const std::string& v) { a.EntryIds.push_back(v); }, Runs({saDelete})},
     {"--help", false, saHelp, nullptr, 0},
     {"--version", false, saVersion, nullptr, 0},
 };
@@ -130,8 +137,15 @@ TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
   TScanArguments parsed;
   std::vector<const TOption*> given;  // in the order given
   std::string command;  // the option that chose the action, for the message on a second one
+  const TOption* takesIds = nullptr;  // --restore or --delete, while words are more IDs
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
+    const std::string word = args[i] == "-h" ? "--help" : args[i] == "-V" ? "--version" : args[i];
+    if (takesIds && !word.starts_with("-")) {
+      if (word.empty()) throw EScanUsage(std::string(takesIds->Name) + " needs a value");
+      takesIds->Apply(parsed, word);
+      continue;
+    }
+    takesIds = nullptr;
     if (word.rfind("--", 0) != 0 || word == "--")
       throw EScanUsage("unexpected argument \"" + word + "\"");
     const size_t equals = word.find('=');
@@ -155,6 +169,7 @@ TScanArguments ParseScanArguments(const std::vector<std::string>& args) {
         value = args[++i];
       if (value.empty()) throw EScanUsage(name + " needs a value");
       option->Apply(parsed, value);
+      if (option->Action == saRestore || option->Action == saDelete) takesIds = option;
     } else if (equals != std::string::npos) {
       throw EScanUsage(name + " takes no value");
     } else if (option->Apply) {

@@ -13,6 +13,7 @@ enum TScanAction {
   saScan,
   saListQuarantine,
   saRestore,
+  saRestoreLast,
   saDelete,
   saListTargets,
   saHelp,
@@ -22,12 +23,12 @@ enum TScanAction {
 struct TScanArguments {
   TScanAction Action = saScan;
   THostOptions Host;
-  std::string Database;    // empty: tbdb.dat beside the program
-  std::string Extensions;  // empty: extdb.dat beside the program
-  bool Clean = false;      // quarantine every found object after the scan
-  std::string EntryId;     // the quarantined object of --restore and --delete
+  std::string Database;               // empty: tbdb.dat beside the program
+  std::string Extensions;             // empty: extdb.dat beside the program
+  bool Clean = false;                 // quarantine every found object after the scan
+  std::vector<std::string> EntryIds;  // the quarantined objects of --restore and --delete
   std::string JsonFile;  // the report or the listing as JSON, "-" for standard output; empty: none
-  bool Quiet = false;    // no progress on the terminal
+  bool Quiet = false;    // nothing on the terminal but errors
 };
 
 // A command line grendix-scan cannot make sense of; the text says why.
@@ -41,10 +42,11 @@ extern const char* const ScanSynopsis;
 extern const char* const ScanHelp;
 
 // Reads ARGS (without the program name) from left to right; "--name value" and "--name=value"
-// are the same. --help and --version end the reading where they stand. Throws EScanUsage for
-// an unknown option, a missing or empty value, an option given twice, a word that is no option,
-// two options that each select what the run does, an option that the selected run does not
-// take, and two options that choose different machines to scan.
+// are the same, -h is --help and -V --version. --help and --version end the reading where they
+// stand. --restore and --delete take every word up to the next option as one more ID. Throws
+// EScanUsage for an unknown option, a missing or empty value, an option given twice, a word
+// that is no option, two options that each select what the run does, an option that the
+// selected run does not take, and two options that choose different machines to scan.
 TScanArguments ParseScanArguments(const std::vector<std::string>& args);
 
 // Every option ParseScanArguments takes.
