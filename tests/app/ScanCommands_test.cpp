@@ -85,9 +85,13 @@ TEST_P(ScanScenario, RunsTheCommandEndToEnd) {
   EXPECT_EQ(view.cleanEnabled, sc.cleanEnabled);
   EXPECT_EQ(view.scanButton, "Scan");
   EXPECT_EQ(view.statusBar, Title);
-  // The ending's boxes no longer show a folder being scanned; the abort question may.
+  // The ending's boxes no longer show a folder being scanned; the abort question may, and the
+  // clean's notice comes after the clean's "Done..".
   for (size_t box = 0; box < statusBarAtBoxes.size(); ++box) {
-    if (!(fake.boxes.shown[box] == AbortQuestion)) {
+    const std::string& text = fake.boxes.shown[box].text;
+    if (text.ends_with("left in place.")) {
+      EXPECT_EQ(statusBarAtBoxes[box], "Done..");
+    } else if (!(fake.boxes.shown[box] == AbortQuestion)) {
       EXPECT_EQ(statusBarAtBoxes[box], Title);
     }
   }
