@@ -158,9 +158,8 @@ def main(bin_dir):
         run.answer("the clean's summary", "Return", "clean-summary.png")
         run.shot("left-in-place.png")
         log = read_log(config)
-        assert any(l.startswith("Object removed -> ") and l.endswith("funmoods") for l in log), log
-        assert any(l.startswith("Object not removed -> ") and l.endswith("babylontoolbar (protected folder)")
-                   for l in log), log
+        assert "Object removed -> " + funmoods in log, log
+        assert "Object not removed -> " + babylon + " (protected folder)" in log, log
         assert not os.path.exists(funmoods) and os.path.isdir(babylon)
         assert len(quarantined(config)) == 1, quarantined(config)
 
