@@ -22,9 +22,11 @@ declare -A corpus=(
   [fuzz_wine_registry]=wine_registry
   [fuzz_hive_registry]=hive
   [fuzz_quarantine_record]=quarantine_record
+  [fuzz_task_file]=task_file
+  [fuzz_shell_link]=shell_link
 )
 for target in fuzz_database_load fuzz_path_template fuzz_wine_registry fuzz_hive_registry \
-    fuzz_quarantine_record; do
+    fuzz_quarantine_record fuzz_task_file fuzz_shell_link; do
   mkdir -p "$scratch/$target"
   echo "== $target: ${seconds} s on fuzz/corpus/${corpus[$target]}"
   if ! "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 \

@@ -9,6 +9,7 @@
 //
 //   build/dev/bin/target_scan_bench [ROUNDS]
 
+#include "CompactHive.h"
 #include "app/Host.h"
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"
@@ -19,11 +20,15 @@
 
 #include "../common/Interleaved.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace grendix {
 namespace {
@@ -47,7 +52,7 @@ void MakeInstallation(const std::string& root, int profiles) {
   fs::create_directories(root + "/Windows/System32/config");
   fs::create_directories(root + "/Windows/SysWOW64");
   {
-    THiveBuilder hive(root + "/Windows/System32/config/SOFTWARE");
+    bench::TCompactHive hive;
     hive.SetString("Microsoft\\Windows NT\\CurrentVersion", "SystemRoot", "C:\\Windows");
     hive.SetString("Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", "C:\\Program Files");
     hive.SetString("Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir (x86)",
@@ -58,7 +63,7 @@ void MakeInstallation(const std::string& root, int profiles) {
     for (int i = 0; i < profiles; ++i)
       hive.SetString(ProfileListKey + "\\S-1-5-21-9-" + std::to_string(1000 + i),
                      "ProfileImagePath", "C:\\Users\\" + UserName(i), true);
-    hive.Commit();
+    hive.Write(root + "/Windows/System32/config/SOFTWARE");
   }
   // Every profile's hive alike: one file, linked into each profile folder.
   const std::string userHive = root + "/NTUSER.DAT";
@@ -93,6 +98,32 @@ void FillLongDatabase(TTextList& lines, const std::string& installation) {
 }
 
 class TQuiet : public TScanObserver {};
+
+double CpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time of each run beside its wall time: on a machine shared with other builds the
+// wall time holds their turns too, and more of them the longer a run takes.
+struct TCpuTimes {
+  std::vector<double> Seconds;
+
+  std::function<void()> Timed(std::function<void()> run) {
+    return [this, run = std::move(run)] {
+      const double start = CpuSeconds();
+      run();
+      Seconds.push_back(CpuSeconds() - start);
+    };
+  }
+  // Of the measured runs: the first was the warm-up.
+  double Median() const {
+    std::vector<double> sorted(Seconds.begin() + (Seconds.size() > 1 ? 1 : 0), Seconds.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+  }
+};
 
 // One whole scan through the session: the machine opened afresh, every line examined, the log
 // written in memory.
@@ -176,11 +207,12 @@ int main(int argc, char** argv) {
   const int profileRounds = rounds < 3 ? rounds : 3;
   TScanRun fewRun{host, {stWindows, few}, shipped};
   TScanRun crowdRun{host, {stWindows, crowd}, shipped};
+  TCpuTimes cpu[4];
   std::vector<bench::TRival> profiles = {
-      {"1,000 profiles", [&] { fewRun.Scan(); }, {}},
-      {"10,000 profiles", [&] { crowdRun.Scan(); }, {}},
-      {"1,000 profiles, open only", [&] { TTarget::OpenWindows(few); }, {}},
-      {"10,000 profiles, open only", [&] { TTarget::OpenWindows(crowd); }, {}},
+      {"1,000 profiles", cpu[0].Timed([&] { fewRun.Scan(); }), {}},
+      {"10,000 profiles", cpu[1].Timed([&] { crowdRun.Scan(); }), {}},
+      {"1,000 profiles, open only", cpu[2].Timed([&] { TTarget::OpenWindows(few); }), {}},
+      {"10,000 profiles, open only", cpu[3].Timed([&] { TTarget::OpenWindows(crowd); }), {}},
   };
   bench::RunInterleaved(profiles, profileRounds);
   const double f = profiles[0].Median(), c = profiles[1].Median();
@@ -192,6 +224,15 @@ int main(int argc, char** argv) {
       "  target, %6d profiles %9.1f ms  found %zu  (opening it alone %.1f ms)  ratio %.2f (goal "
       "<= 10), opening alone %.2f\n",
       kManyProfiles, c * 1e3, crowdRun.Found, co * 1e3, c / f, co / fo);
+  std::printf(
+      "  processor time: %.1f against %.1f ms, ratio %.2f; opening alone %.1f against %.1f ms, "
+      "ratio %.2f\n",
+      cpu[0].Median() * 1e3, cpu[1].Median() * 1e3, cpu[1].Median() / cpu[0].Median(),
+      cpu[2].Median() * 1e3, cpu[3].Median() * 1e3, cpu[3].Median() / cpu[2].Median());
+  std::printf(
+      "  SOFTWARE hive: %.1f against %.1f MB\n",
+      static_cast<double>(fs::file_size(few + "/Windows/System32/config/SOFTWARE")) / 1e6,
+      static_cast<double>(fs::file_size(crowd + "/Windows/System32/config/SOFTWARE")) / 1e6);
   fs::remove_all(scratch);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/FixedSystemFolders.h"
 #include "quarantine/Quarantine.h"
 #include "quarantine/QuarantineRemover.h"
+#include "scan/Leftovers.h"
 #include "targets/HostMachine.h"
 
 #include <cstdlib>
@@ -114,6 +115,9 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.OpenLog = [this] { OpenScanLog(Shell, Folders); };
   s.Boxes = &boxes;
   s.RemoverFor = [this](TMachine& machine) { return RemoverFor(machine); };
+  s.Leftovers = [](TMachine& machine) -> std::unique_ptr<TObjectKind> {
+    return std::make_unique<TLeftovers>(machine);
+  };
   s.IdleStatusBar = IdleStatusBar();
   return s;
 }

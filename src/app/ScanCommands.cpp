@@ -99,6 +99,8 @@ void TScanCommands::Scan() {
   FSession->AddKind(std::make_unique<TFolderSignatures>(FState.DatabaseLines, *FMachine));
   if (FServices.Extensions.valid())
     FSession->AddKind(std::make_unique<TBrowserExtensions>(FServices.Extensions, *FMachine));
+  // Last: it looks for what points into the objects the kinds before it found.
+  if (FServices.Leftovers) FSession->AddKind(FServices.Leftovers(*FMachine));
 
   FState.ScanLog.Clear();
   FServices.WriteScanDate(LastScanText());
@@ -151,6 +153,14 @@ void TScanCommands::ObjectFound(const TFoundObject& object) {
   ++FState.FoundCount;
   FView.FoundListAdd(object.Name, object.Location);
   FState.FoundObjects.Add(object.Location + ";" + object.Name + ";");
+  FView.SetFoundCount(FState.FoundCount);
+}
+
+void TScanCommands::ObjectInserted(const TFoundObject& object, size_t index) {
+  // Row k of the list stays the session's object k, as the clean takes them.
+  ++FState.FoundCount;
+  FView.FoundListInsert(static_cast<int>(index), object.Name, object.Location);
+  FState.FoundObjects.Insert(static_cast<int>(index), object.Location + ";" + object.Name + ";");
   FView.SetFoundCount(FState.FoundCount);
 }
 

@@ -59,6 +59,7 @@ class TScanCommands : private TScanObserver {
   void StepStarted(int index) override;
   void Examining(const std::string& shown) override;
   void ObjectFound(const TFoundObject& object) override;
+  void ObjectInserted(const TFoundObject& object, size_t index) override;
   void LogLineAdded(const std::string& line) override;
 
   TProcessState& FState;

@@ -31,6 +31,9 @@ struct TScanServices {
   // The unwanted browser extensions looked for besides the folders, read when the first scan
   // needs them; not valid: none are looked for.
   std::shared_future<std::shared_ptr<const TExtensionList>> Extensions;
+  // The kind that looks, last, for what points into the objects found: start entries of
+  // MACHINE. Empty: none is looked for.
+  std::function<std::unique_ptr<TObjectKind>(TMachine& machine)> Leftovers;
 };
 
 }  // namespace grendix

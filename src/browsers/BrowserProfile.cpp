@@ -25,8 +25,9 @@ bool IsFile(const std::string& path) {
 
 TBrowserProfile Profile(const TBrowserFolder& browser, std::string folder, std::string name,
                         std::string path) {
-  return {browser.Browser,   browser.Family,  browser.MachineProfile,
-          std::move(folder), std::move(name), std::move(path)};
+  std::string lock = browser.Family == bfFirefox ? path : browser.Path;
+  return {browser.Browser, browser.Family,  browser.MachineProfile, std::move(folder),
+          std::move(name), std::move(path), std::move(lock)};
 }
 
 // "Profile 2" sorts after "Profile 10" as text; the number puts it right.

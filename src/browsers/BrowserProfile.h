@@ -15,6 +15,9 @@ struct TBrowserProfile {
   std::string Folder;          // the profile folder's name ("Default", "x1y2.default-release")
   std::string Name;            // as the browser shows it
   std::string Path;            // on this machine
+  // Where the browser marks that it runs on the profile: Chromium's user-data folder, Firefox's
+  // profile folder.
+  std::string LockFolder;
 };
 
 // The profiles of the Chromium user-data folder BROWSER: those Local State's profile.info_cache

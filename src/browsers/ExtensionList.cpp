@@ -61,6 +61,13 @@ const TListedExtension* TExtensionList::Find(std::string_view id, TBrowserFamily
   return listed ? &entry : nullptr;
 }
 
+std::vector<std::string> TExtensionList::Ids(TBrowserFamily family) const {
+  std::vector<std::string> ids;
+  for (const TListedExtension& entry : FEntries)
+    if (Find(entry.Id, family)) ids.push_back(entry.Id);
+  return ids;
+}
+
 const TExtensionList& TExtensionList::Empty() {
   static const TExtensionList empty;
   return empty;

@@ -34,6 +34,8 @@ class TExtensionList {
   // of the Chromium family (they install from each other's stores), a Firefox ID for Firefox.
   const TListedExtension* Find(std::string_view id, TBrowserFamily family) const;
   size_t Count() const { return FEntries.size(); }
+  // The IDs listed for FAMILY, in the list's order.
+  std::vector<std::string> Ids(TBrowserFamily family) const;
   // A list without entries, for as long as the program runs.
   static const TExtensionList& Empty();
 

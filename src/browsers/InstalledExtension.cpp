@@ -211,7 +211,7 @@ std::vector<TInstalledExtension> FirefoxExtensions(const TBrowserProfile& profil
     const std::string location = StringMember(addon, "location");
     if (id.empty() || (!type.empty() && type != "extension")) continue;
     if (wanted && !wanted(id)) continue;
-    if (location == "app-builtin" || location == "app-system-defaults" ||
+    if (location.starts_with("app-builtin") || location == "app-system-defaults" ||
         location == "app-system-addons")
       continue;
 

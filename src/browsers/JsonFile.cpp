@@ -2,10 +2,18 @@
 
 #include "core/Errors.h"
 #include "core/ReadFile.h"
+#include "core/UniqueFd.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -21,23 +29,63 @@ void SkipSpace(std::string_view text, size_t& at) {
   while (at < text.size() && IsSpace(text[at])) ++at;
 }
 
-// Past the string that starts at AT; false when it does not end. A quote ends it unless an odd
-// number of backslashes stands before it; memchr finds the quotes far faster than a loop.
+// Past the string that starts at AT; false when it does not end. Sixteen bytes are looked at
+// a time for a quote or a backslash: a settings file is mostly short strings, for which a
+// library call each costs more than the looking.
 bool SkipString(std::string_view text, size_t& at) {
-  size_t from = at + 1;
-  while (from < text.size()) {
-    const void* hit = std::memchr(text.data() + from, '"', text.size() - from);
-    if (!hit) return false;
-    const size_t quote = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-    size_t backslashes = 0;
-    while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) {
-      at = quote + 1;
+  const char* const begin = text.data();
+  const size_t size = text.size();
+  size_t p = at + 1;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (p + 16 <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + p));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash))));
+    if (mask == 0) {
+      p += 16;
+      continue;
+    }
+    p += static_cast<size_t>(__builtin_ctz(mask));
+    if (begin[p] == '"') {
+      at = p + 1;
       return true;
     }
-    from = quote + 1;
+    p += 2;  // the backslash and the character it escapes
+  }
+#endif
+  for (; p < size; ++p) {
+    if (begin[p] == '"') {
+      at = p + 1;
+      return true;
+    }
+    if (begin[p] == '\\') ++p;
   }
   return false;
+}
+
+// The first byte from AT on that matters while a container is stepped over: a quote or a
+// bracket; SIZE when there is none.
+size_t NextStructural(const char* bytes, size_t at, size_t size) {
+#if defined(__SSE2__)
+  // '[' and '{' differ in one bit only, as do ']' and '}'.
+  const __m128i quote = _mm_set1_epi8('"'), lowerCase = _mm_set1_epi8(0x20),
+                open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  while (at + 16 <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i folded = _mm_or_si128(chunk, lowerCase);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
+                     _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)))));
+    if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+#endif
+  for (; at < size; ++at) {
+    const char c = bytes[at];
+    if (c == '"' || c == '{' || c == '[' || c == '}' || c == ']') return at;
+  }
+  return size;
 }
 
 // Past the value that starts at AT, brackets matched and strings stepped over; not checked
@@ -52,17 +100,44 @@ bool SkipValue(std::string_view text, size_t& at) {
     return true;
   }
   int depth = 0;
-  while (at < text.size()) {
+  while ((at = NextStructural(text.data(), at, text.size())) < text.size()) {
     const char c = text[at];
     if (c == '"') {
       if (!SkipString(text, at)) return false;
       continue;
     }
-    if (c == '{' || c == '[') ++depth;
-    if ((c == '}' || c == ']') && --depth == 0) return ++at, true;
+    if (c == '{' || c == '[')
+      ++depth;
+    else if (--depth == 0)
+      return ++at, true;
     ++at;
   }
   return false;
+}
+
+// The bytes of PATH, at most MAXBYTES; throws as ReadFile does. A file is read into a string of
+// its size once: the general reader grows its buffer to find the end, which costs more than the
+// scan of a settings file itself.
+std::string ReadBounded(const std::string& path, size_t maxBytes) {
+  TUniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<unsigned long long>(info.st_size) >= maxBytes)
+    return ReadFile(path, maxBytes);  // says why, or reads what is there
+  // One byte more than the file holds: a read that fills it means the file grew meanwhile.
+  std::string bytes(static_cast<size_t>(info.st_size) + 1, '\0');
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(file.Get(), bytes.data() + filled, bytes.size() - filled,
+                                static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return ReadFile(path, maxBytes);
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  if (filled == bytes.size()) return ReadFile(path, maxBytes);
+  bytes.resize(filled);
+  return bytes;
 }
 
 std::optional<nlohmann::json> Read(const std::string& path, std::vector<std::string>& warnings,
@@ -76,7 +151,7 @@ std::optional<nlohmann::json> Read(const std::string& path, std::vector<std::str
   }
   std::string text;
   try {
-    text = ReadFile(path, maxBytes);
+    text = ReadBounded(path, maxBytes);
   } catch (const std::exception& error) {
     warnings.push_back("Skipped " + path + ": " + ErrorMessage(error));
     return std::nullopt;
@@ -157,7 +232,7 @@ std::optional<nlohmann::json> ReadJsonMember(const std::string& path,
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   std::string text;
   try {
-    text = ReadFile(path, MaxBrowserFileBytes);
+    text = ReadBounded(path, MaxBrowserFileBytes);
   } catch (const std::exception&) {
     // The full read says why, in the same words as for any other file.
     return Read(path, warnings, MaxBrowserFileBytes, &keep);

@@ -90,7 +90,69 @@ constexpr TPolicyPlace RegistryPolicyKeys[] = {
 // The most numbered values of a force-install list read; Chromium numbers them from 1 on.
 constexpr int MaxListValues = 1000;
 
+// Where Chromium-family browsers look for external installs in the registry.
+constexpr TPolicyPlace ExternalKeys[] = {
+    {"Google Chrome", bfChromium, "Google\\Chrome"},
+    {"Microsoft Edge", bfChromium, "Microsoft\\Edge"},
+    {"Brave", bfChromium, "BraveSoftware\\Brave-Browser"},
+    {"Chromium", bfChromium, "Chromium"},
+};
+
+void AddInstallEntry(const std::string& entry, const std::string& file,
+                     std::vector<TPolicyInstall>& installs) {
+  if (std::string id = InstallEntryId(entry); !id.empty())
+    installs.push_back(
+        {"Firefox", bfFirefox, file, "Extensions Install", std::move(id), {}, {}, {}});
+}
+
+// The browsers read a numbered list up to its first gap: taking a value out of the middle would
+// take the ones after it too.
+void MarkListValues(std::vector<TPolicyInstall>& installs, size_t first, int count) {
+  for (size_t i = first; i < installs.size(); ++i)
+    if (installs[i].Value && *installs[i].Value != std::to_string(count))
+      installs[i].Unremovable =
+          "removing an entry from the middle of a registry list is not "
+          "supported yet";
+}
+
 }  // namespace
+
+std::string InstallEntryId(std::string_view entry) {
+  entry = entry.substr(0, entry.find_first_of("?#"));
+  const size_t slash = entry.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? entry : entry.substr(slash + 1);
+  if (name.size() <= 4 || !name.ends_with(".xpi")) return std::string();
+  return std::string(name.substr(0, name.size() - 4));
+}
+
+std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TRegistryRoot root,
+                                                     const std::vector<std::string>& ids) {
+  std::vector<TPolicyInstall> installs;
+  const std::string rootName = root == rrLocalMachine ? "HKLM\\" : "HKCU\\";
+  const std::string software = root == rrLocalMachine ? "SOFTWARE\\" : "Software\\";
+  for (const char* node : {"", "WOW6432Node\\"})
+    for (const TPolicyPlace& place : ExternalKeys) {
+      const std::string base = software + node + place.Path + "\\Extensions\\";
+      for (const std::string& id : ids) {
+        try {
+          if (values.RegistryString(root, base + id, "update_url").empty() &&
+              values.RegistryString(root, base + id, "path").empty())
+            continue;
+        } catch (const std::exception&) {
+          continue;  // a value that cannot be read installs nothing
+        }
+        installs.push_back({place.Browser,
+                            place.Family,
+                            rootName + base + id,
+                            "external install",
+                            id,
+                            {},
+                            std::nullopt,
+                            {}});
+      }
+    }
+  return installs;
+}
 
 std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegistryRoot root,
                                                    std::vector<std::string>& warnings) {
@@ -102,14 +164,36 @@ std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegis
     try {
       if (place.Family == bfChromium) {
         const std::string listKey = key + "\\ExtensionInstallForcelist";
-        for (int number = 1; number <= MaxListValues; ++number) {
+        const size_t first = installs.size();
+        int number = 1;
+        for (; number <= MaxListValues; ++number) {
           const std::string text = values.RegistryString(root, listKey, std::to_string(number));
           if (text.empty()) break;
           const std::string id = text.substr(0, text.find(';'));
           if (!id.empty())
-            installs.push_back({place.Browser, place.Family, rootName + listKey,
-                                "ExtensionInstallForcelist", id, "force_installed"});
+            installs.push_back({place.Browser,
+                                place.Family,
+                                rootName + listKey,
+                                "ExtensionInstallForcelist",
+                                id,
+                                "force_installed",
+                                std::to_string(number),
+                                {}});
         }
+        MarkListValues(installs, first, number - 1);
+      }
+      if (place.Family == bfFirefox) {
+        const std::string listKey = key + "\\Extensions\\Install";
+        const size_t first = installs.size();
+        int number = 1;
+        for (; number <= MaxListValues; ++number) {
+          const std::string entry = values.RegistryString(root, listKey, std::to_string(number));
+          if (entry.empty()) break;
+          const size_t before = installs.size();
+          AddInstallEntry(entry, rootName + listKey, installs);
+          if (installs.size() > before) installs.back().Value = std::to_string(number);
+        }
+        MarkListValues(installs, first, number - 1);
       }
       const std::string settings = values.RegistryString(root, key, "ExtensionSettings");
       if (settings.empty()) continue;
@@ -118,7 +202,16 @@ std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegis
         warnings.push_back("Skipped " + rootName + key + "\\ExtensionSettings: not valid JSON");
         continue;
       }
+      const size_t first = installs.size();
       AddExtensionSettings(parsed, place, rootName + key, installs);
+      // The value is one JSON text: it goes whole only when it names this extension alone.
+      for (size_t i = first; i < installs.size(); ++i) {
+        installs[i].Value = "ExtensionSettings";
+        if (parsed.size() != 1 || !parsed.contains(installs[i].Id))
+          installs[i].Unremovable =
+              "the ExtensionSettings value names other extensions too; editing it is not "
+              "supported yet";
+      }
     } catch (const std::exception& error) {
       warnings.push_back("Skipped " + rootName + key + ": " + error.what());
     }
@@ -152,17 +245,30 @@ std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
     const std::optional<json> policy = ReadJsonFile(file, warnings);
     if (!policy || !policy->is_object() || !policy->contains("policies")) continue;
     const json& policies = (*policy)["policies"];
-    if (policies.is_object() && policies.contains("ExtensionSettings"))
+    if (!policies.is_object()) continue;
+    if (policies.contains("ExtensionSettings"))
       AddExtensionSettings(policies["ExtensionSettings"], place, file, installs);
+    if (auto extensions = policies.find("Extensions");
+        extensions != policies.end() && extensions->is_object())
+      if (auto install = extensions->find("Install");
+          install != extensions->end() && install->is_array())
+        for (const json& entry : *install)
+          if (entry.is_string()) AddInstallEntry(entry.get<std::string>(), file, installs);
   }
   for (const TPolicyPlace& place : ExternalFolders)
-    for (const std::string& file : FilesEndingIn(base + place.Path, ".json"))
+    for (const std::string& file : FilesEndingIn(base + place.Path, ".json")) {
+      // One a clean emptied installs nothing, as the browser sees it too.
+      const std::optional<json> entry = ReadJsonFile(file, warnings);
+      if (!entry || !entry->is_object() ||
+          !(entry->contains("external_crx") || entry->contains("external_update_url")))
+        continue;
       installs.push_back({place.Browser,
                           place.Family,
                           file,
                           "external install",
                           fs::path(file).stem().string(),
                           {}});
+    }
   return installs;
 }
 

@@ -6,7 +6,9 @@
 #include "browsers/BrowserFolder.h"
 #include "platform/SystemFolders.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grendix {
@@ -14,10 +16,16 @@ namespace grendix {
 struct TPolicyInstall {
   std::string Browser;
   TBrowserFamily Family = bfChromium;
-  std::string File;     // the policy or external-install file on this machine
-  std::string Setting;  // "ExtensionInstallForcelist", "ExtensionSettings", "external install"
+  std::string File;  // the policy or external-install file on this machine
+  // "ExtensionInstallForcelist", "ExtensionSettings", "Extensions Install" (Firefox),
+  // "external install"
+  std::string Setting;
   std::string Id;
   std::string Mode;  // "force_installed", "normal_installed"; empty for the other settings
+  // A registry entry: the value naming the extension (unset: the whole key File names is the
+  // entry), and why taking that value out would take more than this extension, if it would.
+  std::optional<std::string> Value;
+  std::string Unremovable;
 };
 
 // Every install the policy and external-install files below ROOT ("/" for the host) name, file
@@ -25,11 +33,22 @@ struct TPolicyInstall {
 std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
                                                 std::vector<std::string>& warnings);
 
+// The Firefox add-on ID an Extensions Install entry (the URL or path of an .xpi package) names
+// by its file name, "<id>.xpi"; empty when it names none. The package itself, which holds the
+// real ID, is not opened.
+std::string InstallEntryId(std::string_view entry);
+
 // Every install the registry policies VALUES reads name: ExtensionInstallForcelist (values "1",
 // "2", ... as long as they go on) and ExtensionSettings (a JSON text) below Policies\Google\Chrome,
-// Microsoft\Edge, BraveSoftware\Brave, Chromium and Mozilla\Firefox, of ROOT. File is the key
-// as "HKLM\..." or "HKCU\...".
+// Microsoft\Edge, BraveSoftware\Brave, Chromium and Mozilla\Firefox, and Firefox's
+// Extensions\Install (values "1", "2", ...), of ROOT. File is the key as "HKLM\..." or "HKCU\...".
 std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegistryRoot root,
                                                    std::vector<std::string>& warnings);
+
+// The external installs of the registry VALUES reads among IDS: a key
+// Software\[WOW6432Node\]<vendor>\<browser>\Extensions\<id> of ROOT with an update_url or a
+// path value. The registry is asked ID by ID, as a key's subkeys cannot be listed through VALUES.
+std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TRegistryRoot root,
+                                                     const std::vector<std::string>& ids);
 
 }  // namespace grendix

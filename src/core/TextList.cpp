@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -46,6 +47,10 @@ const char* NextEnd(const char* p, const char* end) {
 void TTextList::Delete(int index) {
   FLines.erase(FLines.begin() +
                static_cast<std::ptrdiff_t>(&FLines.at(static_cast<size_t>(index)) - FLines.data()));
+}
+
+void TTextList::Insert(int index, std::string line) {
+  FLines.insert(FLines.begin() + std::clamp<std::ptrdiff_t>(index, 0, Count()), std::move(line));
 }
 
 std::string TTextList::Name(int index) const {

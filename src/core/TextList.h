@@ -16,6 +16,8 @@ class TTextList {
   int Count() const { return static_cast<int>(FLines.size()); }
   const std::string& operator[](int index) const { return FLines.at(static_cast<size_t>(index)); }
   void Delete(int index);
+  // LINE put in before line INDEX (Count(): at the end).
+  void Insert(int index, std::string line);
   const std::vector<std::string>& Lines() const { return FLines; }
 
   // The text before the first "=" of line INDEX; empty when the line has none.

@@ -29,6 +29,12 @@ class TObjectRemover {
   virtual void BeginObject(const std::string& /*key*/) {}
   // Hears how far a long removal (a copy) has got: bytes done of the total.
   virtual void SetProgress(std::function<void(std::uint64_t done, std::uint64_t total)>) {}
+  // Takes the single regular file PATH (a shortcut, a task's file) out of the way. The default
+  // refuses.
+  virtual TRemoveResult RemoveFile(const std::string& /*path*/,
+                                   const std::string& /*displayName*/) {
+    return {false, "taking single files is not supported"};
+  }
 };
 
 }  // namespace grendix

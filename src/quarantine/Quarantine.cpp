@@ -94,7 +94,7 @@ std::string Parent(const std::string& path) {
 
 // Why the object at PATH may not be moved, or empty text; where it stands is the policy's to
 // judge.
-std::string ObjectRefusal(const std::string& path) {
+std::string ObjectRefusal(const std::string& path, bool file) {
   if (path.empty() || path[0] != '/') return "not an absolute path";
   std::string name = SplitPath(path).second;
   if (path == "/") return "protected folder";
@@ -103,6 +103,7 @@ std::string ObjectRefusal(const std::string& path) {
   if (::lstat(path.c_str(), &st) != 0)
     return errno == ENOENT || errno == ENOTDIR ? "not found"
                                                : SystemErrorText("cannot examine", errno);
+  if (file) return S_ISREG(st.st_mode) ? std::string() : "not a regular file";
   if (S_ISLNK(st.st_mode)) {
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return "not a folder";
@@ -334,8 +335,18 @@ std::string TQuarantine::PlaceFor(const std::string& object, const std::string& 
 
 TQuarantineResult TQuarantine::Quarantine(const std::string& givenPath,
                                           const std::string& displayName) {
+  return Take(givenPath, displayName, false);
+}
+
+TQuarantineResult TQuarantine::QuarantineFile(const std::string& path,
+                                              const std::string& displayName) {
+  return Take(path, displayName, true);
+}
+
+TQuarantineResult TQuarantine::Take(const std::string& givenPath, const std::string& displayName,
+                                    bool file) {
   const std::string path = WithoutTrailingSlashes(givenPath);
-  if (std::string refusal = ObjectRefusal(path); !refusal.empty()) return NotRemoved(refusal);
+  if (std::string refusal = ObjectRefusal(path, file); !refusal.empty()) return NotRemoved(refusal);
   if (!FPolicy) return NotRemoved("no removal policy");
   const TRemovalCheck check = FPolicy->Check(path);
   if (!check.Allowed) return NotRemoved(check.Reason);

@@ -63,6 +63,9 @@ class TQuarantine {
   // folder) into the quarantine. Never throws for a single object's trouble: the result says
   // why it stayed. DISPLAYNAME goes into the record.
   TQuarantineResult Quarantine(const std::string& path, const std::string& displayName);
+  // The same for the regular file PATH (not a link): a shortcut, a task's file. It is moved as
+  // a folder is, and restored as one.
+  TQuarantineResult QuarantineFile(const std::string& path, const std::string& displayName);
 
   // A clean (BATCH) and the found object within it (GROUP) that what is taken from now on
   // belongs to; kept in each record.
@@ -102,6 +105,7 @@ class TQuarantine {
  private:
   class TLock;
 
+  TQuarantineResult Take(const std::string& path, const std::string& displayName, bool file);
   std::string NewIdFolder(std::time_t time, std::string& id) const;
   TQuarantineRecord ReadRecord(const std::string& id) const;
   std::string PlaceRefusal(const TQuarantineRecord& record) const;

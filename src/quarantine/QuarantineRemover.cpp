@@ -32,6 +32,15 @@ TRemoveResult TQuarantineRemover::Remove(const std::string& linuxPath,
   return {result.Removed, result.Reason, result.Id};
 }
 
+TRemoveResult TQuarantineRemover::RemoveFile(const std::string& linuxPath,
+                                             const std::string& displayName) {
+  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
+  quarantine.SetBatch(FBatch);
+  quarantine.SetGroup(FGroup);
+  TQuarantineResult result = quarantine.QuarantineFile(linuxPath, displayName);
+  return {result.Removed, result.Reason, result.Id};
+}
+
 TRemoveResult TQuarantineRemover::ChangeFile(
     const std::string& path, const std::string& displayName,
     const std::function<void(const std::string&)>& change) {

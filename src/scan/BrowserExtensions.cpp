@@ -1,8 +1,20 @@
 #include "scan/BrowserExtensions.h"
 
+#include "browsers/BrowserLock.h"
 #include "browsers/PolicyInstall.h"
+#include "browsers/SettingsEdit.h"
+#include "core/Errors.h"
+#include "core/Path.h"
+#include "core/ReadFile.h"
+#include "targets/RegistryEdit.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 namespace grendix {
 namespace {
@@ -13,7 +25,126 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The file NAME in FOLDER, whatever the case of its letters on disk (a Windows installation's
+// hives); empty when there is none.
+std::string FileIn(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return std::string();
+  std::error_code error;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder, error))
+    if (EqualsIgnoringCase(entry.path().filename().string(), name) && entry.is_regular_file(error))
+      return entry.path().string();
+  return std::string();
+}
+
+// A settings file is written by its browser; a policy by its administrator. Both far smaller.
+constexpr size_t MaxSettingsBytes = size_t{64} << 20;
+
+using TEdit = std::function<std::optional<std::string>(std::string_view)>;
+
+// Changes FILE through REMOVER by EDIT; unchanged (and no entry taken) when EDIT finds nothing
+// to change in it. The edit runs again on the copy the remover hands over, so it works on the
+// bytes that are replaced.
+TRemoveResult ChangeSettings(TObjectRemover& remover, const std::string& file,
+                             const std::string& name, const TEdit& edit) {
+  std::error_code missing;
+  if (!std::filesystem::exists(file, missing)) return {true, {}};
+  try {
+    if (!edit(ReadFile(file, MaxSettingsBytes))) return {true, {}};
+  } catch (const std::exception& error) {
+    return {false, "cannot change " + file + ": " + ErrorMessage(error)};
+  }
+  return remover.ChangeFile(file, name, [&](const std::string& copy) {
+    const std::optional<std::string> changed = edit(ReadFile(copy, MaxSettingsBytes));
+    if (!changed) throw EGrendixError(file + " changed while it was read");
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out << *changed;
+    out.flush();
+    if (!out) throw EGrendixError("cannot write " + copy);
+  });
+}
+
+// A registry policy: its value (or external-install key) out of the hive or Wine registry file,
+// through the quarantine, which keeps the file as it was.
+TRemoveResult CleanRegistryPolicy(const TFoundObject& object, const TBrowserObject& browser,
+                                  TObjectRemover& remover) {
+  if (!browser.Unremovable.empty()) return {false, browser.Unremovable};
+  if (browser.RegistryFile.empty() || browser.RegistryKey.empty())
+    return {false, "the registry file holding it was not found"};
+  const bool wine = browser.Machine == mkWine;
+  if (wine)
+    if (std::optional<std::string> busy =
+            WineserverInUse(std::filesystem::path(browser.RegistryFile).parent_path().string()))
+      return {false, *busy};
+  const TRegistryEntry entry{browser.RegistryKey, browser.RegistryValue};
+  return remover.ChangeFile(browser.RegistryFile, object.Name, [&](const std::string& copy) {
+    if (wine)
+      RemoveFromWineRegistry(copy, entry);
+    else
+      RemoveFromHive(copy, entry);
+  });
+}
+
+TRemoveResult CleanPolicy(const TFoundObject& object, const TBrowserObject& browser,
+                          TObjectRemover& remover) {
+  if (browser.Registry) return CleanRegistryPolicy(object, browser, remover);
+  const std::string& id = browser.Id;
+  const TEdit edit =
+      browser.Setting == "external install"
+          ? TEdit([](std::string_view text) { return ExternalInstallWithout(text); })
+          : TEdit([&](std::string_view text) { return PolicyWithout(text, id, browser.Family); });
+  return ChangeSettings(remover, object.Path, object.Name, edit);
+}
+
+TRemoveResult CleanExtension(const TFoundObject& object, const TBrowserObject& browser,
+                             TObjectRemover& remover) {
+  if (BrowserRuns(browser)) return {false, "close " + browser.Browser + " first"};
+  // The folder first: if it cannot go, the browser still lists what it still has.
+  if (!object.Path.empty()) {
+    std::error_code missing;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(object.Path, missing);
+    if (std::filesystem::is_regular_file(status)) {
+      // A Firefox package is one file, and the quarantine moves folders: its bytes are kept as
+      // a changed file's are (unchanged), then it goes; a restore writes it back.
+      if (TRemoveResult kept =
+              remover.ChangeFile(object.Path, object.Name, [](const std::string&) {});
+          !kept.Removed)
+        return kept;
+      if (::unlink(object.Path.c_str()) != 0 && errno != ENOENT)
+        return {false, SystemErrorText("cannot remove " + object.Path, errno)};
+    } else if (std::filesystem::exists(status)) {
+      if (TRemoveResult taken = remover.Remove(object.Path, object.Name); !taken.Removed)
+        return taken;
+    }
+  }
+  const std::string& id = browser.Id;
+  if (browser.Family == bfFirefox)
+    return ChangeSettings(remover, browser.Profile + "/extensions.json", object.Name,
+                          [&](std::string_view text) { return FirefoxAddonsWithout(text, id); });
+  for (const char* file : {"Preferences", "Secure Preferences"}) {
+    TRemoveResult changed =
+        ChangeSettings(remover, browser.Profile + "/" + file, object.Name,
+                       [&](std::string_view text) { return ChromiumPreferencesWithout(text, id); });
+    if (!changed.Removed) return changed;
+  }
+  return {true, {}};
+}
+
 }  // namespace
+
+TRemoveResult CleanBrowserObject(const TFoundObject& object, TObjectRemover& remover) {
+  if (!object.Browser) return {false, "not a browser object"};
+  return object.Kind == "policy" ? CleanPolicy(object, *object.Browser, remover)
+                                 : CleanExtension(object, *object.Browser, remover);
+}
 
 TBrowserExtensions::TBrowserExtensions(const TExtensionList& list, TMachine& machine,
                                        TBrowserScanPlaces places)
@@ -72,34 +203,70 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
   } else {
     // A target's policies live in its registry: the machine's once, each profile's own.
     const TRegistryBits view = FMachine.Views().back();
-    for (size_t profile = 0; profile < FMachine.Profiles().size(); ++profile) {
-      std::unique_ptr<SystemFolders> values = FMachine.Folders(profile, view);
-      if (profile == 0)
-        for (TPolicyInstall& install : RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings))
-          installs.push_back(std::move(install));
-      for (TPolicyInstall& install : RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings)) {
-        install.File += " (" + FMachine.Profiles()[profile].Name + ")";
+    const std::vector<std::string> ids = List().Ids(bfChromium);
+    const bool wine = FMachine.Kind() == mkWine;
+    // Where each root's values lie on disk, and the key prefix their file's own root leaves
+    // out: a hive holds what is below HKLM\SOFTWARE or HKCU; system.reg and user.reg hold
+    // whole HKLM and HKCU.
+    auto add = [&](std::vector<TPolicyInstall> found, const std::string& file,
+                   const std::string& rootPrefix, const std::string& profileName) {
+      for (TPolicyInstall& install : found) {
+        TRegistryPlace place{file, {}};
+        if (install.File.size() > rootPrefix.size() &&
+            EqualsIgnoringCase(install.File.substr(0, rootPrefix.size()), rootPrefix))
+          place.Key = install.File.substr(rootPrefix.size());
+        FRegistryPlaces.push_back(std::move(place));
+        if (!profileName.empty()) install.File += " (" + profileName + ")";
         installs.push_back(std::move(install));
       }
+    };
+    const std::string machineFile =
+        wine ? FileIn(FMachine.Path(), "system.reg")
+             : FileIn(FMachine.Resolve("C:\\Windows\\System32\\config").value_or(""), "SOFTWARE");
+    const std::string machinePrefix = wine ? "HKLM\\" : "HKLM\\SOFTWARE\\";
+    for (size_t profile = 0; profile < FMachine.Profiles().size(); ++profile) {
+      std::unique_ptr<SystemFolders> values = FMachine.Folders(profile, view);
+      const TMachineProfile& owner = FMachine.Profiles()[profile];
+      if (profile == 0) {
+        add(RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings), machineFile, machinePrefix,
+            {});
+        add(RegistryExternalInstalls(*values, rrLocalMachine, ids), machineFile, machinePrefix, {});
+      }
+      const std::string userFile =
+          wine ? FileIn(FMachine.Path(), "user.reg") : FileIn(owner.LinuxFolder, "NTUSER.DAT");
+      add(RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings), userFile, "HKCU\\",
+          owner.Name);
+      add(RegistryExternalInstalls(*values, rrCurrentUser, ids), userFile, "HKCU\\", owner.Name);
     }
   }
-  for (const TPolicyInstall& install : installs) {
+  for (size_t index = 0; index < installs.size(); ++index) {
+    const TPolicyInstall& install = installs[index];
     const TListedExtension* listed = List().Find(install.Id, install.Family);
     if (!listed) continue;
     std::vector<std::string> details = {"Browser: " + install.Browser,
                                         "Setting: " + install.Setting};
     if (!install.Mode.empty()) details.push_back("Installation mode: " + install.Mode);
     details.push_back("Threat: " + listed->Threat);
+    // A registry key is no path on this machine.
+    const bool registry = !install.File.starts_with("/");
+    TBrowserObject browser{install.Browser, install.Family, FMachine.Kind(), install.Id, {}, {},
+                           install.Setting, registry};
+    if (registry && index < FRegistryPlaces.size()) {
+      browser.RegistryFile = FRegistryPlaces[index].File;
+      browser.RegistryKey = FRegistryPlaces[index].Key;
+      browser.RegistryValue = install.Value;
+      browser.Unremovable = install.Unremovable;
+    }
     sink.Found({"policy",
                 listed->Name,
                 install.Id,
                 install.Id,
                 install.Browser + " " + install.Setting + " " + install.Id + ": " + install.File,
-                // A registry key is no path on this machine.
-                install.File.starts_with("/") ? install.File : std::string(),
+                registry ? std::string() : install.File,
                 {},
                 std::move(details),
-                std::nullopt});
+                std::nullopt,
+                std::move(browser)});
   }
 }
 
@@ -125,10 +292,12 @@ void TBrowserExtensions::ExamineProfile(const TBrowserProfile& profile, TFoundSi
       std::vector<std::string> profiles;
       if (!profile.MachineProfile.empty()) profiles.push_back(profile.MachineProfile);
       // The name the profile shows is what the user knows it by; the list's may differ.
+      TBrowserObject browser{profile.Browser, profile.Family, FMachine.Kind(),
+                             extension.Id,    profile.Path,   profile.LockFolder};
       sink.Found({"extension", extension.Name == extension.Id ? listed->Name : extension.Name,
                   extension.Id, extension.Id,
                   profile.Browser + ", " + profile.Folder + ": " + shown, extension.Path,
-                  std::move(profiles), std::move(details), std::nullopt});
+                  std::move(profiles), std::move(details), std::nullopt, std::move(browser)});
     }
     FInstalled.push_back(std::move(extension));
   }

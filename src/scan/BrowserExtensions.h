@@ -57,6 +57,20 @@ class TBrowserExtensions : public TObjectKind {
   std::vector<TBrowserProfile> FProfiles;
   std::vector<std::string> FWarnings;
   std::vector<TInstalledExtension> FInstalled;
+  // Where each registry install of the policy step lies: its file and its key from the file's
+  // root.
+  struct TRegistryPlace {
+    std::string File, Key;
+  };
+  std::vector<TRegistryPlace> FRegistryPlaces;
 };
+
+// Cleans the browser extension or policy OBJECT this kind found through REMOVER. Never while the
+// browser runs on the extension's profile ("close <browser> first"). A policy: the file
+// rewritten without the entry. An extension: its folder into the quarantine, then the profile's
+// settings rewritten without its entry (Chromium: Preferences, Secure Preferences and its
+// signature there; Firefox: extensions.json). Every changed file stays restorable through the
+// remover.
+TRemoveResult CleanBrowserObject(const TFoundObject& object, TObjectRemover& remover);
 
 }  // namespace grendix

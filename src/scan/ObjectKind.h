@@ -5,6 +5,7 @@
 #include "scan/FoundObject.h"
 
 #include <string>
+#include <vector>
 
 namespace grendix {
 
@@ -16,6 +17,11 @@ class TFoundSink {
   virtual void Found(TFoundObject object) = 0;
   // A line for the log: a file the kind could not read, and why.
   virtual void Warning(const std::string& /*line*/) {}
+  // The objects found so far, by the kinds before this one too.
+  virtual const std::vector<TFoundObject>& Objects() const {
+    static const std::vector<TFoundObject> none;
+    return none;
+  }
 };
 
 class TObjectKind {

@@ -24,6 +24,9 @@ class TScanObserver {
   virtual void Examining(const std::string& /*shown*/) {}
   // OBJECT has just joined the result, as its last object.
   virtual void ObjectFound(const TFoundObject& /*object*/) {}
+  // OBJECT has just joined the result at INDEX, before objects found earlier: a leftover goes
+  // right after its object and that object's earlier leftovers. The default hears it as found.
+  virtual void ObjectInserted(const TFoundObject& object, size_t /*index*/) { ObjectFound(object); }
   virtual void LogLineAdded(const std::string& /*line*/) {}
 };
 

@@ -7,6 +7,8 @@
 
 #include <hivex.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +31,12 @@ struct THiveRegistry::THive {
 };
 
 THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
-    : FHive(std::make_unique<THive>()), FMountedAt(std::move(mountedAt)) {
+    : FPath(path), FMountedAt(std::move(mountedAt)), FHive(std::make_unique<THive>()) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    FDevice = info.st_dev;
+    FInode = info.st_ino;
+  }
   FHive->Handle = hivex_open(path.c_str(), 0);
   if (!FHive->Handle)
     throw EGrendixError("Cannot read the registry hive " + path + ": " + std::strerror(errno));
@@ -37,16 +44,33 @@ THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
 
 THiveRegistry::~THiveRegistry() = default;
 
+void THiveRegistry::Release() const {
+  // libhivex keeps the file open and mapped, and some 32 KB of text conversion state with it.
+  FHive.reset();
+}
+
+THiveRegistry::THive* THiveRegistry::Hive() const {
+  if (FHive) return FHive->Handle ? FHive.get() : nullptr;
+  FHive = std::make_unique<THive>();
+  // A file put in its place since it was first opened is not read.
+  struct stat info {};
+  if (::stat(FPath.c_str(), &info) == 0 && info.st_dev == FDevice && info.st_ino == FInode)
+    FHive->Handle = hivex_open(FPath.c_str(), 0);
+  return FHive->Handle ? FHive.get() : nullptr;
+}
+
 size_t THiveRegistry::Node(const std::string& key) const {
+  THive* hive = Hive();
+  if (!hive) return 0;
   std::vector<std::string> parts = SplitKeyPath(key);
   size_t first = 0;
   if (!FMountedAt.empty()) {
     if (parts.empty() || AnsiLowerCase(parts[0]) != AnsiLowerCase(FMountedAt)) return 0;
     first = 1;
   }
-  hive_node_h node = hivex_root(FHive->Handle);
+  hive_node_h node = hivex_root(hive->Handle);
   for (size_t i = first; i < parts.size() && node; ++i)
-    node = hivex_node_get_child(FHive->Handle, node, parts[i].c_str());
+    node = hivex_node_get_child(hive->Handle, node, parts[i].c_str());
   return node;
 }
 
@@ -59,6 +83,10 @@ std::optional<std::string> THiveRegistry::NodeString(size_t node, const std::str
   if (!node) return std::nullopt;
   hive_value_h value = hivex_node_get_value(FHive->Handle, node, name.c_str());
   if (!value) return std::nullopt;
+  return ValueText(value);
+}
+
+std::optional<std::string> THiveRegistry::ValueText(size_t value) const {
   hive_type type{};
   size_t length = 0;
   std::unique_ptr<char, TFree> data(hivex_value_value(FHive->Handle, value, &type, &length));
@@ -70,6 +98,34 @@ std::optional<std::string> THiveRegistry::NodeString(size_t node, const std::str
   if (!data || (stored != hive_t_REG_SZ && stored != hive_t_REG_EXPAND_SZ)) return std::nullopt;
   std::string text = Utf16LeBytesToUtf8(std::string_view(data.get(), length));
   return text.substr(0, text.find('\0'));
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> THiveRegistry::ValueStrings(
+    const std::string& key) const {
+  std::vector<std::pair<std::string, std::optional<std::string>>> result;
+  hive_node_h node = Node(key);
+  if (!node) return result;
+  std::unique_ptr<hive_value_h, TFree> values(hivex_node_values(FHive->Handle, node));
+  if (!values) return result;
+  for (const hive_value_h* value = values.get(); *value; ++value) {
+    std::unique_ptr<char, TFree> name(hivex_value_key(FHive->Handle, *value));
+    if (name) result.emplace_back(name.get(), ValueText(*value));
+  }
+  return result;
+}
+
+std::optional<uint32_t> THiveRegistry::DwordValue(const std::string& key,
+                                                  const std::string& name) const {
+  hive_node_h node = Node(key);
+  hive_value_h value = node ? hivex_node_get_value(FHive->Handle, node, name.c_str()) : 0;
+  if (!value) return std::nullopt;
+  hive_type type{};
+  size_t length = 0;
+  if (hivex_value_type(FHive->Handle, value, &type, &length) != 0) return std::nullopt;
+  uint32_t stored = 0;
+  std::memcpy(&stored, &type, sizeof stored);
+  if (stored != hive_t_REG_DWORD || length != 4) return std::nullopt;
+  return static_cast<uint32_t>(hivex_value_dword(FHive->Handle, value));
 }
 
 std::vector<std::string> THiveRegistry::SubKeys(const std::string& key) const {

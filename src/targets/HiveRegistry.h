@@ -1,8 +1,13 @@
 #pragma once
-// A registry hive file (SOFTWARE, NTUSER.DAT) read through libhivex, opened read-only.
+// A registry hive file (SOFTWARE, NTUSER.DAT) read through libhivex, opened read-only. Once
+// released it is opened again by the next look-up, and only if the file is still the one first
+// opened.
 
 #include "targets/RegistryView.h"
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,18 +26,30 @@ class THiveRegistry : public TRegistryView {
   std::optional<std::string> StringValue(const std::string& key,
                                          const std::string& name) const override;
   std::vector<std::string> SubKeys(const std::string& key) const override;
+  // A REG_DWORD value; nullopt when it is missing or of another type.
+  std::optional<uint32_t> DwordValue(const std::string& key, const std::string& name) const;
   std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
       const std::string& key, const std::string& name) const override;
+  void Release() const override;
+  std::vector<std::pair<std::string, std::optional<std::string>>> ValueStrings(
+      const std::string& key) const override;
 
  private:
+  struct THive;
+  // The open hive, opened again after a release; null when that failed.
+  THive* Hive() const;
   // The hive node of KEY, or 0.
   size_t Node(const std::string& key) const;
   // The text of value NAME of NODE.
   std::optional<std::string> NodeString(size_t node, const std::string& name) const;
+  // The text of the value VALUE.
+  std::optional<std::string> ValueText(size_t value) const;
 
-  struct THive;
-  std::unique_ptr<THive> FHive;
+  std::string FPath;
   std::string FMountedAt;
+  dev_t FDevice = 0;
+  ino_t FInode = 0;
+  mutable std::unique_ptr<THive> FHive;
 };
 
 }  // namespace grendix

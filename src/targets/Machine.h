@@ -59,7 +59,7 @@ class TMachine {
   virtual const std::vector<TMachineProfile>& Profiles() const = 0;
   // The 32-bit view first, then on a 64-bit target the 64-bit one.
   virtual std::vector<TRegistryBits> Views() const = 0;
-  // The folder values of PROFILE as a program of VIEW sees them.
+  // The folder values of PROFILE as a program of VIEW sees them; the machine must outlive them.
   virtual std::unique_ptr<SystemFolders> Folders(size_t profile, TRegistryBits view) const = 0;
   // Where WINDOWSPATH is on this machine, in the case it has on disk; nullopt when it is no
   // folder there or lies outside the machine.

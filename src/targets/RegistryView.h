@@ -24,6 +24,12 @@ class TRegistryView {
   // asking subkey by subkey would search KEY's list once for each.
   virtual std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
       const std::string& key, const std::string& name) const = 0;
+  // Lets go of what the view holds open for its look-ups until the next one; a target with
+  // thousands of profiles must not keep a hive open for each.
+  virtual void Release() const {}
+  // Every value of KEY by its name as stored, with its text as StringValue gives it.
+  virtual std::vector<std::pair<std::string, std::optional<std::string>>> ValueStrings(
+      const std::string& key) const = 0;
 };
 
 }  // namespace grendix

@@ -124,7 +124,6 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
 
   std::optional<std::string> windows = FindEntry(dir, "Windows");
   if (!windows || !IsLinuxFolder(*windows)) windows = FindEntry(dir, "WINNT");
-  std::string windowsName = windows ? windows->substr(windows->rfind('/') + 1) : "Windows";
   std::optional<std::string> users = FindEntry(dir, "Users");
   std::optional<std::string> oldUsers = FindEntry(dir, "Documents and Settings");
   // Everything the scan and a clean reach lies below these; one that is a link out of the
@@ -133,11 +132,13 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
     if (folder && IsLinuxFolder(*folder) && !StrictlyInside(RealPath(*folder), target->FRealPath))
       throw EGrendixError(folder->substr(folder->rfind('/') + 1) + " of " + dir +
                           " leads outside the installation");
+  if (!windows || !IsLinuxFolder(*windows))
+    throw EGrendixError("not a Windows installation: " + dir + " has no Windows folder");
+  std::string windowsName = windows->substr(windows->rfind('/') + 1);
   target->FOldLayout = !(users && IsLinuxFolder(*users)) && oldUsers;
   const char* layout = target->FOldLayout ? "Documents and Settings" : "Users";
 
-  std::optional<std::string> software =
-      windows ? FindPath(*windows, {"System32", "config", "SOFTWARE"}) : std::nullopt;
+  std::optional<std::string> software = FindPath(*windows, {"System32", "config", "SOFTWARE"});
   if (std::optional<std::string> readable = target->UsableRegistryFile(
           software, "The SOFTWARE registry hive of " + dir,
           std::string("its folders are taken from the standard ") + layout + " layout")) {
@@ -153,12 +154,15 @@ std::unique_ptr<TTarget> TTarget::OpenWindows(const std::string& dir) {
                    layout + " layout");
     }
   }
-  bool wow64Folder =
-      windows && FindEntry(*windows, "SysWOW64") && IsLinuxFolder(*FindEntry(*windows, "SysWOW64"));
-  target->FIs64Bit = wow64Folder || (target->FMachine &&
-                                     !target->FMachine->SubKeys("Software\\Wow6432Node").empty());
+  // Any one sign will do: a 32-bit Windows has none of them.
+  auto isFolder = [](const std::optional<std::string>& path) {
+    return path && IsLinuxFolder(*path);
+  };
+  target->FIs64Bit = isFolder(FindEntry(*windows, "SysWOW64")) ||
+                     isFolder(FindEntry(dir, "Program Files (x86)")) || target->HasWow64Keys();
   target->DetectSystemRoot(windowsName);
   target->FResolver = std::make_unique<TTargetResolver>(dir, target->FSystemDrive);
+  target->FOpening = std::make_unique<TFolderSnapshot>(target->FResolver->DriveRoot());
   target->FindProfiles(nullptr);
   target->Finish();
   return target;
@@ -227,6 +231,7 @@ std::unique_ptr<TTarget> TTarget::OpenWine(const std::string& prefix) {
     target->FSystemRoot = "C:\\windows";
   }
   target->FResolver = std::make_unique<TTargetResolver>(*driveC, 'C');
+  target->FOpening = std::make_unique<TFolderSnapshot>(target->FResolver->DriveRoot());
   target->FindProfiles(user);
   target->Finish();
   return target;
@@ -327,14 +332,27 @@ std::optional<std::string> TTarget::UsableRegistryFile(const std::optional<std::
   return std::nullopt;
 }
 
+TLocation TTarget::LocateWhileOpening(const std::string& windowsPath, std::string* linuxPath) {
+  return FResolver->Locate(windowsPath, *FOpening, linuxPath);
+}
+
 void TTarget::Finish() {
   ComputeAllValues();
+  FOpening.reset();
   if (!FProfiles.empty()) return;
   FNothingScannable = KnownFolders().empty();
   Warn(FNothingScannable
            ? "Nothing of " + FPath +
                  " can be scanned: no usable profile and none of its own folders"
            : "No profile of " + FPath + " can be scanned: only the machine's own folders are");
+}
+
+bool TTarget::HasWow64Keys() const {
+  if (!FMachine) return false;
+  const std::vector<std::string> keys = FMachine->SubKeys("Software");
+  return std::any_of(keys.begin(), keys.end(),
+                     [](const std::string& key) { return AnsiLowerCase(key) == "wow6432node"; }) ||
+         Machine(CurrentVersionKey, "ProgramFilesDir (x86)").has_value();
 }
 
 std::optional<std::string> TTarget::Machine(const std::string& key, const std::string& name) const {
@@ -356,14 +374,16 @@ void TTarget::FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser)
   TVariables variables;
   SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
   SetVariable(variables, "SystemRoot", FSystemRoot);
+  bool listed = false;
   if (FMachine) {
     for (const auto& [sid, value] : FMachine->SubKeyStrings(ProfileListKey, "ProfileImagePath")) {
       if (sid == "S-1-5-18" || sid == "S-1-5-19" || sid == "S-1-5-20") continue;
       std::optional<std::string> image = NonEmpty(value);
       if (!image) continue;
+      listed = true;
       std::string folder = ExpandVariables(*image, variables);
       std::string linux;
-      switch (FResolver->Locate(folder, &linux)) {
+      switch (LocateWhileOpening(folder, &linux)) {
         case lcFolder:
           FProfiles.push_back({LastWindowsComponent(folder), sid, folder, linux});
           AttachUserRegistry(FProfiles.size() - 1, wineUser);
@@ -380,10 +400,13 @@ void TTarget::FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser)
       }
     }
   }
-  if (FProfiles.empty()) AddProfilesFromFolders(wineUser);
+  // Where the registry names profiles but none of them can be used, only a folder with a user's
+  // hive passes for one of the others; without such a list every folder is a profile.
+  if (FProfiles.empty()) AddProfilesFromFolders(wineUser, listed && FKind == mkWindows);
 }
 
-void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser) {
+void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser,
+                                     bool withHiveOnly) {
   TVariables variables;
   SetVariable(variables, "SystemDrive", std::string(1, FSystemDrive) + ":");
   std::string standard = StandardProfilesFolder();
@@ -402,8 +425,8 @@ void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>&
     std::string folder = JoinWindowsPath(profilesFolder, name);
     // A profile's own link out of the target is not one of its profiles.
     std::string path;
-    if (FResolver->Locate(folder, &path) != lcFolder) continue;
-    if (FKind == mkWindows) {
+    if (LocateWhileOpening(folder, &path) != lcFolder) continue;
+    if (withHiveOnly) {
       std::optional<std::string> hive = FindEntry(path, "NTUSER.DAT");
       if (!hive || !IsLinuxFile(*hive)) continue;
     }
@@ -415,8 +438,10 @@ void TTarget::AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>&
 void TTarget::AttachUserRegistry(size_t profile,
                                  const std::shared_ptr<const TRegistryView>& wineUser) {
   FUsers.resize(FProfiles.size());
+  FUserStrings.resize(FProfiles.size());
   if (FKind == mkWine) {
     FUsers[profile] = wineUser;
+    FUserStrings[profile] = ReadUserStrings(wineUser.get());
     return;
   }
   const TMachineProfile& p = FProfiles[profile];
@@ -426,7 +451,11 @@ void TTarget::AttachUserRegistry(size_t profile,
       std::string("the profile's folders are taken from the standard ") + layout + " layout");
   if (!hive) return;
   try {
-    FUsers[profile] = std::make_shared<THiveRegistry>(*hive);
+    auto registry = std::make_shared<THiveRegistry>(*hive);
+    FUserStrings[profile] = ReadUserStrings(registry.get());
+    // Read again only when a scan asks the profile's registry for more.
+    registry->Release();
+    FUsers[profile] = std::move(registry);
   } catch (const EGrendixError& error) {
     Warn(std::string(error.what()) + ": the profile's folders are taken from the standard " +
          layout + " layout");
@@ -436,7 +465,7 @@ void TTarget::AttachUserRegistry(size_t profile,
 void TTarget::CheckValue(const std::string& label, const std::string& value) {
   // Every profile has the machine's values again.
   if (!FChecked.insert(label + '\n' + value).second) return;
-  switch (FResolver->Locate(value)) {
+  switch (LocateWhileOpening(value)) {
     case lcNotOnSystemDrive:
       Warn("Not followed: " + label + " is " + value + ", not on the system drive");
       break;
@@ -448,18 +477,17 @@ void TTarget::CheckValue(const std::string& label, const std::string& value) {
   }
 }
 
-TTargetFolderValues TTarget::ComputeValues(const TMachineProfile* profile,
-                                           const TRegistryView* user, TRegistryBits view) {
-  const TMachineProfile none{"", "", NoProfileFolder, ""};
-  const TMachineProfile& p = profile ? *profile : none;
+TTarget::TViewValues TTarget::ComputeMachineValues(TRegistryBits view) {
   bool wow = FIs64Bit && view == rb32;
-  TTargetFolderValues values;
-  TVariables variables;
+  TViewValues machine;
+  TTargetFolderValues& values = machine.Values;
+  TVariables& variables = machine.Variables;
   auto expand = [&](const std::string& text) { return ExpandVariables(text, variables); };
   std::string drive = std::string(1, FSystemDrive) + ":";
   SetVariable(variables, "SystemDrive", drive);
   SetVariable(variables, "SystemRoot", FSystemRoot);
   SetVariable(variables, "windir", FSystemRoot);
+  SetVariable(variables, "HOMEDRIVE", drive);
 
   std::string programFiles64 = expand(
       Machine(CurrentVersionKey, "ProgramFilesDir").value_or("%SystemDrive%\\Program Files"));
@@ -513,18 +541,43 @@ TTargetFolderValues TTarget::ComputeValues(const TMachineProfile* profile,
     values.SpecialFolders[folder.Csidl] = value;
     CheckValue(folder.Name, value);
   }
+  CheckValue("ProgramFilesDir", values.ProgramFiles);
+  CheckValue("CommonFilesDir", values.CommonFiles);
+  CheckValue("SystemRoot", values.WindowsFolder);
+  return machine;
+}
+
+TTarget::TUserStrings TTarget::ReadUserStrings(const TRegistryView* user) {
+  TUserStrings strings;
+  static_assert(std::size(UserFolders) == std::tuple_size_v<decltype(strings.Folders)>);
+  if (!user) return strings;
+  for (size_t i = 0; i < std::size(UserFolders); ++i) {
+    strings.Folders[i] = UserString(user, UserShellFoldersKey, UserFolders[i].Name);
+    if (!strings.Folders[i])
+      strings.Folders[i] = UserString(user, ShellFoldersValuesKey, UserFolders[i].Name);
+  }
+  strings.Temp = UserString(user, "Environment", "TEMP");
+  return strings;
+}
+
+TTargetFolderValues TTarget::ComputeValues(const TViewValues& machine,
+                                           const TMachineProfile* profile,
+                                           const TUserStrings& user) {
+  const TMachineProfile none{"", "", NoProfileFolder, ""};
+  const TMachineProfile& p = profile ? *profile : none;
+  TTargetFolderValues values = machine.Values;
+  TVariables variables = machine.Variables;
+  auto expand = [&](const std::string& text) { return ExpandVariables(text, variables); };
 
   values.UserName = p.Name;
   SetVariable(variables, "USERPROFILE", p.Folder);
   SetVariable(variables, "USERNAME", p.Name);
-  SetVariable(variables, "HOMEDRIVE", drive);
   SetVariable(variables, "HOMEPATH", DriveLetter(p.Folder) ? p.Folder.substr(2) : p.Folder);
   values.SpecialFolders[CSIDL_PROFILE] = p.Folder;
-  for (const TShellFolder& folder : UserFolders) {
+  for (size_t i = 0; i < std::size(UserFolders); ++i) {
+    const TShellFolder& folder = UserFolders[i];
     std::string value =
-        expand(UserString(user, UserShellFoldersKey, folder.Name)
-                   .value_or(UserString(user, ShellFoldersValuesKey, folder.Name)
-                                 .value_or(FOldLayout ? folder.OldStandard : folder.Standard)));
+        expand(user.Folders[i].value_or(FOldLayout ? folder.OldStandard : folder.Standard));
     if (profile) CheckValue(folder.Name + std::string(" of ") + p.Name, value);
     if (folder.Csidl == LocalAppDataSlot) {
       values.LocalAppData = value;
@@ -535,29 +588,29 @@ TTargetFolderValues TTarget::ComputeValues(const TMachineProfile* profile,
     if (folder.Csidl == CSIDL_APPDATA) SetVariable(variables, "APPDATA", value);
   }
   values.SpecialFolders[CSIDL_DESKTOP] = values.SpecialFolders[CSIDL_DESKTOPDIRECTORY];
-  values.TempFolder = expand(
-      UserString(user, "Environment", "TEMP")
-          .value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp" : "%LOCALAPPDATA%\\Temp"));
+  values.TempFolder = expand(user.Temp.value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp"
+                                                           : "%LOCALAPPDATA%\\Temp"));
   while (values.TempFolder.size() > 3 && values.TempFolder.back() == '\\')
     values.TempFolder.pop_back();
   if (profile) CheckValue("TEMP of " + p.Name, values.TempFolder);
-  CheckValue("ProgramFilesDir", values.ProgramFiles);
-  CheckValue("CommonFilesDir", values.CommonFiles);
-  CheckValue("SystemRoot", values.WindowsFolder);
   return values;
 }
 
 void TTarget::ComputeAllValues() {
+  // The machine's part is the same for every profile: it is read once per view.
+  const TViewValues machine[2] = {ComputeMachineValues(rb32), ComputeMachineValues(rb64)};
   FValues.clear();
   FUsers.resize(std::max<size_t>(FProfiles.size(), 1));
   if (FProfiles.empty()) {
     FValues.push_back(
-        {ComputeValues(nullptr, nullptr, rb32), ComputeValues(nullptr, nullptr, rb64)});
+        {ComputeValues(machine[rb32], nullptr, {}), ComputeValues(machine[rb64], nullptr, {})});
     return;
   }
+  FValues.reserve(FProfiles.size());
   for (size_t profile = 0; profile < FProfiles.size(); ++profile)
-    FValues.push_back({ComputeValues(&FProfiles[profile], FUsers[profile].get(), rb32),
-                       ComputeValues(&FProfiles[profile], FUsers[profile].get(), rb64)});
+    FValues.push_back({ComputeValues(machine[rb32], &FProfiles[profile], FUserStrings[profile]),
+                       ComputeValues(machine[rb64], &FProfiles[profile], FUserStrings[profile])});
+  FUserStrings = {};
 }
 
 }  // namespace grendix

@@ -9,9 +9,11 @@
 #include "targets/RegistryView.h"
 #include "targets/TargetResolver.h"
 #include "targets/TargetSystemFolders.h"
+#include "targets/WindowsPath.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,9 +22,11 @@ namespace grendix {
 
 class TTarget : public TMachine {
  public:
-  // DIR is the installation's system drive. Throws EGrendixError when DIR is not a folder or
-  // its Windows, Users or Documents and Settings folder leads outside it; a missing, damaged
-  // or unsafe hive (a link out of DIR, no regular file) is a warning, never an error.
+  // DIR is the installation's system drive. Throws EGrendixError when DIR is not a folder, has
+  // no Windows (or WINNT) folder, or its Windows, Users or Documents and Settings folder leads
+  // outside it; a missing, damaged or unsafe hive (a link out of DIR, no regular file) is a
+  // warning, never an error: the standard layout stands in, with every folder below the
+  // profiles folder taken for a profile.
   static std::unique_ptr<TTarget> OpenWindows(const std::string& dir);
   // Throws EGrendixError when PREFIX has no drive_c folder or its drive_c leads outside it.
   static std::unique_ptr<TTarget> OpenWine(const std::string& prefix);
@@ -77,13 +81,33 @@ class TTarget : public TMachine {
                                                 const std::string& fallback);
   void Finish();
   std::optional<std::string> Machine(const std::string& key, const std::string& name) const;
+  // Whether the SOFTWARE hive has the keys of a 64-bit Windows.
+  bool HasWow64Keys() const;
   std::string StandardProfilesFolder() const;
   void DetectSystemRoot(const std::string& windowsFolderName);
   void FindProfiles(const std::shared_ptr<const TRegistryView>& wineUser);
-  void AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser);
+  // Each folder below the profiles folder but the shared ones, or with WITHHIVEONLY those that
+  // hold an NTUSER.DAT.
+  void AddProfilesFromFolders(const std::shared_ptr<const TRegistryView>& wineUser,
+                              bool withHiveOnly);
   void AttachUserRegistry(size_t profile, const std::shared_ptr<const TRegistryView>& wineUser);
-  TTargetFolderValues ComputeValues(const TMachineProfile* profile, const TRegistryView* user,
-                                    TRegistryBits view);
+  // What a view's values and variables are before a profile adds its own.
+  struct TViewValues {
+    TTargetFolderValues Values;
+    TVariables Variables;
+  };
+  // A profile's own folder values as its registry has them, the same in every view.
+  struct TUserStrings {
+    std::array<std::optional<std::string>, 13> Folders;  // in the order of the user folders
+    std::optional<std::string> Temp;
+  };
+  TViewValues ComputeMachineValues(TRegistryBits view);
+  static TUserStrings ReadUserStrings(const TRegistryView* user);
+  TTargetFolderValues ComputeValues(const TViewValues& machine, const TMachineProfile* profile,
+                                    const TUserStrings& user);
+  // Where WINDOWSPATH lies, as the target is opened: each of its folders is listed once for
+  // every profile's checks, not once a profile.
+  TLocation LocateWhileOpening(const std::string& windowsPath, std::string* linuxPath = nullptr);
   void CheckValue(const std::string& label, const std::string& value);
   void ComputeAllValues();
 
@@ -95,10 +119,12 @@ class TTarget : public TMachine {
   std::string FSystemRoot;
   char FSystemDrive = 'C';
   std::unique_ptr<TTargetResolver> FResolver;
+  std::unique_ptr<TFolderSnapshot> FOpening;  // while the target is opened
   std::shared_ptr<const TRegistryView> FMachine;
   std::vector<TMachineProfile> FProfiles;
   std::vector<std::shared_ptr<const TRegistryView>> FUsers;  // per pass; null: none
-  std::vector<std::array<TTargetFolderValues, 2>> FValues;   // per pass, by TRegistryBits
+  std::vector<TUserStrings> FUserStrings;  // per profile, until the values are computed
+  std::vector<std::array<TTargetFolderValues, 2>> FValues;  // per pass, by TRegistryBits
   std::vector<std::string> FWarnings;
   std::unordered_set<std::string> FWarned;
   std::unordered_set<std::string> FChecked;  // label and value of CheckValue's, once each

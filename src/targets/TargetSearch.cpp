@@ -25,6 +25,7 @@ bool IsPlain(const std::string& value) {
 
 TTargetSearch::TTargetSearch(const TTarget& target)
     : FTarget(target), FSnapshot(target.Resolver().DriveRoot()) {
+  FPasses.reserve(target.PassCount() * target.Views().size());
   for (size_t profile = 0; profile < target.PassCount(); ++profile)
     for (TRegistryBits view : target.Views()) {
       TPass pass{profile, target.Folders(profile, view), nullptr};
@@ -37,18 +38,22 @@ TTargetSearch::TTargetSearch(const TTarget& target)
   FSameInProfile.assign(steps, true);
   FPlain.assign(steps, true);
   for (size_t step = 0; step < steps; ++step) {
-    std::vector<std::string> values;
+    // Each pass's value against the first pass's and its profile's first view's.
+    std::string first, profileFirst;
     try {
-      for (TPass& pass : FPasses) values.push_back(PathTemplateValue(step, *pass.Folders));
+      for (size_t i = 0; i < FPasses.size(); ++i) {
+        std::string value = PathTemplateValue(step, *FPasses[i].Folders);
+        FPlain[step] = FPlain[step] && IsPlain(value);
+        if (i == 0) first = value;
+        FSameEverywhere[step] = FSameEverywhere[step] && value == first;
+        if (i % FViews == 0)
+          profileFirst = std::move(value);
+        else
+          FSameInProfile[step] = FSameInProfile[step] && value == profileFirst;
+      }
     } catch (const std::exception&) {
       // A failed look-up ends the expansion of every template with a later token.
       FAnyFailed = true;
-      continue;
-    }
-    for (size_t i = 0; i < values.size(); ++i) {
-      FPlain[step] = FPlain[step] && IsPlain(values[i]);
-      FSameEverywhere[step] = FSameEverywhere[step] && values[i] == values[0];
-      FSameInProfile[step] = FSameInProfile[step] && values[i] == values[i - i % FViews];
     }
   }
 }
@@ -79,6 +84,7 @@ std::vector<TFolderHit> TTargetSearch::Find(const std::string& pathTemplate, std
   const TShare share = Share(pathTemplate);
   const size_t group = share == shAll ? FPasses.size() : share == shProfile ? FViews : 1;
   std::unordered_map<std::string, std::string> located;  // an empty text stands for a miss
+  located.reserve((FPasses.size() + group - 1) / group);
   std::unordered_map<std::string_view, size_t> hitByPath;
   std::vector<std::unordered_set<std::string_view>> hitProfiles;
   const bool named = !FTarget.MachineOnly();

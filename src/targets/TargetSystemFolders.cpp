@@ -12,10 +12,15 @@ bool SameKey(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TTargetSystemFolders::TTargetSystemFolders(TTargetFolderValues values,
+TTargetSystemFolders::TTargetSystemFolders(const TTargetFolderValues& values,
                                            std::shared_ptr<const TRegistryView> machine,
                                            std::shared_ptr<const TRegistryView> user)
-    : FValues(std::move(values)), FMachine(std::move(machine)), FUser(std::move(user)) {}
+    : FValues(values), FMachine(std::move(machine)), FUser(std::move(user)) {}
+
+TTargetSystemFolders::~TTargetSystemFolders() {
+  // A scan that looks into each profile's registry in turn holds one hive open at a time.
+  if (FUser) FUser->Release();
+}
 
 std::string TTargetSystemFolders::SpecialFolder(int csidl) {
   auto found = FValues.SpecialFolders.find(csidl);

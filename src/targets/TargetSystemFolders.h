@@ -26,9 +26,13 @@ struct TTargetFolderValues {
 class TTargetSystemFolders : public SystemFolders {
  public:
   // Registry look-ups other than the three values above go to MACHINE and USER (either may be
-  // null: nothing there).
-  TTargetSystemFolders(TTargetFolderValues values, std::shared_ptr<const TRegistryView> machine,
+  // null: nothing there). VALUES must outlive the folders; USER is released with them.
+  TTargetSystemFolders(const TTargetFolderValues& values,
+                       std::shared_ptr<const TRegistryView> machine,
                        std::shared_ptr<const TRegistryView> user);
+  ~TTargetSystemFolders() override;
+  TTargetSystemFolders(const TTargetSystemFolders&) = delete;
+  TTargetSystemFolders& operator=(const TTargetSystemFolders&) = delete;
 
   std::string WindowsFolder() override { return FValues.WindowsFolder; }
   std::string SystemFolder() override { return FValues.SystemFolder; }
@@ -41,7 +45,7 @@ class TTargetSystemFolders : public SystemFolders {
   const TTargetFolderValues& Values() const { return FValues; }
 
  private:
-  TTargetFolderValues FValues;
+  const TTargetFolderValues& FValues;
   std::shared_ptr<const TRegistryView> FMachine;
   std::shared_ptr<const TRegistryView> FUser;
 };

@@ -242,6 +242,7 @@ TWineRegistry TWineRegistry::Parse(std::string_view text) {
       ++registry.FSkippedLines;
       continue;
     }
+    value.Name = name;
     current->Values[AnsiLowerCase(name)] = std::move(value);
   }
   return registry;
@@ -307,6 +308,15 @@ std::vector<std::pair<std::string, std::optional<std::string>>> TWineRegistry::S
     auto value = child.Values.find(lower);
     result.emplace_back(child.Name, TextOf(value == child.Values.end() ? nullptr : &value->second));
   }
+  return result;
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> TWineRegistry::ValueStrings(
+    const std::string& key) const {
+  std::vector<std::pair<std::string, std::optional<std::string>>> result;
+  if (const TKey* found = FindKey(key))
+    for (const auto& [lower, value] : found->Values)
+      result.emplace_back(value.Name, TextOf(&value));
   return result;
 }
 

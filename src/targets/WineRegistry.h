@@ -32,6 +32,7 @@ bool ReadWineQuoted(std::string_view& text, char close, std::string& out);
 class TWineRegistry : public TRegistryView {
  public:
   struct TValue {
+    std::string Name;  // as stored
     uint32_t Type = rvNone;
     // Text values as UTF-8 (REG_MULTI_SZ with its NUL separators); other types as raw bytes.
     std::string Data;
@@ -53,6 +54,8 @@ class TWineRegistry : public TRegistryView {
   std::vector<std::string> SubKeys(const std::string& key) const override;
   std::vector<std::pair<std::string, std::optional<std::string>>> SubKeyStrings(
       const std::string& key, const std::string& name) const override;
+  std::vector<std::pair<std::string, std::optional<std::string>>> ValueStrings(
+      const std::string& key) const override;
 
   // The value as stored, or nullptr.
   const TValue* Value(const std::string& key, const std::string& name) const;

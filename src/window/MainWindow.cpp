@@ -551,6 +551,15 @@ void TMainWindow::FoundListLeftInPlace(int row, const std::string& reason) {
   item->setToolTip(1, why + ": " + location.toString());
 }
 
+void TMainWindow::FoundListInsert(int row, const std::string& caption,
+                                  const std::string& location) {
+  AddPendingRows();
+  auto* item = new QTreeWidgetItem(QStringList{Q(caption), Q(location)});
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(0, Qt::Checked);
+  ui->FoundList->insertTopLevelItem(row, item);
+}
+
 void TMainWindow::AddPendingRows() {
   if (!FPendingRows.isEmpty()) ui->FoundList->addTopLevelItems(std::exchange(FPendingRows, {}));
 }

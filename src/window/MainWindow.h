@@ -110,6 +110,7 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView, public
   bool FoundListChecked(int row) const override;
   void FoundListDelete(int row) override;
   void FoundListLeftInPlace(int row, const std::string& reason) override;
+  void FoundListInsert(int row, const std::string& caption, const std::string& location) override;
   void ProcessMessages() override;
 
   // TUpdateView

@@ -388,6 +388,49 @@ TEST(ScanCommands, CleanFollowsTheTicks) {
   EXPECT_FALSE(view.cleanEnabled);  // nothing found: an empty list
 }
 
+// A leftover found after every folder still takes the row right after its object's, so that
+// row k of the list, record k and the session's object k stay one object through the clean.
+TEST(ScanCommands, ALeftoverRowGoesRightAfterItsObjectsRow) {
+  struct TOneLeftover : TObjectKind {
+    int StepCount() const override { return 1; }
+    void Examine(int, TFoundSink& sink) override {
+      TFoundObject leftover;
+      leftover.Kind = "leftover";
+      leftover.Name = "A";
+      leftover.Location = "Run value A of ann: c:\\a\\a.exe";
+      leftover.Owner = "c:\\a";
+      sink.Found(std::move(leftover));
+    }
+  };
+  TProcessState state;
+  for (const char* l : {"c:\\a=;A;", "c:\\b=;B;"}) state.DatabaseLines.Add(l);
+  TFakeView view;
+  TFakeServices fake;
+  fake.folders = {"c:\\a", "c:\\b"};
+  fake.services.Leftovers = [](TMachine&) -> std::unique_ptr<TObjectKind> {
+    return std::make_unique<TOneLeftover>();
+  };
+  fake.boxes.answers = {IDNO, IDYES};
+  TScanCommands commands(state, view, fake.services);
+  commands.StartOrAbortScan();
+  const Lines records = {"c:\\a;A;", "Run value A of ann: c:\\a\\a.exe;A;", "c:\\b;B;"};
+  EXPECT_EQ(state.FoundObjects.Lines(), records);
+  ASSERT_EQ(view.rows.size(), 3u);
+  for (size_t row = 0; row < 3; ++row)
+    EXPECT_EQ(view.rows[row].location, commands.Session()->Objects()[row].Location) << row;
+  EXPECT_EQ(view.rows[1].location, "Run value A of ann: c:\\a\\a.exe");
+  EXPECT_EQ(view.foundCount, 3);
+  EXPECT_EQ(view.max, 3);  // two lines and the leftovers' one step
+
+  // The fake remover takes folders only: the leftover's row stays, with B's after it.
+  view.rows[2].checked = false;
+  commands.ConfirmAndClean();
+  EXPECT_EQ(fake.remover.removed, Lines{"c:\\a"});
+  EXPECT_EQ(state.FoundObjects.Lines(), (Lines{records[1], records[2]}));
+  ASSERT_EQ(view.rows.size(), 2u);
+  EXPECT_EQ(view.rows[0].location, records[1].substr(0, records[1].size() - 3));
+}
+
 TEST(ScanCommands, CleanDeclinedChangesNothing) {
   TProcessState state;
   TFakeView view;

@@ -80,6 +80,9 @@ class TFakeView : public TScanView {
   void FoundListLeftInPlace(int row, const std::string& reason) override {
     rows.at(static_cast<size_t>(row)).leftInPlace = reason;
   }
+  void FoundListInsert(int row, const std::string& c, const std::string& l) override {
+    rows.insert(rows.begin() + row, {c, l, true});
+  }
   void ProcessMessages() override {
     int index = pumps++;
     if (onPump) onPump(index);

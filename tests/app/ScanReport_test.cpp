@@ -22,7 +22,8 @@ using json = nlohmann::json;
 // take keep a null outcome.
 TEST(ScanReport, HoldsTheRunTheTargetAndEachObjectsOutcome) {
   test::TTargetTree tree;
-  tree.Folders({"Users/ann/AppData/Roaming/Bar", "Program Files/Foo", "Program Files/Kept"});
+  tree.Folders(
+      {"Windows", "Users/ann/AppData/Roaming/Bar", "Program Files/Foo", "Program Files/Kept"});
   tree.Write("Users/ann/NTUSER.DAT", "");
   std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
 

@@ -25,8 +25,12 @@ TEST(LinuxPolicyInstalls, ForcelistSettingsFirefoxAndExternalFiles) {
   WriteText(root / "etc/brave/policies/managed/broken.json", "{\"ExtensionInstallForcelist\":[");
   WriteText(root / "etc/firefox/policies/policies.json",
             R"({"policies":{"ExtensionSettings":{"helper@evil.example":
-                {"installation_mode":"normal_installed","install_url":"file:///x.xpi"}}}})");
+                {"installation_mode":"normal_installed","install_url":"file:///x.xpi"}},
+                "Extensions":{"Install":["https://a.example/dl/ok@fine.xpi?x=1",
+                                         "/opt/addons/x.zip", 7]}}})");
   WriteText(root / "usr/share/chromium/extensions/" + a + ".json", R"({"external_crx":"/x.crx"})");
+  // Emptied by a clean: installs nothing.
+  WriteText(root / "usr/share/chromium/extensions/" + b + ".json", "{}\n");
 
   std::vector<std::string> warnings;
   std::vector<std::string> rows;
@@ -50,9 +54,23 @@ TEST(LinuxPolicyInstalls, ForcelistSettingsFirefoxAndExternalFiles) {
                     "force_installed",
                 "Firefox|/etc/firefox/policies/policies.json|ExtensionSettings|he|"
                 "normal_installed",
+                "Firefox|/etc/firefox/policies/policies.json|Extensions Install|ok|",
                 "Chromium|/usr/share/chromium/extensions/" + a + ".json|external install|aa|"}));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("broken.json"), std::string::npos);
+}
+
+TEST(InstallEntryId, ThePackagesFileNameWithoutItsEnding) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://a.example/dl/x@y.xpi", "x@y"},
+      {"https://a.example/dl/{1234-ab}.xpi?src=ad#top", "{1234-ab}"},
+      {"C:\\Addons\\z@w.xpi", "z@w"},
+      {"file:///opt/z@w.xpi", "z@w"},
+      {"/opt/addons/x.zip", ""},
+      {"https://a.example/dl/.xpi", ""},
+      {"https://a.example/latest", ""},
+  };
+  for (const auto& [entry, id] : cases) EXPECT_EQ(InstallEntryId(entry), id) << entry;
 }
 
 }  // namespace

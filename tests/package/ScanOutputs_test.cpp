@@ -94,9 +94,9 @@ TEST(ScanOutputs, ARelativeTargetIsCleaned) {
 TEST(ScanOutputs, ATargetWithNothingToScanIsAnError) {
   TTempFolder home;
   TTargetTree tree;
-  tree.Folders({"Empty"});
-  EXPECT_EQ(
-      test::ShellInHome(home, Scan() + " --windows '" + tree.Path() + "' > out.txt 2> err.txt"), 2);
+  tree.Folders({"drive_c"});
+  EXPECT_EQ(test::ShellInHome(home, Scan() + " --wine '" + tree.Path() + "' > out.txt 2> err.txt"),
+            2);
   EXPECT_EQ(test::ReadFile(home / "err.txt"),
             "grendix-scan: nothing of " + tree.Path() + " could be scanned\n");
   EXPECT_EQ(test::ReadFile(home / "out.txt").find("Your system is clean!"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -304,6 +305,8 @@ TEST(ScanTargetRuns, RefusesWhatIsNoTarget) {
   } cases[] = {
       {{"--windows", empty / "absent"}, "Not a folder: " + empty / "absent"},
       {{"--wine", empty.Path()}, "Not a Wine prefix (no drive_c folder): " + empty.Path()},
+      {{"--windows", empty.Path()},
+       "not a Windows installation: " + empty.Path() + " has no Windows folder"},
       {{"--windows", windows.Path(), "--json", empty / "absent/run.json"}, "Cannot create file"},
   };
   for (const TCase& c : cases) {
@@ -312,6 +315,127 @@ TEST(ScanTargetRuns, RefusesWhatIsNoTarget) {
     EXPECT_EQ(run.Code, 2);
     EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
   }
+}
+
+// A Wine command in the prefix MADE, as MakeWinePrefix ran wineboot; waits for its wineserver to
+// end, so that the registry files are written and no server holds them.
+int WineRun(const test::TWinePrefix& made, const std::string& arguments) {
+  const std::string wine = test::FindProgram({"wine64", "wine"}, {"/usr/lib/wine/wine64"});
+  const std::string wineserver = test::FindProgram({"wineserver"}, {"/usr/lib/wine/wineserver"});
+  const std::string environment =
+      "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + Quoted(made.Prefix) +
+      " HOME=" + Quoted(made.Home) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+  int status =
+      std::system((environment + Quoted(wine) + " " + arguments + " > /dev/null 2>&1").c_str());
+  std::system((environment + Quoted(wineserver) + " -w").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The Run key of the prefix's user as `wine regedit /E` exports it (UTF-16 text), as UTF-8.
+// Wine runs in a copy of the prefix: its server writes the registry files back as it ends, and
+// a restore puts back only a file that is still as the clean left it.
+std::string ExportedRunKey(const test::TWinePrefix& made, const std::string& file) {
+  std::filesystem::remove(file);
+  test::TWinePrefix copy = made;
+  copy.Prefix = made.Prefix + "-copy";
+  std::filesystem::remove_all(copy.Prefix);
+  // The registry files and drive letters copied, drive_c shared: regedit only reads it.
+  std::filesystem::create_directories(copy.Prefix);
+  std::system(("cp -a " + Quoted(made.Prefix) + "/*.reg " + Quoted(made.Prefix) + "/dosdevices " +
+               Quoted(copy.Prefix) + "/ && ln -s " + Quoted(made.Prefix + "/drive_c") + " " +
+               Quoted(copy.Prefix + "/drive_c"))
+                  .c_str());
+  WineRun(copy, "regedit /E " + Quoted(file) +
+                    " 'HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'");
+  std::filesystem::remove_all(copy.Prefix);
+  std::string bytes = test::ReadFile(file), text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    if (bytes[i + 1] == '\0') text += bytes[i];  // the key and value names are ASCII here
+  return text;
+}
+
+// A Run value that Wine itself wrote into user.reg, pointing into a planted folder: found right
+// after it, cleaned with it (regedit no longer sees it) and put back with it by one --restore.
+TEST(ScanTargetRuns, ARunValueOfAWinePrefixIsCleanedAndRestoredWithItsFolder) {
+  TTempFolder scratch;
+  test::TWinePrefix made = test::MakeWinePrefix(scratch);
+  if (made.Skipped) GTEST_SKIP() << made.Error;
+  ASSERT_EQ(made.Error, "");
+  std::string user;
+  for (const auto& entry : fs::directory_iterator(made.Prefix + "/drive_c/users"))
+    if (entry.path().filename() != "Public") user = entry.path().filename();
+  const std::string folder =
+      made.Prefix + "/drive_c/users/" + user + "/AppData/Roaming/BabylonToolbar";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/tb.exe") << "MZ";
+  const std::string command = "C:\\users\\" + user + "\\AppData\\Roaming\\BabylonToolbar\\tb.exe";
+  ASSERT_EQ(WineRun(made,
+                    "reg add 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v "
+                    "BabylonTB /t REG_SZ /d '" +
+                        command + " /tray' /f"),
+            0);
+  ASSERT_NE(ExportedRunKey(made, scratch / "before.reg").find("\"BabylonTB\""), std::string::npos);
+
+  TScanTool tool;
+  const std::string database =
+      tool.Database({"%%appdatafolder%%\\BabylonToolbar=;Babylon Toolbar;"});
+  TRun run =
+      tool.Scan({"--db", database, "--wine", made.Prefix, "--clean", "--json", tool / "run.json"});
+  EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+  const std::string what = "Run value BabylonTB of " + user;
+  EXPECT_NE(run.Out.find("Object found -> " + what + ": " + command + " /tray"), std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("Object removed -> " + what), std::string::npos) << run.Out;
+  json doc = json::parse(test::ReadFile(tool / "run.json"));
+  ASSERT_EQ(doc["objects"].size(), 2u);
+  EXPECT_EQ(doc["objects"][0]["kind"], "folder");
+  EXPECT_EQ(doc["objects"][1]["kind"], "leftover");
+  EXPECT_EQ(doc["objects"][1]["name"], "Babylon Toolbar");
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(ExportedRunKey(made, scratch / "cleaned.reg").find("\"BabylonTB\""), std::string::npos);
+
+  // One --restore of the folder's entry brings the Run value back too.
+  std::string folderId;
+  for (const std::string& line : tool.Scan({"--quarantine"}).OutLines())
+    if (line.find("BabylonToolbar") != std::string::npos)
+      folderId = line.substr(0, line.find('\t'));
+  ASSERT_FALSE(folderId.empty());
+  TRun restored = tool.Scan({"--wine", made.Prefix, "--restore", folderId});
+  EXPECT_EQ(restored.Code, 0) << restored.Err;
+  EXPECT_EQ(restored.OutLines().size(), 2u) << restored.Out;
+  EXPECT_TRUE(fs::exists(folder + "/tb.exe"));
+  EXPECT_NE(ExportedRunKey(made, scratch / "restored.reg").find("\"BabylonTB\""),
+            std::string::npos);
+}
+
+// A hive whose last write was not finished is found as usual and refused at the clean, with
+// why; the folder it points into is taken all the same, so the run ends with exit 3.
+TEST(ScanTargetRuns, ADirtyHiveIsRefusedAtTheClean) {
+  TTargetTree tree;
+  tree.Software(true, {{"S-1-5-21-7-1001", "%SystemDrive%\\Users\\bob"}},
+                [](test::THiveBuilder& hive) {
+                  hive.SetString("Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                 "BabylonTB", "\"C:\\Program Files (x86)\\Babylon\\tb.exe\" /s");
+                });
+  tree.NtUser("Users/bob");
+  tree.Folders({"Windows/SysWOW64", "Program Files (x86)/Babylon"});
+  std::string bytes = test::ReadFile(tree / "Windows/System32/config/SOFTWARE");
+  test::MarkUnfinishedWrite(bytes);
+  tree.Write("Windows/System32/config/SOFTWARE", bytes);
+
+  TScanTool tool;
+  TRun run = tool.Scan({"--windows", tree.Path(), "--db",
+                        tool.Database({"[programfiles32root]\\Babylon=;Babylon;"}), "--clean"});
+  EXPECT_EQ(run.Code, 3) << run.Out << run.Err;
+  const std::string what = "Run value BabylonTB of the machine (32-bit)";
+  EXPECT_NE(run.Out.find("Object found -> " + what), std::string::npos) << run.Out;
+  const size_t refused = run.Out.find("Object not removed -> " + what);
+  ASSERT_NE(refused, std::string::npos) << run.Out;
+  const std::string line = run.Out.substr(refused, run.Out.find('\n', refused) - refused);
+  EXPECT_NE(line.find("not shut down cleanly"), std::string::npos) << line;
+  EXPECT_NE(line.find("sequence numbers differ"), std::string::npos) << line;
+  EXPECT_EQ(test::ReadFile(tree / "Windows/System32/config/SOFTWARE"), bytes);
+  EXPECT_FALSE(fs::exists(tree / "Program Files (x86)/Babylon"));
 }
 
 }  // namespace

@@ -150,11 +150,21 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
     hive.SetString("Policies\\Google\\Chrome\\ExtensionInstallForcelist", "1",
                    Listed + ";https://clients2.google.com/service/update2/crx");
     hive.SetString("Policies\\Google\\Chrome\\ExtensionInstallForcelist", "2", Harmless);
+    // An external install of the 32-bit view, one of a key without its values, a harmless one.
+    hive.SetString("WOW6432Node\\Google\\Chrome\\Extensions\\" + Listed, "update_url",
+                   "https://clients2.google.com/service/update2/crx");
+    hive.SetString("Microsoft\\Edge\\Extensions\\" + ForcedOnly, "other", "x");
+    hive.SetString("Google\\Chrome\\Extensions\\" + Harmless, "path", "C:\\h.crx");
   });
   tree.NtUser("Users/ann", [](test::THiveBuilder& hive) {
     hive.SetString("Software\\Policies\\Microsoft\\Edge", "ExtensionSettings",
                    "{\"" + ForcedOnly + "\":{\"installation_mode\":\"normal_installed\"}}");
     hive.SetString("Software\\Policies\\Mozilla\\Firefox", "ExtensionSettings", "{broken");
+    hive.SetString("Software\\Policies\\Mozilla\\Firefox\\Extensions\\Install", "1",
+                   "https://addons.example/files/helper@evil.example.xpi?src=ad");
+    hive.SetString("Software\\Policies\\Mozilla\\Firefox\\Extensions\\Install", "2",
+                   "C:\\Addons\\ok@example.xpi");
+    hive.SetString("Software\\Microsoft\\Edge\\Extensions\\" + ForcedOnly, "path", "C:\\f.crx");
   });
   const std::string userData = tree / "Users/ann/AppData/Local/Google/Chrome/User Data";
   test::WriteChromiumProfile(
@@ -175,14 +185,20 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
             (std::vector<std::string>{
                 "policy Google Chrome ExtensionInstallForcelist " + Listed +
                     ": HKLM\\SOFTWARE\\Policies\\Google\\Chrome\\ExtensionInstallForcelist",
+                "policy Google Chrome external install " + Listed +
+                    ": HKLM\\SOFTWARE\\WOW6432Node\\Google\\Chrome\\Extensions\\" + Listed,
                 "policy Microsoft Edge ExtensionSettings " + ForcedOnly +
                     ": HKCU\\Software\\Policies\\Microsoft\\Edge (ann)",
+                "policy Firefox Extensions Install helper@evil.example: "
+                "HKCU\\Software\\Policies\\Mozilla\\Firefox\\Extensions\\Install (ann)",
+                "policy Microsoft Edge external install " + ForcedOnly +
+                    ": HKCU\\Software\\Microsoft\\Edge\\Extensions\\" + ForcedOnly + " (ann)",
                 "extension Google Chrome, Default: " + userData + "/Default/Extensions/" + Listed,
                 "extension Firefox, p.def: " +
                     (tree / "Users/ann/AppData/Roaming/Mozilla/Firefox/Profiles/p.def") +
                     " (helper@evil.example)"}));
   EXPECT_EQ(sink.Objects[0].Path, "");
-  EXPECT_EQ(sink.Objects[2].Profiles, std::vector<std::string>{"ann"});
+  EXPECT_EQ(sink.Objects[5].Profiles, std::vector<std::string>{"ann"});
   EXPECT_EQ(
       sink.Warnings,
       std::vector<std::string>{

@@ -87,6 +87,17 @@ inline std::string EmptyHiveBytes() {
   return bytes;
 }
 
+// The hive BYTES as Windows leaves one whose write was cut short: the primary sequence number
+// raised past the secondary, the base block's checksum made to match again.
+inline void MarkUnfinishedWrite(std::string& bytes) {
+  PutU32(bytes, 0x04, GetU32(bytes, 0x08) + 1);
+  uint32_t sum = 0;
+  for (size_t at = 0; at < 508; at += 4) sum ^= GetU32(bytes, at);
+  if (sum == 0) sum = 1;
+  if (sum == 0xFFFFFFFF) sum = 0xFFFFFFFE;
+  PutU32(bytes, 0x1FC, sum);
+}
+
 // Writes a hive at PATH and fills it through libhivex; Commit writes it back.
 class THiveBuilder {
  public:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace grendix {
 namespace {
 
@@ -89,6 +91,30 @@ TEST_F(HiveRegistryTest, ListsSubkeysAndNothingForAMissingKey) {
   EXPECT_TRUE(hive.SubKeyStrings("Software\\Nowhere", "x").empty());
   THiveRegistry unmounted(FPath);
   EXPECT_EQ(unmounted.SubKeys(""), std::vector<std::string>{"Microsoft"});
+}
+
+// A released hive is read again at the next look-up, but only if the file is still the one
+// first opened: one put in its place (a link out of the target, say) is not read.
+TEST_F(HiveRegistryTest, ReadsAReleasedHiveAgainOnlyFromTheSameFile) {
+  const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion";
+  THiveRegistry hive(FPath, "Software");
+  hive.Release();
+  EXPECT_EQ(hive.StringValue(key, "ProgramFilesDir"), "C:\\Program Files");
+  hive.Release();
+  hive.Release();
+  EXPECT_EQ(hive.SubKeys("Software\\Microsoft").size(), 2u);
+
+  {
+    THiveBuilder other(FFolder / "OTHER");
+    other.SetString("Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", "C:\\Elsewhere");
+    other.Commit();
+  }
+  std::filesystem::rename(FFolder / "OTHER", FPath);
+  EXPECT_EQ(hive.StringValue(key, "ProgramFilesDir"), "C:\\Program Files");  // still open
+  hive.Release();
+  EXPECT_EQ(hive.StringValue(key, "ProgramFilesDir"), std::nullopt);
+  EXPECT_TRUE(hive.SubKeys("Software").empty());
+  EXPECT_TRUE(hive.SubKeyStrings("Software\\Microsoft", "x").empty());
 }
 
 TEST(HiveRegistry, RefusesWhatIsNoHive) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -192,15 +193,17 @@ const TTargetCase Cases[] = {
                      "ProgramData/AskPartnerNetwork", "Users/ann/AppData/Roaming/BabylonToolbar"});
      },
      true,
-     {"ann"},
+     // Without a profile list every folder is a profile, with its hive or without.
+     {"ann", "nohive"},
      {
-         {"[programfiles32root]\\conduit", {{"Program Files (x86)/Conduit", {"ann"}}}},
+         {"[programfiles32root]\\conduit", {{"Program Files (x86)/Conduit", {"ann", "nohive"}}}},
          {"%%commonappdatafolder%%\\askpartnernetwork",
-          {{"ProgramData/AskPartnerNetwork", {"ann"}}}},
+          {{"ProgramData/AskPartnerNetwork", {"ann", "nohive"}}}},
          {"%%appdatafolder%%\\babylontoolbar",
-          {{"Users/ann/AppData/Roaming/BabylonToolbar", {"ann"}}}},
+          {{"Users/ann/AppData/Roaming/BabylonToolbar", {"ann"}},
+           {"Users/nohive/AppData/Roaming/BabylonToolbar", {"nohive"}}}},
      },
-     {"SOFTWARE"}},
+     {"SOFTWARE", "hive of nohive is missing"}},
     {"missing NTUSER.DAT",
      mkWindows,
      [](const TTargetTree& tree) {
@@ -497,8 +500,8 @@ TEST(Target, ScansTheMachinesOwnFoldersWhenNoProfileCanBeUsed) {
        false,
        {"drive_c/Program Files/Conduit", "drive_c/ProgramData/AskPartnerNetwork"}},
       {"nothing at all",
-       [](const TTargetTree& tree) { tree.Folders({"Empty"}); },
-       mkWindows,
+       [](const TTargetTree& tree) { tree.Folders({"drive_c"}); },
+       mkWine,
        true,
        {}},
   };
@@ -528,6 +531,156 @@ TEST(Target, ScansTheMachinesOwnFoldersWhenNoProfileCanBeUsed) {
         EXPECT_TRUE(hit.Profiles.empty()) << c.Name;
       }
     EXPECT_EQ(found, c.Found) << c.Name;
+  }
+}
+
+// A target reads each profile's hive once and lets it go: libhivex keeps a hive's file open, so
+// with every hive kept the profiles beyond the limit of open files lost theirs.
+TEST(Target, ReadsEveryProfilesHiveWhateverTheLimitOfOpenFiles) {
+  constexpr int Profiles = 80;
+  TTargetTree tree;
+  std::vector<std::pair<std::string, std::string>> list;
+  for (int i = 0; i < Profiles; ++i)
+    list.emplace_back("S-1-5-21-6-" + std::to_string(1000 + i), "C:\\Users\\u" + std::to_string(i));
+  tree.Software(false, list);
+  for (int i = 0; i < Profiles; ++i)
+    tree.NtUser("Users/u" + std::to_string(i), [](THiveBuilder& hive) {
+      hive.SetString(UserShellFolders, "AppData", "%USERPROFILE%\\Own", true);
+    });
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 40;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::unique_ptr<TTarget> target;
+  try {
+    target = TTarget::OpenWindows(tree.Path());
+  } catch (...) {
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    throw;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(target->Profiles().size(), static_cast<size_t>(Profiles));
+  for (size_t pass = 0; pass < target->PassCount(); ++pass)
+    EXPECT_EQ(target->Values(pass, rb32).SpecialFolders.at(CSIDL_APPDATA),
+              "C:\\Users\\u" + std::to_string(pass) + "\\Own");
+  EXPECT_TRUE(target->Warnings().empty()) << ::testing::PrintToString(target->Warnings());
+}
+
+// A tree without hives is scanned in the standard layout: every folder below the profiles folder
+// but the shared ones is a profile, and the machine's folders are taken too. A tree without a
+// Windows folder is no installation at all.
+TEST(Target, ScansATreeWithoutHivesInTheStandardLayoutAndRefusesOneWithoutWindows) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const TTargetTree&)> Build;
+    std::string Error;  // with PATH for the tree; empty: opened
+    bool Is64Bit;
+    std::vector<std::string> Profiles;
+    std::vector<TFind> Finds;
+    std::string Layout;  // the standard layout a warning names
+  } cases[] = {
+      {"Users without any hive",
+       [](const TTargetTree& tree) {
+         tree.Folders({"Windows/System32", "Users/Bob/AppData/Roaming/Conduit", "Users/Public",
+                       "Users/Default/AppData/Roaming/Conduit", "ProgramData/SweetPacks",
+                       "Program Files/Conduit"});
+       },
+       "",
+       false,
+       {"Bob"},
+       {{"%%appdatafolder%%\\conduit", {{"Users/Bob/AppData/Roaming/Conduit", {"Bob"}}}},
+        {"%%commonappdatafolder%%\\sweetpacks", {{"ProgramData/SweetPacks", {"Bob"}}}},
+        {"[programfiles32root]\\conduit", {{"Program Files/Conduit", {"Bob"}}}}},
+       "Users"},
+      {"Documents and Settings without any hive, WINNT",
+       [](const TTargetTree& tree) {
+         tree.Folders({"WINNT/system32", "Documents and Settings/carl/Application Data/Conduit",
+                       "Documents and Settings/dora/Local Settings/Application Data/Helper",
+                       "Documents and Settings/All Users/Application Data/SweetPacks"});
+       },
+       "",
+       false,
+       {"carl", "dora"},
+       {{"%%appdatafolder%%\\conduit",
+         {{"Documents and Settings/carl/Application Data/Conduit", {"carl"}}}},
+        {"%%localappdatafolder%%\\helper",
+         {{"Documents and Settings/dora/Local Settings/Application Data/Helper", {"dora"}}}},
+        {"%%commonappdatafolder%%\\sweetpacks",
+         {{"Documents and Settings/All Users/Application Data/SweetPacks", {"carl", "dora"}}}},
+        {"[system32root]", {{"WINNT/system32", {"carl", "dora"}}}}},
+       "Documents and Settings"},
+      {"64-bit by its Program Files (x86) folder alone",
+       [](const TTargetTree& tree) {
+         tree.Folders({"windows/system32", "Program Files (x86)/Conduit", "Program Files/X64Tool",
+                       "users/Bob"});
+       },
+       "",
+       true,
+       {"Bob"},
+       {{"[programfiles32root]\\conduit", {{"Program Files (x86)/Conduit", {"Bob"}}}},
+        {"[programfiles32root]\\x64tool", {{"Program Files/X64Tool", {"Bob"}}}}},
+       "Users"},
+      {"64-bit by the SOFTWARE hive's WOW6432Node key alone",
+       [](const TTargetTree& tree) {
+         tree.Software(false, {{"S-1-5-21-5-1001", "C:\\Users\\ann"}},
+                       [](THiveBuilder& hive) { hive.Key("WOW6432Node"); });
+         tree.NtUser("Users/ann");
+         tree.Folders({"Program Files/Conduit"});
+       },
+       "",
+       true,
+       {"ann"},
+       {{"[programfiles32root]\\conduit", {{"Program Files/Conduit", {"ann"}}}}},
+       ""},
+      {"no Windows folder",
+       [](const TTargetTree& tree) {
+         tree.Folders({"Users/Bob/AppData/Roaming/Conduit", "ProgramData/SweetPacks"});
+       },
+       "not a Windows installation: PATH has no Windows folder"},
+      {"a file named Windows",
+       [](const TTargetTree& tree) {
+         tree.Write("Windows", "");
+         tree.Folders({"Users/Bob"});
+       },
+       "not a Windows installation: PATH has no Windows folder"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTargetTree tree;
+    c.Build(tree);
+    if (!c.Error.empty()) {
+      std::string message = c.Error;
+      message.replace(message.find("PATH"), 4, tree.Path());
+      try {
+        TTarget::OpenWindows(tree.Path());
+        ADD_FAILURE() << "opened";
+      } catch (const EGrendixError& error) {
+        EXPECT_EQ(error.what(), message);
+      }
+      continue;
+    }
+    std::unique_ptr<TTarget> target = TTarget::OpenWindows(tree.Path());
+    EXPECT_EQ(target->Is64Bit(), c.Is64Bit);
+    EXPECT_FALSE(target->MachineOnly());
+    std::vector<std::string> profiles;
+    for (const TMachineProfile& profile : target->Profiles()) profiles.push_back(profile.Name);
+    EXPECT_EQ(profiles, c.Profiles);
+    TTargetSearch search(*target);
+    for (const TFind& find : c.Finds) {
+      std::vector<std::pair<std::string, std::vector<std::string>>> got, want;
+      for (const TFolderHit& hit : search.Find(find.Template))
+        got.emplace_back(hit.Path, hit.Profiles);
+      for (const THit& hit : find.Hits) want.emplace_back(tree / hit.Relative, hit.Profiles);
+      EXPECT_EQ(got, want) << find.Template;
+    }
+    if (!c.Layout.empty()) {
+      const std::string warning = "The SOFTWARE registry hive of " + tree.Path() +
+                                  " is missing: its folders are taken from the standard " +
+                                  c.Layout + " layout";
+      EXPECT_EQ(std::count(target->Warnings().begin(), target->Warnings().end(), warning), 1)
+          << ::testing::PrintToString(target->Warnings());
+    }
   }
 }
 

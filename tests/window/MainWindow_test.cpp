@@ -442,6 +442,13 @@ TEST_F(MainWindowTest, FoundRowsWaitForThePumpButCountAtOnce) {
   EXPECT_EQ(ui.FoundCount->text(), "4");
   EXPECT_EQ(captions(), QStringList({"Alpha", "Beta", "Delta", "Epsilon"}));
 
+  // A leftover's row goes in right after its object's, ticked, while rows still wait too.
+  form->FoundListAdd("Eta", "c:\\h");
+  form->FoundListInsert(1, "Alpha", "Run value A of ann: c:\\a\\a.exe");
+  EXPECT_EQ(captions(), QStringList({"Alpha", "Alpha", "Beta", "Delta", "Epsilon", "Eta"}));
+  EXPECT_EQ(ui.FoundList->topLevelItem(1)->text(1), "Run value A of ann: c:\\a\\a.exe");
+  EXPECT_TRUE(form->FoundListChecked(1));
+
   form->FoundListAdd("Zeta", "c:\\z");
   form->FoundListClear();
   EXPECT_EQ(form->FoundListCount(), 0);

@@ -24,6 +24,7 @@
 #include "quarantine/Quarantine.h"
 #include "scan/BrowserExtensions.h"
 #include "scan/FolderSignatures.h"
+#include "scan/Leftovers.h"
 #include "scan/ScanSession.h"
 #include "targets/TargetDiscovery.h"
 
@@ -163,6 +164,8 @@ int Scan(THost& host, const TScanArguments& args) {
     browserKind = kind.get();
     session.AddKind(std::move(kind));
   }
+  // Last: it looks for what points into the objects the kinds before it found.
+  session.AddKind(std::make_unique<TLeftovers>(*machine));
 
   WriteScanDate(host.Registry, texts.DateText() + " " + texts.TimeText());
   session.BeginLog();
