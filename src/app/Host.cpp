@@ -1,6 +1,8 @@
 #include "app/Host.h"
 
+#include "app/DateTimeFormat.h"
 #include "app/DateTimeText.h"
+#include "app/EveryUserMachine.h"
 #include "app/ScanDate.h"
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
@@ -8,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/Path.h"
 #include "platform/FixedSystemFolders.h"
+#include "quarantine/Quarantine.h"
 #include "quarantine/QuarantineRemover.h"
 #include "scan/Leftovers.h"
 #include "targets/HostMachine.h"
@@ -35,20 +38,32 @@ TUpdateOrigin ReadUpdateOrigin() {
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      UpdateOrigin(ReadUpdateOrigin()),
-      FTarget(options.Target) {
-  // Taken once, here: a clean that ran from another working folder would find nothing of a
-  // relative target inside the folders it checked.
-  if (FTarget.Kind != stHost && !FTarget.Path.empty())
-    FTarget.Path =
-        WithoutTrailingSlashes(std::filesystem::absolute(FTarget.Path).lexically_normal().string());
+      UpdateOrigin(ReadUpdateOrigin()) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
-  // Opening the target here refuses a folder that is none; the first scan takes this opening,
+  ChooseTarget(options.Target);
+}
+
+void THost::ChooseTarget(const TScanTargetChoice& choice) {
+  TScanTargetChoice chosen = choice;
+  // Taken once, here: a clean that ran from another working folder would find nothing of a
+  // relative target inside the folders it checked.
+  if (chosen.Kind != stHost && !chosen.Path.empty())
+    chosen.Path =
+        WithoutTrailingSlashes(std::filesystem::absolute(chosen.Path).lexically_normal().string());
+  // Opening the target here refuses a folder that is none; the next scan takes this opening,
   // later scans read the target afresh.
-  FOpenedTarget = OpenScanTarget(FTarget);
-  if (FOpenedTarget) FTargetDescription = FOpenedTarget->Description();
+  std::unique_ptr<TTarget> opened = OpenScanTarget(chosen);
+  FTargetDescription = opened                       ? opened->Description()
+                       : chosen.Kind == stEveryUser ? "every user of this computer"
+                                                    : std::string();
+  FOpenedTarget = std::move(opened);
+  FTarget = std::move(chosen);
+}
+
+std::string THost::IdleStatusBar() const {
+  return FTargetDescription.empty() ? std::string() : "Target: " + FTargetDescription;
 }
 
 THost::~THost() = default;
@@ -60,6 +75,9 @@ std::string THost::SettingsFolder() {
 std::unique_ptr<TMachine> THost::OpenMachine() {
   std::unique_ptr<TTarget> target =
       FOpenedTarget ? std::move(FOpenedTarget) : OpenScanTarget(FTarget);
+  if (!target && FTarget.Kind == stEveryUser)
+    return std::make_unique<TEveryUserMachine>(LoginAccounts(), HomeFolder(), TemplateFolders(),
+                                               FolderTest.DriveRoot());
   if (!target)
     return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());
   // A scan that could look at nothing must not end in "Your system is clean!".
@@ -107,7 +125,29 @@ TScanServices THost::ScanServices(TMessageBoxes& boxes) {
   s.Leftovers = [](TMachine& machine) -> std::unique_ptr<TObjectKind> {
     return std::make_unique<TLeftovers>(machine);
   };
-  if (!FTargetDescription.empty()) s.IdleStatusBar = "Target: " + FTargetDescription;
+  s.IdleStatusBar = IdleStatusBar();
+  return s;
+}
+
+TQuarantineServices THost::QuarantineServices(TMessageBoxes& boxes) {
+  TQuarantineServices s;
+  auto folder = [this] { return TQuarantine::FolderIn(SettingsFolder()); };
+  s.List = [folder] { return TQuarantine(folder()).List(); };
+  // Objects go back through the removal policy of the target chosen now.
+  s.Restore = [this, folder](const std::string& id) {
+    return TQuarantine(folder(), RemovalPolicy()).RestoreGroup(id);
+  };
+  s.Delete = [folder](const std::string& id) { return TQuarantine(folder()).Delete(id); };
+  s.RestoreLastClean = [this, folder] {
+    return TQuarantine(folder(), RemovalPolicy()).RestoreLastClean();
+  };
+  s.DateTimeText = [](std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    const TDateTimeFormat format = LocaleDateTimeFormat();
+    return FormatDateText(format, local) + " " + FormatTimeText(format, local);
+  };
+  s.Boxes = &boxes;
   return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The running machine's services, put together once for the window and for grendix-scan.
 
+#include "app/QuarantineCommands.h"
 #include "app/ScanServices.h"
 #include "app/ScanTarget.h"
 #include "platform/FolderTest.h"
@@ -51,6 +52,14 @@ class THost {
   // nothing can be scanned.
   std::unique_ptr<TMachine> OpenMachine();
 
+  // Makes CHOICE the target of the scans from now on, opened here once to refuse a folder that is
+  // no such target (EGrendixError; the target then stays as it was).
+  void ChooseTarget(const TScanTargetChoice& choice);
+  const TScanTargetChoice& Target() const { return FTarget; }
+  // What the status bar shows while no scan runs: "Target: " and the target's description; empty
+  // for the host.
+  std::string IdleStatusBar() const;
+
   // The rule removals from MACHINE and restores to it pass: strictly inside its known folders,
   // never its protected folders nor the settings folder.
   TRemovalPolicy RemovalPolicy(TMachine& machine);
@@ -69,6 +78,9 @@ class THost {
 
   // The scan's services on this machine; questions and notices go to BOXES.
   TScanServices ScanServices(TMessageBoxes& boxes);
+  // The quarantine of the settings folder; objects go back to the chosen target, through its
+  // removal policy.
+  TQuarantineServices QuarantineServices(TMessageBoxes& boxes);
 
   TRegistry Registry;
   THostSystemFolders Folders;  // the machine's own, for the settings and protected folders

@@ -37,6 +37,11 @@ class TFlagScope {
 
 }  // namespace
 
+std::string CleanSummaryText(int quarantined, int leftInPlace) {
+  return std::to_string(quarantined) + " object(s) quarantined, " + std::to_string(leftInPlace) +
+         " object(s) left in place.";
+}
+
 TScanCommands::~TScanCommands() = default;
 
 std::string TScanCommands::LastScanText() {
@@ -73,7 +78,7 @@ void TScanCommands::StartScan() {
   FView.SetStatus("Initializing...");
   FView.SetProgressMarquee(true);
   FView.SetScanButtonCaption("Abort");
-  FView.SetCleanEnabled(false);
+  AllowClean(false);
   try {
     Scan();
   } catch (...) {
@@ -180,7 +185,7 @@ bool TScanCommands::EndComplete(const std::string& databaseError) {
                    "  object(s) located on your computer, do you wish to clean them now?",
                ApplicationTitle))
     return false;
-  FView.SetCleanEnabled(true);
+  AllowClean(true);
   Clean();
   return true;
 }
@@ -193,7 +198,7 @@ void TScanCommands::EndWithoutClean(const std::string& databaseError) {
     else
       ErrorBox(FServices, databaseError);
   } else {
-    FView.SetCleanEnabled(true);
+    AllowClean(true);
     if (FState.ScanAborted) Notice(FServices, "Click on Clean button to remove located object(s)!");
   }
   FServices.SaveLog(FState.ScanLog);
@@ -210,8 +215,24 @@ void TScanCommands::BackToIdle() {
   FState.ScanRunning = false;
 }
 
+void TScanCommands::AllowClean(bool allowed) {
+  FCleanAllowed = allowed;
+  FView.SetCleanEnabled(FCleanAllowed && AnyTicked());
+}
+
+bool TScanCommands::AnyTicked() const {
+  for (int row = 0, rows = FView.FoundListCount(); row < rows; ++row)
+    if (FView.FoundListChecked(row)) return true;
+  return false;
+}
+
+void TScanCommands::TicksChanged() {
+  if (!FCleaning) AllowClean(FCleanAllowed);
+}
+
 void TScanCommands::ConfirmAndClean() {
-  if (FCleaning) return;
+  // Nothing ticked, nothing to ask about.
+  if (FCleaning || !AnyTicked()) return;
   if (Consent(FServices, "Do you wish to clean located threats?", ApplicationTitle)) Clean();
 }
 
@@ -220,22 +241,27 @@ void TScanCommands::Clean() {
   FView.SetProgressMarquee(false);
   FView.SetProgressMax(FView.FoundListCount());
   FState.ScanAborted = false;
+  TCleanCounts counts;
   if (FSession) {
-    TFlagScope cleaning(FCleaning);
-    // Clean stays disabled while the clean hands the window its turns.
-    FView.SetCleanEnabled(false);
-    RemoveTickedObjects();
-    FView.SetCleanEnabled(true);
+    {
+      TFlagScope cleaning(FCleaning);
+      // Clean stays disabled while the clean hands the window its turns.
+      FView.SetCleanEnabled(false);
+      counts = RemoveTickedObjects();
+    }
+    AllowClean(true);
   }
   FView.SetStatusBar("Done..");
   FView.SetStatus("Done...");
+  if (FSession) Notice(FServices, CleanSummaryText(counts.Quarantined, counts.LeftInPlace));
 }
 
 // The rows ticked when the clean starts go to the remover; removed rows leave the list together
-// with their objects and records, and the log, with one line per object, is saved again. A long
-// copy hands the window a turn every few milliseconds, so its bar moves and a close is heard;
-// ticks changed meanwhile do not change what this clean takes.
-void TScanCommands::RemoveTickedObjects() {
+// with their objects and records, a row left in place shows why, and the log, with one line per
+// object, is saved again. A long copy hands the window a turn every few milliseconds, so its bar
+// moves and a close is heard; ticks changed meanwhile do not change what this clean takes.
+TScanCommands::TCleanCounts TScanCommands::RemoveTickedObjects() {
+  TCleanCounts counts;
   std::vector<TFoundObject>& objects = FSession->Objects();
   const int rows = FView.FoundListCount();
   std::vector<bool> ticked(static_cast<size_t>(rows));
@@ -262,11 +288,17 @@ void TScanCommands::RemoveTickedObjects() {
     objectIndex = position - 1;
     shown = -1;
     if (ticked[static_cast<size_t>(position - 1)] && static_cast<size_t>(row) < objects.size()) {
-      if (CleanObject(objects[static_cast<size_t>(row)], *remover, *FSession).Removed) {
+      const TRemoveResult& outcome =
+          CleanObject(objects[static_cast<size_t>(row)], *remover, *FSession);
+      if (outcome.Removed) {
+        ++counts.Quarantined;
         FView.FoundListDelete(row);
         FState.FoundObjects.Delete(row);
         objects.erase(objects.begin() + row);
         --row;
+      } else {
+        ++counts.LeftInPlace;
+        FView.FoundListLeftInPlace(row, outcome.Reason);
       }
       logged = true;
     }
@@ -274,6 +306,7 @@ void TScanCommands::RemoveTickedObjects() {
     FView.SetProgressPosition(position);
   }
   if (logged) FServices.SaveLog(FState.ScanLog);
+  return counts;
 }
 
 }  // namespace grendix

@@ -10,6 +10,9 @@
 
 namespace grendix {
 
+// The notice after a clean: how many ticked objects went into the quarantine and how many stayed.
+std::string CleanSummaryText(int quarantined, int leftInPlace);
+
 // The scan and clean commands of the main window: a scan session run on the window's thread
 // with the window as its observer, and the clean of the rows the user left ticked. Errors are not
 // caught: they end the command and reach the caller's general error report.
@@ -21,8 +24,10 @@ class TScanCommands : private TScanObserver {
 
   void StartOrAbortScan();  // start a scan, or offer to end the running one
   void Scan();
-  void ConfirmAndClean();  // ask, then clean
+  void ConfirmAndClean();  // ask, then clean; nothing when no row is ticked
   void Clean();
+  // The user ticked or unticked a row: Clean is available only while some row is ticked.
+  void TicksChanged();
 
   // The last scan's session; null before the first.
   const TScanSession* Session() const { return FSession.get(); }
@@ -42,7 +47,13 @@ class TScanCommands : private TScanObserver {
   std::string IdleStatusBar() const;
   void BackToIdle();
   std::string LastScanText();
-  void RemoveTickedObjects();
+  // Clean is available when ALLOWED and some row is ticked.
+  void AllowClean(bool allowed);
+  bool AnyTicked() const;
+  struct TCleanCounts {
+    int Quarantined = 0, LeftInPlace = 0;
+  };
+  TCleanCounts RemoveTickedObjects();
 
   // The window as the session's observer: one turn of message processing per step.
   void StepStarted(int index) override;
@@ -58,6 +69,7 @@ class TScanCommands : private TScanObserver {
   std::unique_ptr<TScanSession> FSession;
   bool FScanActive = false;  // a start request of this object is on the stack
   bool FCleaning = false;    // a clean hands the window turns: no scan or clean may nest in it
+  bool FCleanAllowed = false;
 };
 
 }  // namespace grendix

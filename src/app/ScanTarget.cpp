@@ -9,6 +9,7 @@ std::unique_ptr<TTarget> OpenScanTarget(const TScanTargetChoice& choice) {
     case stWine:
       return TTarget::OpenWine(choice.Path);
     case stHost:
+    case stEveryUser:
       break;
   }
   return nullptr;

@@ -38,6 +38,8 @@ class TScanView {
   virtual int FoundListCount() const = 0;
   virtual bool FoundListChecked(int row) const = 0;
   virtual void FoundListDelete(int row) = 0;
+  // The clean left the object of ROW where it is, for REASON.
+  virtual void FoundListLeftInPlace(int /*row*/, const std::string& /*reason*/) {}
   // A ticked row put in before row ROW (a leftover, right after its object).
   virtual void FoundListInsert(int row, const std::string& caption,
                                const std::string& location) = 0;

@@ -112,13 +112,19 @@ void TUpdateCheck::Run(const std::function<void()>& handler) {
 
 void TUpdateCheck::UpdateTimerFired() {
   FView.SetUpdateTimerEnabled(false);
-  UpdatePressed();
+  StartCheck(false);
 }
 
 void TUpdateCheck::UpdatePressed() {
+  StartCheck(true);
+}
+
+void TUpdateCheck::StartCheck(bool reportFailure) {
   // While the question or the notice of the last check is open its component is still busy and
   // could start nothing; the area keeps its look.
   if (infoFetch.ActiveThread() || setupFetch.ActiveThread()) return;
+  FReportFailure = reportFailure;
+  FView.SetUpdateFailure(std::string());
   FView.SetUpdateEnabled(false);
   FView.SetScanNowEnabled(false);
   FView.SetUpdateProgressMarquee(true);
@@ -191,13 +197,18 @@ void TUpdateCheck::ShowIdle(bool updateEnabled) {
   FView.SetScanNowEnabled(true);
 }
 
-void TUpdateCheck::InfoTextFailed(THTTPFetch&) {
+void TUpdateCheck::Failed() {
   BackToIdle();
+  if (FReportFailure) FView.SetUpdateFailure(kUpdateFailure);
+}
+
+void TUpdateCheck::InfoTextFailed(THTTPFetch&) {
+  Failed();
 }
 
 void TUpdateCheck::SetupFailed(THTTPFetch&) {
   RemoveSetup();
-  BackToIdle();
+  Failed();
 }
 
 bool TUpdateCheck::SetupVerifies(int fd) const {

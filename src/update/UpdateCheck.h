@@ -13,6 +13,8 @@ class TMessageBoxes;
 class TShellOpen;
 class TUpdateView;
 
+inline constexpr const char* kUpdateFailure = "Could not reach the update server.";
+
 // The update and news check of the main window: infoFetch fetches the info text, setupFetch the
 // setup program. The window forwards its one-shot update timer and its Update button here; the
 // download events are bound to the handlers below by the constructor. Everything runs on the main
@@ -36,7 +38,9 @@ class TUpdateCheck {
   // error of a handler is shown instead of ending up in the worker. Default: a plain call.
   std::function<void(const std::function<void()>&)> Guarded;
 
+  // The check at start-up: a failure is not reported.
   void UpdateTimerFired();
+  // The user's check: a failure shows kUpdateFailure on the welcome page.
   void UpdatePressed();
   void InfoTextProgress(THTTPFetchThread& Sender, int32_t TotalSize, int32_t BytesRead);
   void SetupProgress(THTTPFetchThread& Sender, int32_t TotalSize, int32_t BytesRead);
@@ -49,6 +53,8 @@ class TUpdateCheck {
   const std::string& SetupPath() const { return FSetupPath; }
 
  private:
+  void StartCheck(bool reportFailure);
+  void Failed();
   void ShowProgress(int32_t totalSize, int32_t received);
   void ShowIdle(bool updateEnabled);
   void BackToIdle() { ShowIdle(true); }
@@ -65,6 +71,7 @@ class TUpdateCheck {
   std::string FPublisherKey;
   std::string FSetupSignature;  // line 2 of the last info text
   std::string FSetupPath;
+  bool FReportFailure = false;  // the running check is the user's
 };
 
 }  // namespace grendix

@@ -24,6 +24,8 @@ class TUpdateView {
   virtual void SetDatabaseVersionVisible(bool visible) = 0;
   // The "Top Adware" box, CR LF after every line; text from the server, shown as it stands.
   virtual void SetTopAdware(const std::string& text) = 0;
+  // The welcome page's line about a failed check the user asked for; empty: no line.
+  virtual void SetUpdateFailure(const std::string& text) = 0;
   // Closes the main window, which ends the program.
   virtual void CloseMainWindow() = 0;
 };

@@ -111,7 +111,10 @@ TMainWindow::TMainWindow(TProcessState& state, TMainWindowServices& services, QW
       FState(state),
       FServices(services),
       FCommands(state, *this, *services.Scan),
-      FUpdate(*this, *services.Update) {
+      FUpdate(*this, *services.Update),
+      FChosenTarget(services.Target) {
+  if (services.Quarantine)
+    FQuarantine = std::make_unique<TQuarantineCommands>(*this, *services.Quarantine);
   FUpdate.Guarded = [this](const std::function<void()>& handler) { Guarded(handler); };
   RegisterPictures();
   // The banner is decoded on the second core while the controls are made.
@@ -160,7 +163,8 @@ void TMainWindow::SetUpLook() {
   }
   // The pages carry the window's white; the memos need no margin beyond their frame to show the
   // lines their designed heights hold.
-  for (QWidget* page : {ui->WelcomePage, ui->ScanPage, ui->AboutPage}) {
+  for (QWidget* page :
+       {ui->WelcomePage, ui->ScanPage, ui->AboutPage, ui->TargetsPage, ui->QuarantinePage}) {
     page->setAutoFillBackground(true);
     page->setPalette(white);
   }
@@ -190,6 +194,8 @@ void TMainWindow::SetUpFoundList() {
   ui->FoundList->setItemDelegate(new TCheckedRowsYellow(ui->FoundList));
   connect(ui->FoundList, &QTreeWidget::itemChanged, ui->FoundList->viewport(),
           qOverload<>(&QWidget::update));
+  connect(ui->FoundList, &QTreeWidget::itemChanged, this,
+          [this] { Guarded([this] { FCommands.TicksChanged(); }); });
 }
 
 void TMainWindow::CreateBars() {
@@ -214,6 +220,89 @@ void TMainWindow::ConnectHandlers() {
           [this] { Guarded([this] { ConfirmAndClean(); }); });
   connect(ui->UpdateButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { CheckForUpdate(); }); });
+  ConnectPageHandlers();
+}
+
+void TMainWindow::ConnectPageHandlers() {
+  connect(ui->Pages, &QTabWidget::currentChanged, this,
+          [this](int index) { Guarded([this, index] { PageShown(index); }); });
+  connect(ui->RefreshTargetsButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ListTargets(); }); });
+  connect(ui->TargetList, &QTreeWidget::itemSelectionChanged, this,
+          [this] { Guarded([this] { ChooseSelectedTarget(); }); });
+  connect(ui->QuarantineList, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const bool any = !ui->QuarantineList->selectedItems().isEmpty();
+    ui->RestoreButton->setEnabled(any);
+    ui->DeleteButton->setEnabled(any);
+  });
+  const std::pair<QPushButton*, void (TQuarantineCommands::*)()> quarantineButtons[] = {
+      {ui->RestoreButton, &TQuarantineCommands::RestoreSelected},
+      {ui->DeleteButton, &TQuarantineCommands::DeleteSelected},
+      {ui->UndoCleanButton, &TQuarantineCommands::UndoLastClean},
+      {ui->RefreshQuarantineButton, &TQuarantineCommands::Refresh}};
+  for (const auto& [button, command] : quarantineButtons)
+    connect(button, &QPushButton::clicked, this, [this, command] {
+      Guarded([this, command] {
+        if (FQuarantine) (FQuarantine.get()->*command)();
+      });
+    });
+}
+
+// The targets are looked for when their page is first shown, not at start-up; the quarantine is
+// listed afresh every time its page is shown.
+void TMainWindow::PageShown(int index) {
+  QWidget* page = ui->Pages->widget(index);
+  if (page == ui->TargetsPage && !FTargetsListed)
+    ListTargets();
+  else if (page == ui->QuarantinePage && FQuarantine)
+    FQuarantine->Refresh();
+}
+
+void TMainWindow::ListTargets() {
+  if (!FServices.ListTargets) return;
+  FTargetsListed = true;
+  FTargets = FServices.ListTargets(FChosenTarget);
+  FSelectingTarget = true;
+  ui->TargetList->clear();
+  for (const TTargetEntry& entry : FTargets) {
+    auto* item = new QTreeWidgetItem(QStringList{Q(entry.Name), Q(entry.Folder), Q(entry.Users)});
+    item->setToolTip(1, Q(entry.Folder));
+    ui->TargetList->addTopLevelItem(item);
+  }
+  FSelectingTarget = false;
+  SelectTargetRow(TargetEntryIndex(FTargets, FChosenTarget));
+  SetLabelText(ui->ChosenTarget, "Next scan: " + TargetChoiceText(FChosenTarget));
+}
+
+void TMainWindow::SelectTargetRow(int row) {
+  FSelectingTarget = true;
+  ui->TargetList->clearSelection();
+  if (QTreeWidgetItem* item = ui->TargetList->topLevelItem(row)) {
+    item->setSelected(true);
+    ui->TargetList->setCurrentItem(item);
+  }
+  FSelectingTarget = false;
+}
+
+void TMainWindow::ChooseSelectedTarget() {
+  if (FSelectingTarget || !FServices.ChooseTarget) return;
+  const QList<QTreeWidgetItem*> selected = ui->TargetList->selectedItems();
+  if (selected.isEmpty()) return;
+  const int row = ui->TargetList->indexOfTopLevelItem(selected.first());
+  if (row < 0 || static_cast<size_t>(row) >= FTargets.size()) return;
+  const TScanTargetChoice choice = FTargets[static_cast<size_t>(row)].Choice;
+  std::string idleStatusBar;
+  try {
+    idleStatusBar = FServices.ChooseTarget(choice);
+  } catch (...) {
+    // The target stays what it was, and so does the selection.
+    SelectTargetRow(TargetEntryIndex(FTargets, FChosenTarget));
+    throw;
+  }
+  FChosenTarget = choice;
+  SetLabelText(ui->ChosenTarget, "Next scan: " + TargetChoiceText(FChosenTarget));
+  if (!FState.ScanRunning)
+    SetStatusBar(idleStatusBar.empty() ? std::string(ApplicationTitle) : idleStatusBar);
 }
 
 // UpdateTimer starts counting when the window's design is loaded.
@@ -254,6 +343,10 @@ void TMainWindow::SetUpHiddenPages() {
   SizeLabels(ui->ScanPage->findChildren<QLabel*>() + ui->AboutPage->findChildren<QLabel*>());
   ui->FoundList->setColumnWidth(0, 200);
   ui->FoundList->header()->setStretchLastSection(true);
+  for (auto [list, widths] : {std::pair<QTreeWidget*, QList<int>>{ui->TargetList, {190, 230}},
+                              {ui->QuarantineList, {120, 170, 115, 60}}})
+    for (int column = 0; column < widths.size(); ++column)
+      list->setColumnWidth(column, widths[column]);
   ui->ShieldImage->setPixmap(LoadJpegPixmap(":/pictures/shield.jpg"));
   const QPixmap icon = LoadJpegPixmap(":/pictures/icon.jpg");
   if (icon.isNull()) return;
@@ -441,6 +534,23 @@ void TMainWindow::FoundListDelete(int row) {
   delete ui->FoundList->takeTopLevelItem(row);
 }
 
+// The reason comes first in the Location column, where a long path would hide it, and is the
+// row's tool tip.
+void TMainWindow::FoundListLeftInPlace(int row, const std::string& reason) {
+  AddPendingRows();
+  QTreeWidgetItem* item = ui->FoundList->topLevelItem(row);
+  if (!item) return;
+  QVariant location = item->data(1, Qt::UserRole);
+  if (!location.isValid()) {
+    location = item->text(1);
+    item->setData(1, Qt::UserRole, location);
+  }
+  const QString why = "Left in place (" + Q(reason) + ")";
+  item->setText(1, why + ": " + location.toString());
+  item->setToolTip(0, why);
+  item->setToolTip(1, why + ": " + location.toString());
+}
+
 void TMainWindow::FoundListInsert(int row, const std::string& caption,
                                   const std::string& location) {
   AddPendingRows();
@@ -540,6 +650,34 @@ void TMainWindow::SetDatabaseVersionVisible(bool visible) {
 
 void TMainWindow::SetTopAdware(const std::string& text) {
   ui->TopAdwareText->setPlainText(Q(text).replace("\r\n", "\n"));
+}
+
+void TMainWindow::SetUpdateFailure(const std::string& text) {
+  SetLabelText(ui->UpdateFailure, text);
+  ui->UpdateFailure->setVisible(!text.empty());
+}
+
+void TMainWindow::ShowQuarantine(const std::vector<TQuarantineRow>& rows) {
+  ui->QuarantineList->clear();
+  QList<QTreeWidgetItem*> items;
+  for (const TQuarantineRow& row : rows) {
+    auto* item = new QTreeWidgetItem(
+        QStringList{Q(row.Name), Q(row.Place), Q(row.Date), Q(row.Size), Q(row.State)});
+    item->setData(0, Qt::UserRole, Q(row.Id));
+    item->setToolTip(1, Q(row.Place));
+    items.append(item);
+  }
+  ui->QuarantineList->addTopLevelItems(items);
+  SetLabelText(ui->QuarantineCount, std::to_string(rows.size()) + " object(s) in the quarantine");
+}
+
+std::vector<std::string> TMainWindow::SelectedQuarantineIds() const {
+  std::vector<std::string> ids;
+  for (int row = 0; row < ui->QuarantineList->topLevelItemCount(); ++row) {
+    const QTreeWidgetItem* item = ui->QuarantineList->topLevelItem(row);
+    if (item->isSelected()) ids.push_back(item->data(0, Qt::UserRole).toString().toStdString());
+  }
+  return ids;
 }
 
 void TMainWindow::CloseMainWindow() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/ProcessState.h"
+#include "app/QuarantineCommands.h"
 #include "app/ScanCommands.h"
 #include "app/ScanView.h"
+#include "app/TargetChoices.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateView.h"
 
@@ -36,11 +38,18 @@ struct TMainWindowServices {
   std::function<TDatabaseLoad(const std::string& path, TTextList& lines)> LoadDatabase;
   std::string DatabasePath;  // the executable's folder + "tbdb.dat"
   TUpdateServices* Update = nullptr;
+  // The targets page: the targets to offer, CURRENT among them; CHOICE made the next scan's
+  // target (may raise EGrendixError), giving what the status bar then shows while idle.
+  std::function<std::vector<TTargetEntry>(const TScanTargetChoice& current)> ListTargets;
+  std::function<std::string(const TScanTargetChoice& choice)> ChooseTarget;
+  TScanTargetChoice Target;  // the target the program was started with
+  TQuarantineServices* Quarantine = nullptr;
 };
 
-// The main window: banner, the Welcome, Scan and About pages, and the status bar. Its handlers
-// forward to the scan commands; an error that leaves a handler goes to the general error report.
-class TMainWindow : public QWidget, public TScanView, public TUpdateView {
+// The main window: banner, the Welcome, Scan and About pages, the Targets and Quarantine pages
+// after them, and the status bar. Its handlers forward to the scan and quarantine commands; an
+// error that leaves a handler goes to the general error report.
+class TMainWindow : public QWidget, public TScanView, public TUpdateView, public TQuarantineView {
   Q_OBJECT
 
  public:
@@ -66,6 +75,10 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   void UpdateTimerFired();
   // Update.
   void CheckForUpdate();
+  // The targets page: what discovery finds, the next scan's target selected.
+  void ListTargets();
+  // The selected target becomes the next scan's; a folder that is none is refused.
+  void ChooseSelectedTarget();
 
   // The general error report: an error box with the application title, and the program goes on.
   void ReportError(const std::string& message);
@@ -96,6 +109,7 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   int FoundListCount() const override;
   bool FoundListChecked(int row) const override;
   void FoundListDelete(int row) override;
+  void FoundListLeftInPlace(int row, const std::string& reason) override;
   void FoundListInsert(int row, const std::string& caption, const std::string& location) override;
   void ProcessMessages() override;
 
@@ -110,7 +124,13 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   void SetDatabaseVersion(const std::string& text) override;
   void SetDatabaseVersionVisible(bool visible) override;
   void SetTopAdware(const std::string& text) override;
+  void SetUpdateFailure(const std::string& text) override;
   void CloseMainWindow() override;
+
+  // TQuarantineView
+  void ShowQuarantine(const std::vector<TQuarantineRow>& rows) override;
+  std::vector<std::string> SelectedQuarantineIds() const override;
+  TQuarantineCommands* QuarantineCommands() { return FQuarantine.get(); }
 
  protected:
   bool event(QEvent* event) override;
@@ -125,6 +145,9 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   void SizeLabels(const QList<QLabel*>& labels);
   void SetUpHiddenPages();
   void ConnectHandlers();
+  void ConnectPageHandlers();
+  void PageShown(int index);
+  void SelectTargetRow(int row);
   void StartUpdateTimer();
   // The window paints at most once per paint interval, but a tick of a bar's marquee timer
   // paints at once.
@@ -142,6 +165,11 @@ class TMainWindow : public QWidget, public TScanView, public TUpdateView {
   TMainWindowServices& FServices;
   TScanCommands FCommands;
   TUpdateCheck FUpdate;
+  std::unique_ptr<TQuarantineCommands> FQuarantine;  // none without quarantine services
+  std::vector<TTargetEntry> FTargets;                // the rows of TargetList
+  TScanTargetChoice FChosenTarget;
+  bool FTargetsListed = false;
+  bool FSelectingTarget = false;  // the window itself moves the selection
   TSegmentProgress* FScanProgressBar = nullptr;
   TSegmentProgress* FUpdateProgressBar = nullptr;
   QTimer* FUpdateTimer = nullptr;

@@ -1,11 +1,13 @@
 // Kestrune Grendix: start-up and end.
 
 #include "app/DatabaseVersionText.h"
+#include "app/EveryUserMachine.h"
 #include "app/ExtensionListFile.h"
 #include "app/Host.h"
 #include "app/ProcessState.h"
 #include "app/ScanDate.h"
 #include "app/ScanTarget.h"
+#include "app/TargetChoices.h"
 #include "core/Branding.h"
 #include "core/Errors.h"
 #include "database/DatabaseLoad.h"
@@ -19,6 +21,8 @@
 #include "window/QtMessageBoxes.h"
 
 #include <QApplication>
+
+#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
@@ -211,6 +215,23 @@ int main(int argc, char** argv) {
   updateServices.PublisherKey = host.UpdateOrigin.PublisherKey;
   updateServices.ConnectTo = host.UpdateOrigin.ConnectTo;
   services.Update = &updateServices;
+  // Only root can read, and clean, the other users' folders.
+  services.ListTargets = [](const TScanTargetChoice& current) {
+    std::optional<std::vector<std::string>> everyUser;
+    if (::geteuid() == 0) {
+      everyUser.emplace();
+      for (const TLogin& login : LoginAccounts()) everyUser->push_back(login.Name);
+    }
+    return TargetEntries(DiscoverTargets(TDiscoveryPlaces::FromEnvironment()), current, everyUser);
+  };
+  services.ChooseTarget = [&host, &scanServices](const TScanTargetChoice& choice) {
+    host.ChooseTarget(choice);
+    scanServices.IdleStatusBar = host.IdleStatusBar();
+    return scanServices.IdleStatusBar;
+  };
+  services.Target = host.Target();
+  TQuarantineServices quarantineServices = host.QuarantineServices(boxes);
+  services.Quarantine = &quarantineServices;
 
   TMainWindow form(state, services);  // LoadSignatureDatabase loads the database
   if (!scanServices.IdleStatusBar.empty()) form.SetStatusBar(scanServices.IdleStatusBar);

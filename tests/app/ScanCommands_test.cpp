@@ -85,9 +85,13 @@ TEST_P(ScanScenario, RunsTheCommandEndToEnd) {
   EXPECT_EQ(view.cleanEnabled, sc.cleanEnabled);
   EXPECT_EQ(view.scanButton, "Scan");
   EXPECT_EQ(view.statusBar, Title);
-  // The ending's boxes no longer show a folder being scanned; the abort question may.
+  // The ending's boxes no longer show a folder being scanned; the abort question may, and the
+  // clean's notice comes after the clean's "Done..".
   for (size_t box = 0; box < statusBarAtBoxes.size(); ++box) {
-    if (!(fake.boxes.shown[box] == AbortQuestion)) {
+    const std::string& text = fake.boxes.shown[box].text;
+    if (text.ends_with("left in place.")) {
+      EXPECT_EQ(statusBarAtBoxes[box], "Done..");
+    } else if (!(fake.boxes.shown[box] == AbortQuestion)) {
       EXPECT_EQ(statusBarAtBoxes[box], Title);
     }
   }
@@ -177,19 +181,21 @@ INSTANTIATE_TEST_SUITE_P(
             .position = 3,
             .max = 4},
         // Yes: clean runs from the scan, which then neither saves nor opens its log; the clean
-        // step saves it with its own lines instead.
+        // step saves it with its own lines instead, and says what it did. With every row gone
+        // Clean is unavailable.
         Scenario{
             .name = "CompleteFoundCleaned",
             .database = Db,
             .folders = {"c:\\b", "c:\\d"},
             .answers = {IDYES},
-            .boxes = {CleanOffer(2)},
+            .boxes = {CleanOffer(2),
+                      {"2 object(s) quarantined, 0 object(s) left in place.", Title, 0x40}},
             .log = WithHeader({"14:05:09: Object found -> c:\\b", "14:05:09: Object found -> c:\\d",
                                "14:05:09: 2  object(s) found on your computer!",
                                "Object removed -> c:\\b", "Object removed -> c:\\d"}),
             .opened = false,
             .status = "Done...",
-            .cleanEnabled = true,
+            .cleanEnabled = false,
             .foundCount = 2,
             .position = 2,
             .max = 2},
@@ -329,11 +335,57 @@ TEST(ScanCommands, CleanRemovesTickedRowsAndLogsEachObject) {
   Lines tail(fake.savedLogs[1].end() - 2, fake.savedLogs[1].end());
   EXPECT_EQ(tail,
             (Lines{"Object removed -> c:\\a", "Object not removed -> c:\\c (protected folder)"}));
+  EXPECT_EQ(view.rows[0].leftInPlace, "");  // not ticked: not touched
+  EXPECT_EQ(view.rows[1].leftInPlace, "protected folder");
   EXPECT_EQ(view.statusBar, "Done..");
   EXPECT_EQ(view.status, "Done...");
   EXPECT_EQ(view.position, 3);
   EXPECT_EQ(view.max, 3);
-  EXPECT_EQ(fake.boxes.shown.back().text, "Do you wish to clean located threats?");
+  ASSERT_GE(fake.boxes.shown.size(), 2u);
+  EXPECT_EQ(fake.boxes.shown[fake.boxes.shown.size() - 2].text,
+            "Do you wish to clean located threats?");
+  EXPECT_EQ(fake.boxes.shown.back(),
+            (TBox{"1 object(s) quarantined, 1 object(s) left in place.", Title, 0x40}));
+  EXPECT_TRUE(view.cleanEnabled);  // C stays ticked
+}
+
+// Clean is available only while a row is ticked, and without one it asks nothing.
+TEST(ScanCommands, CleanFollowsTheTicks) {
+  TProcessState state;
+  for (const char* l : {"c:\\a=;A;", "c:\\b=;B;"}) state.DatabaseLines.Add(l);
+  TFakeView view;
+  TFakeServices fake;
+  fake.folders = {"c:\\a", "c:\\b"};
+  fake.boxes.answers = {IDNO};
+  TScanCommands commands(state, view, fake.services);
+  EXPECT_FALSE(view.cleanEnabled);
+  commands.ConfirmAndClean();  // an empty list: no question
+  EXPECT_TRUE(fake.boxes.shown.empty());
+
+  commands.StartOrAbortScan();
+  EXPECT_TRUE(view.cleanEnabled);
+  view.rows[0].checked = false;
+  commands.TicksChanged();
+  EXPECT_TRUE(view.cleanEnabled);
+  view.rows[1].checked = false;
+  commands.TicksChanged();
+  EXPECT_FALSE(view.cleanEnabled);
+  const size_t boxes = fake.boxes.shown.size();
+  commands.ConfirmAndClean();  // nothing ticked: no question
+  EXPECT_EQ(fake.boxes.shown.size(), boxes);
+  EXPECT_TRUE(fake.remover.removed.empty());
+  view.rows[1].checked = true;
+  commands.TicksChanged();
+  EXPECT_TRUE(view.cleanEnabled);
+
+  // While a scan runs, ticks do not make Clean available.
+  view.onPump = [&](int) {
+    commands.TicksChanged();
+    EXPECT_FALSE(view.cleanEnabled);
+  };
+  fake.folders.clear();
+  commands.StartOrAbortScan();
+  EXPECT_FALSE(view.cleanEnabled);  // nothing found: an empty list
 }
 
 // A leftover found after every folder still takes the row right after its object's, so that

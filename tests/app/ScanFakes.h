@@ -48,6 +48,7 @@ class TFakeView : public TScanView {
   struct Row {
     std::string caption, location;
     bool checked;
+    std::string leftInPlace;  // the reason a clean gave
   };
   std::vector<Row> rows;
   int pumps = 0;
@@ -69,13 +70,16 @@ class TFakeView : public TScanView {
   }
   void FoundListClear() override { rows.clear(); }
   void FoundListAdd(const std::string& c, const std::string& l) override {
-    rows.push_back({c, l, true});
+    rows.push_back({c, l, true, ""});
   }
   int FoundListCount() const override { return static_cast<int>(rows.size()); }
   bool FoundListChecked(int row) const override {
     return rows.at(static_cast<size_t>(row)).checked;
   }
   void FoundListDelete(int row) override { rows.erase(rows.begin() + row); }
+  void FoundListLeftInPlace(int row, const std::string& reason) override {
+    rows.at(static_cast<size_t>(row)).leftInPlace = reason;
+  }
   void FoundListInsert(int row, const std::string& c, const std::string& l) override {
     rows.insert(rows.begin() + row, {c, l, true});
   }

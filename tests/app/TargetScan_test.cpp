@@ -191,6 +191,38 @@ TEST(TargetScan, NeverTakesAProfileFolder) {
   }
 }
 
+// The window's target page changes the target of the scans that follow; a folder that is no
+// target is refused and the target stays.
+TEST(TargetScan, ChosenTargetServesTheNextScans) {
+  TTempFolder home;
+  test::TEnvironment environment;
+  environment.Set("HOME", home.Path().c_str());
+  environment.Set("XDG_CONFIG_HOME", (home / "config").c_str());
+  TTargetTree tree;
+  BuildInstallation(tree);
+  TTempFolder empty;
+  THost host;
+  EXPECT_EQ(host.IdleStatusBar(), "");
+  EXPECT_EQ(host.OpenMachine()->Kind(), mkHost);
+
+  host.ChooseTarget({stWindows, tree.Path() + "/"});
+  EXPECT_EQ(host.Target().Path, tree.Path());
+  EXPECT_EQ(host.IdleStatusBar(), "Target: Windows installation " + tree.Path());
+  for (int scan = 0; scan < 2; ++scan) {  // the opening, then a fresh one
+    std::unique_ptr<TMachine> machine = host.OpenMachine();
+    EXPECT_EQ(machine->Kind(), mkWindows);
+    EXPECT_EQ(machine->Profiles().size(), 2u);
+  }
+
+  EXPECT_THROW(host.ChooseTarget({stWine, empty.Path()}), EGrendixError);
+  EXPECT_EQ(host.Target().Kind, stWindows);
+  EXPECT_EQ(host.OpenMachine()->Kind(), mkWindows);
+
+  host.ChooseTarget({});
+  EXPECT_EQ(host.IdleStatusBar(), "");
+  EXPECT_EQ(host.OpenMachine()->Kind(), mkHost);
+}
+
 TEST(TargetScan, RefusesAFolderThatIsNoTarget) {
   TTempFolder empty;
   THostOptions options;

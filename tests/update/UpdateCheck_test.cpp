@@ -45,6 +45,7 @@ class TScriptedView : public TUpdateView {
   void SetDatabaseVersion(const std::string& text) override { DatabaseVersion = text; }
   void SetDatabaseVersionVisible(bool visible) override { DatabaseVersionVisible = visible; }
   void SetTopAdware(const std::string& text) override { TopAdware = text; }
+  void SetUpdateFailure(const std::string& text) override { Failure = text; }
   void CloseMainWindow() override { Closed = true; }
 
   // The state of the update area's table, or "mixed" for a look that is in none. "asking" is
@@ -70,6 +71,7 @@ class TScriptedView : public TUpdateView {
   std::vector<std::pair<int, int>> Bars;
   std::string DatabaseVersion = "1.0.2014";
   std::string TopAdware = kInitialTopAdware;
+  std::string Failure;  // the welcome page's line about a failed check
 };
 
 struct TShownBox {
@@ -321,7 +323,44 @@ TEST_F(UpdateCheckTest, TheTimerStartsOneCheckAndAFailedOneShowsNothing) {
   EXPECT_EQ(FView.DatabaseVersion, "1.0.2014");
   EXPECT_EQ(FView.TopAdware, kInitialTopAdware);
   EXPECT_TRUE(FBoxes.Shown.empty());
+  EXPECT_EQ(FView.Failure, "");
 }
+
+// A check the user asked for says so on the welcome page when the server cannot be reached; the
+// start-up check stays silent, and the next check takes the line away as it starts.
+struct TFailureCase {
+  const char* Name;
+  bool Pressed;
+  bool Reachable;
+  std::string Line;
+};
+
+class UpdateFailureTest : public UpdateCheckTest,
+                          public ::testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(UpdateFailureTest, ShowsOneLineOnlyForTheUsersCheck) {
+  const TFailureCase& c = GetParam();
+  Publish("27.8.2014\r\nsig\r\nNews\r\n");
+  FView.Failure = "an earlier check's line";
+  // Nothing listens on port 1 of the loopback: the connection is refused at once.
+  if (!c.Reachable) FCheck.infoFetch.ConnectTo = std::string(kHost) + ":80:127.0.0.1:1";
+  if (c.Pressed)
+    FCheck.UpdatePressed();
+  else
+    FCheck.UpdateTimerFired();
+  EXPECT_EQ(FView.Failure, "");
+  ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FCheck.infoFetch.ActiveThread(); }));
+  EXPECT_EQ(FView.Failure, c.Line);
+  EXPECT_EQ(FView.State(), "idle");
+  EXPECT_TRUE(FBoxes.Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateFailureTest,
+    ::testing::Values(TFailureCase{"PressedUnreachable", true, false, kUpdateFailure},
+                      TFailureCase{"StartUpUnreachable", false, false, ""},
+                      TFailureCase{"PressedReached", true, true, ""}),
+    [](const ::testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
 
 TEST_F(UpdateCheckTest, ASignedSetupIsStartedAndTheWindowCloses) {
   const std::string setup = "#!/bin/sh\necho setup\n" + std::string(20000, '\x7f');
@@ -397,6 +436,7 @@ TEST_F(UpdateCheckTest, AFailedSetupDownloadGoesBackToIdleQuietly) {
   silent.Close();
   ASSERT_TRUE(FHandOver.PumpUntil([&] { return !FCheck.setupFetch.ActiveThread(); }));
   EXPECT_EQ(FView.State(), "idle");
+  EXPECT_EQ(FView.Failure, kUpdateFailure);
   EXPECT_EQ(FBoxes.Shown.size(), 1u);
   EXPECT_EQ(FView.DatabaseVersion, "1.9.2015");
   EXPECT_TRUE(SettingsFiles().empty());

@@ -69,10 +69,14 @@ TEST_F(MainWindowTest, LaysOutTheWindowAsDesigned) {
   EXPECT_EQ(form->size(), QSize(743, 539));
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8(ApplicationTitle));
   EXPECT_EQ(ui.StatusBar->text(), QString::fromUtf8(ApplicationTitle));
-  EXPECT_EQ(ui.Pages->count(), 3);
+  // The design's three pages, then the targets and the quarantine.
+  EXPECT_EQ(ui.Pages->count(), 5);
   EXPECT_EQ(ui.Pages->tabText(0), "Welcome!");
   EXPECT_EQ(ui.Pages->tabText(1), "Scan");
   EXPECT_EQ(ui.Pages->tabText(2), "About");
+  EXPECT_EQ(ui.Pages->tabText(3), "Targets");
+  EXPECT_EQ(ui.Pages->tabText(4), "Quarantine");
+  EXPECT_FALSE(ui.UpdateFailure->isVisible());
   EXPECT_EQ(ui.Pages->currentIndex(), 0);
   EXPECT_EQ(ui.Pages->geometry(), QRect(0, 89, 743, 425));
   EXPECT_EQ(ui.BannerImage->pixmap().size(), QSize(743, 89));
@@ -225,6 +229,146 @@ TEST_F(MainWindowTest, ScanFromTheWelcomePageFillsTheListWithTickedYellowRows) {
   EXPECT_EQ(rowColour(), QColor(255, 255, 0));
   row->setCheckState(0, Qt::Unchecked);
   EXPECT_NE(rowColour(), QColor(255, 255, 0));
+}
+
+// Unticking every row makes Clean unavailable; a row the clean left in place says why.
+TEST_F(MainWindowTest, CleanFollowsTheTicksAndRowsLeftInPlaceSayWhy) {
+  databaseText = "c:\\a=;Alpha;\r\nc:\\b=;Beta;\r\n";
+  services.DatabasePath = temp.Write("tbdb.dat", "x");
+  fake.folders = {"c:\\a", "c:\\b"};
+  fake.remover.refuse = {"c:\\b"};
+  fake.boxes.answers = {IDNO};
+  auto form = Create();
+  form->show();
+  Ui::TMainWindow& ui = form->Controls();
+  QTest::mouseClick(ui.ScanButton, Qt::LeftButton);
+  ASSERT_EQ(ui.FoundList->topLevelItemCount(), 2);
+  EXPECT_TRUE(ui.CleanButton->isEnabled());
+  ui.FoundList->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  EXPECT_TRUE(ui.CleanButton->isEnabled());
+  ui.FoundList->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(ui.CleanButton->isEnabled());
+  ui.FoundList->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  EXPECT_TRUE(ui.CleanButton->isEnabled());
+
+  fake.boxes.answers = {IDYES};
+  QTest::mouseClick(ui.CleanButton, Qt::LeftButton);
+  ASSERT_EQ(ui.FoundList->topLevelItemCount(), 2);  // Alpha was not ticked, Beta stayed
+  QTreeWidgetItem* beta = ui.FoundList->topLevelItem(1);
+  EXPECT_EQ(beta->text(1), "Left in place (protected folder): c:\\b");
+  EXPECT_EQ(beta->toolTip(0), "Left in place (protected folder)");
+  EXPECT_EQ(fake.boxes.shown.back().text, "0 object(s) quarantined, 1 object(s) left in place.");
+  // Left in place again: the reason is not repeated.
+  QTest::mouseClick(ui.CleanButton, Qt::LeftButton);
+  EXPECT_EQ(beta->text(1), "Left in place (protected folder): c:\\b");
+}
+
+TEST_F(MainWindowTest, AFailedUpdateTheUserAskedForShowsOneLine) {
+  auto form = Create();
+  form->show();
+  Ui::TMainWindow& ui = form->Controls();
+  form->SetUpdateFailure("Could not reach the update server.");
+  EXPECT_TRUE(ui.UpdateFailure->isVisible());
+  EXPECT_EQ(ui.UpdateFailure->text(), "Could not reach the update server.");
+  EXPECT_GE(ui.UpdateFailure->width(), ui.UpdateFailure->sizeHint().width());
+  form->SetUpdateFailure("");
+  EXPECT_FALSE(ui.UpdateFailure->isVisible());
+}
+
+// The targets are listed when their page is first shown, with the program's target selected;
+// selecting another makes it the next scan's, and a refused one leaves the selection as it was.
+TEST_F(MainWindowTest, TargetsPageChoosesTheNextScansTarget) {
+  int listed = 0;
+  std::vector<TScanTargetChoice> chosen;
+  services.Target = {stWine, "/p"};
+  services.ListTargets = [&](const TScanTargetChoice& current) {
+    ++listed;
+    return TargetEntries({{mkWindows, "/w", {"ann"}}, {mkWine, "/p", {}}, {mkWine, "/bad", {}}},
+                         current);
+  };
+  services.ChooseTarget = [&](const TScanTargetChoice& choice) -> std::string {
+    if (choice.Path == "/bad") throw EGrendixError("not a Wine prefix: /bad");
+    chosen.push_back(choice);
+    return choice.Kind == stHost ? "" : "Target: " + TargetChoiceText(choice);
+  };
+  auto form = Create();
+  form->show();
+  Ui::TMainWindow& ui = form->Controls();
+  EXPECT_EQ(listed, 0);  // not at start-up
+  ui.Pages->setCurrentWidget(ui.TargetsPage);
+  EXPECT_EQ(listed, 1);
+  ASSERT_EQ(ui.TargetList->topLevelItemCount(), 4);
+  EXPECT_EQ(ui.TargetList->topLevelItem(0)->text(0), "This computer");
+  EXPECT_EQ(ui.TargetList->topLevelItem(1)->text(2), "ann");
+  EXPECT_TRUE(ui.TargetList->topLevelItem(2)->isSelected());
+  EXPECT_EQ(ui.ChosenTarget->text(), "Next scan: Wine prefix /p");
+  EXPECT_TRUE(chosen.empty());
+
+  ui.TargetList->setCurrentItem(ui.TargetList->topLevelItem(1));
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].Path, "/w");
+  EXPECT_EQ(ui.ChosenTarget->text(), "Next scan: Windows installation /w");
+  EXPECT_EQ(ui.StatusBar->text(), "Target: Windows installation /w");
+
+  ui.TargetList->setCurrentItem(ui.TargetList->topLevelItem(3));
+  EXPECT_EQ(chosen.size(), 1u);
+  EXPECT_TRUE(ui.TargetList->topLevelItem(1)->isSelected());
+  EXPECT_FALSE(ui.TargetList->topLevelItem(3)->isSelected());
+  ASSERT_FALSE(fake.boxes.shown.empty());
+  EXPECT_EQ(fake.boxes.shown.back().text, "not a Wine prefix: /bad.");
+
+  ui.TargetList->setCurrentItem(ui.TargetList->topLevelItem(0));
+  EXPECT_EQ(ui.StatusBar->text(), QString::fromUtf8(ApplicationTitle));
+  QTest::mouseClick(ui.RefreshTargetsButton, Qt::LeftButton);
+  EXPECT_EQ(listed, 2);
+  EXPECT_TRUE(ui.TargetList->topLevelItem(0)->isSelected());
+}
+
+// The quarantine is listed each time its page is shown; Restore and Delete act on the selection.
+TEST_F(MainWindowTest, QuarantinePageListsAndActsOnTheSelection) {
+  std::vector<TQuarantineRecord> held(3);
+  for (size_t i = 0; i < held.size(); ++i) {
+    held[i].Id = "id" + std::to_string(i);
+    held[i].DisplayName = "Object " + std::to_string(i);
+    held[i].Path = "/home/ann/.config/o" + std::to_string(i);
+    held[i].Size = 2048;
+  }
+  std::vector<std::string> restored;
+  TQuarantineServices quarantine;
+  quarantine.List = [&] { return held; };
+  quarantine.Restore = [&](const std::string& id) {
+    restored.push_back(id);
+    return std::vector<TQuarantineRecord>{};
+  };
+  quarantine.DateTimeText = [](std::time_t) { return std::string("1/1/70 0:00:00"); };
+  quarantine.Boxes = fake.services.Boxes;
+  services.Quarantine = &quarantine;
+  auto form = Create();
+  form->show();
+  Ui::TMainWindow& ui = form->Controls();
+  ui.Pages->setCurrentWidget(ui.QuarantinePage);
+  ASSERT_EQ(ui.QuarantineList->topLevelItemCount(), 3);
+  QTreeWidgetItem* first = ui.QuarantineList->topLevelItem(0);
+  EXPECT_EQ(first->text(0), "Object 0");
+  EXPECT_EQ(first->text(1), "/home/ann/.config/o0");
+  EXPECT_EQ(first->text(2), "1/1/70 0:00:00");
+  EXPECT_EQ(first->text(3), "2.0 KiB");
+  EXPECT_EQ(first->text(4), "quarantined");
+  EXPECT_EQ(ui.QuarantineCount->text(), "3 object(s) in the quarantine");
+  EXPECT_FALSE(ui.RestoreButton->isEnabled());
+  EXPECT_FALSE(ui.DeleteButton->isEnabled());
+
+  ui.QuarantineList->topLevelItem(0)->setSelected(true);
+  ui.QuarantineList->topLevelItem(2)->setSelected(true);
+  EXPECT_TRUE(ui.RestoreButton->isEnabled());
+  EXPECT_TRUE(ui.DeleteButton->isEnabled());
+  QTest::mouseClick(ui.RestoreButton, Qt::LeftButton);
+  EXPECT_EQ(restored, (std::vector<std::string>{"id0", "id2"}));
+
+  held.pop_back();
+  ui.Pages->setCurrentIndex(0);
+  ui.Pages->setCurrentWidget(ui.QuarantinePage);
+  EXPECT_EQ(ui.QuarantineList->topLevelItemCount(), 2);
 }
 
 TEST_F(MainWindowTest, ClosingEndsTheProcess) {
