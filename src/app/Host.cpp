@@ -134,13 +134,9 @@ TQuarantineServices THost::QuarantineServices(TMessageBoxes& boxes) {
   auto folder = [this] { return TQuarantine::FolderIn(SettingsFolder()); };
   s.List = [folder] { return TQuarantine(folder()).List(); };
   // Objects go back through the removal policy of the target chosen now.
-  s.Restore = [this, folder](const std::string& id) {
-    return TQuarantine(folder(), RemovalPolicy()).RestoreGroup(id);
-  };
+  s.Restore = [this](const std::string& id) { return OpenQuarantine().RestoreGroup(id); };
   s.Delete = [folder](const std::string& id) { return TQuarantine(folder()).Delete(id); };
-  s.RestoreLastClean = [this, folder] {
-    return TQuarantine(folder(), RemovalPolicy()).RestoreLastClean();
-  };
+  s.RestoreLastClean = [this] { return OpenQuarantine().RestoreLastClean(); };
   s.DateTimeText = [](std::time_t time) {
     std::tm local{};
     localtime_r(&time, &local);
