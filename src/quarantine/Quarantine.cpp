@@ -366,14 +366,10 @@ TQuarantineResult TQuarantine::Take(const std::string& givenPath, const std::str
   TQuarantineRecord record;
   record.Path = canonical;
   record.DisplayName = displayName;
-  record.Time = FClock();
   record.Size = TreeSize(canonical);
-  record.Batch = FBatch;
-  record.Group = FGroup;
   std::string idFolder;
   try {
-    idFolder = NewIdFolder(record.Time, record.Id);
-    FlushFolder(FFolder);
+    idFolder = ClaimEntry(record);
   } catch (const EGrendixError& error) {
     return NotRemoved(error.what());
   }
@@ -440,15 +436,11 @@ TQuarantineResult TQuarantine::ChangeFile(
   const std::string name = SplitPath(record.Path).second;
   record.Kind = "file";
   record.DisplayName = displayName;
-  record.Time = FClock();
   record.Size = static_cast<std::uint64_t>(before.st_size);
   record.State = "changing";
-  record.Batch = FBatch;
-  record.Group = FGroup;
   std::string idFolder;
   try {
-    idFolder = NewIdFolder(record.Time, record.Id);
-    FlushFolder(FFolder);
+    idFolder = ClaimEntry(record);
   } catch (const EGrendixError& error) {
     return NotRemoved(error.what());
   }
@@ -493,6 +485,15 @@ TQuarantineResult TQuarantine::ChangeFile(
     // The file is changed; the next run finds After matching and completes the entry.
   }
   return {true, std::string(), record.Id};
+}
+
+std::string TQuarantine::ClaimEntry(TQuarantineRecord& record) const {
+  record.Time = FClock();
+  record.Batch = FBatch;
+  record.Group = FGroup;
+  std::string idFolder = NewIdFolder(record.Time, record.Id);
+  FlushFolder(FFolder);
+  return idFolder;
 }
 
 std::string TQuarantine::NewIdFolder(std::time_t time, std::string& id) const {

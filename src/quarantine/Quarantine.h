@@ -112,6 +112,8 @@ class TQuarantine {
 
   TQuarantineResult Take(const std::string& path, const std::string& displayName, bool file);
   std::string NewIdFolder(std::time_t time, std::string& id) const;
+  // Dates RECORD, gives it this run's batch and group and a new id; its folder is made.
+  std::string ClaimEntry(TQuarantineRecord& record) const;
   TQuarantineRecord ReadRecord(const std::string& id) const;
   std::string PlaceRefusal(const TQuarantineRecord& record) const;
   TUniqueFd OpenHolder(const TQuarantineRecord& record) const;
