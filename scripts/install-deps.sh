@@ -18,7 +18,7 @@ if [ "${1:-}" = "--tests" ]; then
     clang libclang-rt-14-dev clang-format
     xvfb xauth x11-apps x11-utils xdotool python3-xlib imagemagick python3 curl
     wine64 lintian appstream desktop-file-utils file dpkg-dev
-    chromium firefox-esr
+    chromium firefox-esr openssl
   )
 fi
 
