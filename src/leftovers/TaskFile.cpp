@@ -22,25 +22,6 @@ std::string ToUtf8(std::string_view bytes) {
   return std::string(bytes);
 }
 
-void AppendCodePoint(std::string& out, uint32_t code) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // Character data with its entity and character references replaced; an unknown reference stays.
 std::string Unescaped(std::string_view text) {
   std::string out;
@@ -79,7 +60,7 @@ std::string Unescaped(std::string_view text) {
         code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
       }
       if (valid) {
-        AppendCodePoint(out, code);
+        AppendUtf8(out, code == 0 ? char32_t{0xFFFD} : static_cast<char32_t>(code));
         done = true;
       }
     }

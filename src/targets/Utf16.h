@@ -11,5 +11,7 @@ std::string Utf16ToUtf8(std::u16string_view units);
 // Little-endian UTF-16 bytes; an odd last byte is dropped.
 std::string Utf16LeBytesToUtf8(std::string_view bytes);
 std::u16string Utf8ToUtf16(std::string_view text);
+// The code point C in UTF-8; a surrogate or one beyond U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace grendix
