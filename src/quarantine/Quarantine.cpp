@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <optional>
 
 namespace grendix {
@@ -138,21 +139,28 @@ std::string UsableFileSystemQuarantine(const std::string& top) {
   return folder;
 }
 
-// A hash of everything FD holds, to tell later whether a file is still as a change left it.
-std::string ContentHash(int fd, const std::string& shownPath) {
-  if (::sodium_init() < 0) throw EGrendixError("cannot start the hash library");
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+// Hands everything FD holds from its start to USE, a piece at a time.
+void ReadPieces(int fd, const std::string& shownPath,
+                const std::function<void(const char*, size_t)>& use) {
   std::string buffer(1 << 16, '\0');
   for (off_t offset = 0;;) {
     const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw EInOutError(SystemErrorText("cannot read " + shownPath, errno), errno);
-    if (got == 0) break;
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
-                              static_cast<size_t>(got));
+    if (got == 0) return;
+    use(buffer.data(), static_cast<size_t>(got));
     offset += got;
   }
+}
+
+// A hash of everything FD holds, to tell later whether a file is still as a change left it.
+std::string ContentHash(int fd, const std::string& shownPath) {
+  if (::sodium_init() < 0) throw EGrendixError("cannot start the hash library");
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  ReadPieces(fd, shownPath, [&](const char* piece, size_t size) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece), size);
+  });
   unsigned char hash[crypto_generichash_BYTES];
   crypto_generichash_final(&state, hash, sizeof hash);
   std::string hex(2 * sizeof hash + 1, '\0');
@@ -163,20 +171,14 @@ std::string ContentHash(int fd, const std::string& shownPath) {
 
 // Writes everything FROM holds into TO and flushes it.
 void CopyContent(int from, int to, const std::string& shownPath) {
-  std::string buffer(1 << 16, '\0');
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EInOutError(SystemErrorText("cannot read " + shownPath, errno), errno);
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
+  ReadPieces(from, shownPath, [&](const char* piece, size_t size) {
+    for (size_t done = 0; done < size;) {
+      const ssize_t put = ::write(to, piece + done, size - done);
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) throw EInOutError(SystemErrorText("cannot copy " + shownPath, errno), errno);
-      done += put;
+      done += static_cast<size_t>(put);
     }
-    offset += got;
-  }
+  });
   if (::fsync(to) != 0)
     throw EInOutError(SystemErrorText("cannot flush a copy of " + shownPath, errno), errno);
 }
