@@ -119,6 +119,11 @@ def test(bin_dir, firefox, work):
         browser_run.wait_for(lambda: addons(profile).get(LISTED) is True
                              and addons(profile).get(HARMLESS) is True,
                              120, "both add-ons active in extensions.json", browser)
+        # Firefox writes its start-up list a while after extensions.json; ended before that, it
+        # leaves none.
+        browser_run.wait_for(lambda: os.path.exists(os.path.join(profile, "addonStartup.json.lz4"))
+                             and {LISTED, HARMLESS} <= startup_addons(profile),
+                             120, "both add-ons in addonStartup.json.lz4", browser)
         print("Loaded by Firefox:", sorted(a for a, on in addons(profile).items() if on))
         code, out, err = browser_run.grendix_scan(bin_dir, home, "--extensions", listed, "--clean")
         print("While Firefox runs:", code, out, err, sep="\n")
