@@ -1,32 +1,22 @@
-// The browsers' settings files on arbitrary bytes: the scanners that step over members without
-// parsing them must stay inside the text and agree with a full parse on what a member is.
+// The browsers' settings files on arbitrary bytes: the member reader that steps over what it does
+// not keep must never call JSON damaged that a full parse accepts, and must stay inside the text
+// (the sanitizers watch that).
 #include "browsers/JsonFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
-
-namespace {
-
-bool Inside(std::string_view part, std::string_view text) {
-  return part.data() >= text.data() && part.data() + part.size() <= text.data() + text.size();
-}
-
-}  // namespace
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (const auto members = grendix::ObjectMembers(text)) {
-    for (const auto& [name, value] : *members) {
-      if (!Inside(name, text) || !Inside(value, text)) std::abort();
-      // A member of a whole object that a parser accepts is a value the parser accepts alone.
-      if (nlohmann::json::accept(text) && !nlohmann::json::accept(value)) std::abort();
-    }
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const bool valid = nlohmann::json::accept(text);
+  for (const auto& keep :
+       {std::vector<std::string>{"extensions", "settings"}, std::vector<std::string>{"addons"}}) {
+    const auto kept =
+        grendix::JsonMember(text, keep, [](const std::string& id) { return id.size() % 2 == 0; });
+    if (valid && !kept) std::abort();
   }
-  for (const char* key : {"extensions", "protection", "addons", "policies"})
-    if (const auto value = grendix::TopLevelMemberText(text, key); value && !Inside(*value, text))
-      std::abort();
   return 0;
 }

@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libbz2-dev bzip2 libjpeg-dev libcurl4-openssl-dev libsodium-dev libhivex-dev nlohmann-json3-dev
+  libbz2-dev bzip2 libjpeg-dev libcurl4-openssl-dev libsodium-dev libhivex-dev nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev scdoc
   fonts-dejavu-core fonts-open-sans locales xdg-utils
 )

@@ -4,9 +4,11 @@
 // extensions, as real ones do. The kind reads everything afresh in every run. The session alone
 // (a folder scan of the shipped database takes well under a millisecond), then whole grendix-scan
 // runs as a user starts them: a copy of the program beside the database only, against the
-// program beside both files, and with --json, which lists every extension.
+// program beside both files, with --json, which lists every extension, and with a list that
+// names none of the installed extensions (a home as most are: nothing found, nothing more read).
+// One installed extension in ten is listed otherwise, 60 found: far more than a real home has.
 //
-//   build/dev/bin/browser_scan_bench [ROUNDS]
+//   build/dev/bin/browser_scan_bench [ROUNDS] [keep]
 
 #include "browsers/ExtensionList.h"
 #include "database/Database.h"
@@ -98,12 +100,10 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
   TTextList database;
   LoadDatabase(ExecutableFolder() + "tbdb.dat", database);
-  TTextList listLines;
-  LoadDatabase(ExecutableFolder() + "extdb.dat", listLines);
-  const TExtensionList list(listLines);
+  const TExtensionList list = LoadExtensionList(ExecutableFolder() + "extdb.dat");
+  const std::vector<std::string> ids = list.Ids(bfChromium);
   std::vector<std::string> listed;
-  for (int i = 0; i < listLines.Count() && listed.size() < 50; i += 37)
-    listed.push_back(listLines.Name(i));
+  for (size_t i = 0; i < ids.size() && listed.size() < 50; i += 37) listed.push_back(ids[i]);
 
   const std::string home = fs::temp_directory_path().string() + "/grendix-browser-bench";
   fs::remove_all(home);
@@ -117,7 +117,10 @@ int main(int argc, char** argv) {
   TBrowserScanPlaces places;
   places.Homes.EveryLogin = false;  // the bench's home only
   size_t found = 0, installed = 0;
-  auto scan = [&](bool browsers, bool every) {
+  // A home where none of the installed extensions is listed, as on most machines: the same
+  // profiles against a list without their IDs.
+  const TExtensionList unlisted;
+  auto scan = [&](bool browsers, bool every, const TExtensionList& against) {
     THostMachine machine(folders, folders, "/");
     TTextList log;
     TQuietObserver observer;
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
     TBrowserExtensions* kind = nullptr;
     if (browsers) {
       places.EveryExtension = every;
-      auto added = std::make_unique<TBrowserExtensions>(list, machine, places);
+      auto added = std::make_unique<TBrowserExtensions>(against, machine, places);
       kind = added.get();
       session.AddKind(std::move(added));
     }
@@ -139,20 +142,22 @@ int main(int argc, char** argv) {
     }
   };
   std::vector<bench::TRival> rivals = {
-      {"host scan, folders only", [&] { scan(false, false); }, {}},
-      {"with browser extensions", [&] { scan(true, false); }, {}},
-      {"with every extension for the report", [&] { scan(true, true); }, {}}};
+      {"host scan, folders only", [&] { scan(false, false, list); }, {}},
+      {"with browser extensions", [&] { scan(true, false, list); }, {}},
+      {"with every extension for the report", [&] { scan(true, true, list); }, {}},
+      {"with browser extensions, none listed", [&] { scan(true, false, unlisted); }, {}}};
   bench::RunInterleaved(rivals, rounds);
   std::printf(
-      "%d database lines, %d listed extensions; %zu extensions in %zu profiles, %zu found\n",
-      database.Count(), listLines.Count(), installed, std::size(Browsers) * kProfiles, found);
+      "%d database lines, %zu listed extensions; %zu extensions in %zu profiles, %zu found\n",
+      database.Count(), list.Count(), installed, std::size(Browsers) * kProfiles, found);
   for (const bench::TRival& rival : rivals)
-    std::printf("%-36s median %8.2f ms\n", rival.Name.c_str(), rival.Median() * 1e3);
+    std::printf("%-40s median %8.2f ms\n", rival.Name.c_str(), rival.Median() * 1e3);
   std::printf(
-      "added by the browser kind: %.1f%%, with every extension %.1f%% (%zu interleaved "
-      "runs each)\n",
+      "added by the browser kind: %.1f%%, with every extension %.1f%%, none listed %.1f%% (%zu "
+      "interleaved runs each)\n",
       (rivals[1].Median() / rivals[0].Median() - 1) * 100,
-      (rivals[2].Median() / rivals[0].Median() - 1) * 100, rivals[0].Seconds.size());
+      (rivals[2].Median() / rivals[0].Median() - 1) * 100,
+      (rivals[3].Median() / rivals[0].Median() - 1) * 100, rivals[0].Seconds.size());
 
   // Whole runs: the program copied beside tbdb.dat alone looks for folders only.
   const std::string alone = home + "-bin";
@@ -161,9 +166,10 @@ int main(int argc, char** argv) {
   fs::copy_file(ExecutableFolder() + "grendix-scan", alone + "/grendix-scan");
   fs::copy_file(ExecutableFolder() + "tbdb.dat", alone + "/tbdb.dat");
   fs::permissions(alone + "/grendix-scan", fs::perms::owner_exec, fs::perm_options::add);
+  Write(home + "/none.dat", std::string(ExtensionListMark) + "\n");
   // CPU time of each run too (user and system, of the child): on a machine shared with other
   // work the wall-clock medians wander more than the work done.
-  std::vector<std::vector<double>> cpu(3);
+  std::vector<std::vector<double>> cpu(4);
   auto run = [&](size_t rival, const std::string& program, const std::string& options) {
     struct rusage before {
     }, after{};
@@ -187,6 +193,9 @@ int main(int argc, char** argv) {
        {}},
       {"grendix-scan --json, every extension",
        [&] { run(2, ExecutableFolder() + "grendix-scan", "--json " + home + "/report.json"); },
+       {}},
+      {"grendix-scan, none listed",
+       [&] { run(3, ExecutableFolder() + "grendix-scan", "--extensions " + home + "/none.dat"); },
        {}}};
   bench::RunInterleaved(runs, rounds);
   auto median = [](std::vector<double> values) {
@@ -194,13 +203,14 @@ int main(int argc, char** argv) {
     return values[values.size() / 2];
   };
   for (size_t i = 0; i < runs.size(); ++i)
-    std::printf("%-36s median %8.2f ms, CPU %8.2f ms\n", runs[i].Name.c_str(),
+    std::printf("%-40s median %8.2f ms, CPU %8.2f ms\n", runs[i].Name.c_str(),
                 runs[i].Median() * 1e3, median(cpu[i]) * 1e3);
   std::printf(
       "added by the browser kind: %.1f%% (CPU %.1f%%), with every extension %.1f%% "
-      "(CPU %.1f%%)\n",
+      "(CPU %.1f%%), none listed %.1f%% (CPU %.1f%%)\n",
       (runs[1].Median() / runs[0].Median() - 1) * 100, (median(cpu[1]) / median(cpu[0]) - 1) * 100,
-      (runs[2].Median() / runs[0].Median() - 1) * 100, (median(cpu[2]) / median(cpu[0]) - 1) * 100);
+      (runs[2].Median() / runs[0].Median() - 1) * 100, (median(cpu[2]) / median(cpu[0]) - 1) * 100,
+      (runs[3].Median() / runs[0].Median() - 1) * 100, (median(cpu[3]) / median(cpu[0]) - 1) * 100);
   fs::remove_all(alone);
   // "keep" after the rounds leaves the home for a profiler.
   if (argc > 2 && std::string(argv[2]) == "keep")

@@ -1,6 +1,12 @@
 #include "browsers/ExtensionList.h"
 
+#include "core/Errors.h"
+#include "core/ReadFile.h"
 #include "database/Database.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace grendix {
 namespace {
@@ -37,34 +43,59 @@ bool IsChromiumExtensionId(std::string_view id) {
   return true;
 }
 
-TExtensionList::TExtensionList(const TTextList& lines) {
-  FEntries.reserve(static_cast<size_t>(lines.Count()));
-  FById.reserve(static_cast<size_t>(lines.Count()));
-  for (const std::string& line : lines.Lines()) {
+TExtensionList::TExtensionList(std::string text) : FText(std::move(text)) {
+  // A NUL ends the text, as it ends a signature database's.
+  FText.resize(std::min(FText.find('\0'), FText.size()));
+  const std::string_view all = FText;
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = std::min(all.find('\n', start), all.size());
+    size_t length = end - start;
+    if (length > 0 && all[start + length - 1] == '\r') --length;
+    const std::string_view line = all.substr(start, length);
     const size_t equals = line.find('=');
-    if (IsRemark(line) || equals == 0 || equals == std::string::npos) continue;
-    std::vector<std::string> fields = Split(std::string_view(line).substr(equals + 1), ';');
-    fields.resize(4);
-    TListedExtension entry{line.substr(0, equals), fields[0], fields[1], fields[2], fields[3]};
-    if (entry.Name.empty()) entry.Name = entry.Id;
-    if (FById.emplace(entry.Id, FEntries.size()).second) FEntries.push_back(std::move(entry));
+    if (!line.starts_with('#') && equals != 0 && equals != std::string_view::npos)
+      FEntries.push_back({start, equals, length});
+    start = end + 1;
   }
+  std::stable_sort(FEntries.begin(), FEntries.end(),
+                   [this](const TEntry& a, const TEntry& b) { return Id(a) < Id(b); });
+  // Of an ID listed twice, the first line counts.
+  FEntries.erase(std::unique(FEntries.begin(), FEntries.end(),
+                             [this](const TEntry& a, const TEntry& b) { return Id(a) == Id(b); }),
+                 FEntries.end());
 }
 
-const TListedExtension* TExtensionList::Find(std::string_view id, TBrowserFamily family) const {
-  auto it = FById.find(std::string(id));
-  if (it == FById.end()) return nullptr;
-  const TListedExtension& entry = FEntries[it->second];
+TExtensionList::TExtensionList(const TTextList& lines) : TExtensionList(lines.Text()) {}
+
+std::string_view TExtensionList::Id(const TEntry& entry) const {
+  return std::string_view(FText).substr(entry.Start, entry.IdLength);
+}
+
+std::string_view TExtensionList::Line(const TEntry& entry) const {
+  return std::string_view(FText).substr(entry.Start, entry.Length);
+}
+
+std::optional<TListedExtension> TExtensionList::Find(std::string_view id,
+                                                     TBrowserFamily family) const {
+  auto it = std::lower_bound(
+      FEntries.begin(), FEntries.end(), id,
+      [this](const TEntry& entry, std::string_view wanted) { return Id(entry) < wanted; });
+  if (it == FEntries.end() || Id(*it) != id) return std::nullopt;
+  std::vector<std::string> fields = Split(Line(*it).substr(it->IdLength + 1), ';');
+  fields.resize(4);
+  TListedExtension entry{std::string(id), fields[0], fields[1], fields[2], fields[3]};
+  if (entry.Name.empty()) entry.Name = entry.Id;
   const bool listed = family == bfFirefox
                           ? Names(entry.Browsers, "firefox")
                           : Names(entry.Browsers, "chrome") || Names(entry.Browsers, "edge");
-  return listed ? &entry : nullptr;
+  if (!listed) return std::nullopt;
+  return entry;
 }
 
 std::vector<std::string> TExtensionList::Ids(TBrowserFamily family) const {
   std::vector<std::string> ids;
-  for (const TListedExtension& entry : FEntries)
-    if (Find(entry.Id, family)) ids.push_back(entry.Id);
+  for (const TEntry& entry : FEntries)
+    if (Find(Id(entry), family)) ids.emplace_back(Id(entry));
   return ids;
 }
 
@@ -73,10 +104,33 @@ const TExtensionList& TExtensionList::Empty() {
   return empty;
 }
 
+std::string PackExtensionList(const TTextList& source) {
+  std::vector<std::pair<std::string_view, const std::string*>> entries;
+  for (const std::string& line : source.Lines()) {
+    const size_t equals = line.find('=');
+    if (!IsRemark(line) && equals != 0 && equals != std::string::npos)
+      entries.emplace_back(std::string_view(line).substr(0, equals), &line);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string packed(ExtensionListMark);
+  packed += '\n';
+  for (const auto& [id, line] : entries) packed += *line + '\n';
+  return packed;
+}
+
+std::string ReadExtensionListFile(const std::string& path) {
+  std::string text = ReadFile(path, MaxDatabaseFileBytes);
+  std::string_view first = std::string_view(text).substr(0, text.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (first != ExtensionListMark)
+    throw EGrendixError(path + ": not a list of unwanted browser extensions (no \"" +
+                        std::string(ExtensionListMark) + "\" line at its start)");
+  return text;
+}
+
 TExtensionList LoadExtensionList(const std::string& path) {
-  TTextList lines;
-  LoadDatabase(path, lines);
-  return TExtensionList(lines);
+  return TExtensionList(ReadExtensionListFile(path));
 }
 
 std::vector<TCheckFinding> CheckExtensionLines(const TTextList& lines) {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace grendix {
@@ -24,24 +23,17 @@ std::optional<nlohmann::json> ReadJsonFile(const std::string& path,
                                            size_t maxBytes = MaxBrowserFileBytes);
 
 // The same, keeping of the top-level object only the member KEEP names, of that only the member
-// the next name names, and so on: a Preferences file is mostly settings of no interest here, and
-// parsing them is most of its reading time, so the other top-level members are only stepped
-// over. A file that is no JSON gives a warning as ReadJsonFile's does.
-// ENTRY, when set, says which members of the last named object are wanted at all; the others
-// are not parsed.
+// the next name names, and so on: a Preferences file is mostly settings of no interest here, so
+// the other members are only stepped over, though still to the file's end, so that damage
+// anywhere is noticed. ENTRY, when set, says which members of the last named object are wanted;
+// of those only objects are kept. A file that is no JSON gives a warning as ReadJsonFile's does.
 std::optional<nlohmann::json> ReadJsonMember(
     const std::string& path, const std::vector<std::string>& keep,
     std::vector<std::string>& warnings, const std::function<bool(const std::string&)>& entry = {});
 
-// The members of the JSON object TEXT in their order, names as written (escapes not undone) and
-// values as text; nullopt when TEXT is no object or ends early. Values are stepped over by their
-// brackets and strings, not parsed.
-std::optional<std::vector<std::pair<std::string_view, std::string_view>>> ObjectMembers(
-    std::string_view text);
-
-// The text of the value of the top-level member KEY of the JSON object TEXT (a key written with
-// escapes does not match); nullopt when TEXT is no object, has no such member or ends early.
-// Other members are stepped over by their brackets and strings, not parsed.
-std::optional<std::string_view> TopLevelMemberText(std::string_view text, std::string_view key);
+// ReadJsonMember on TEXT in place of a file's bytes; nullopt when TEXT is no JSON.
+std::optional<nlohmann::json> JsonMember(std::string_view text,
+                                         const std::vector<std::string>& keep,
+                                         const std::function<bool(const std::string&)>& entry = {});
 
 }  // namespace grendix

@@ -34,9 +34,10 @@ std::string ReadFromStart(int fd, const std::string& name, size_t maxBytes) {
                                   static_cast<unsigned long long>(info.st_size) <= maxBytes
                               ? static_cast<size_t>(info.st_size)
                               : 0;
-  // Read straight into the result. A file that grows meanwhile grows it further, up to the
-  // bound: one byte past it is enough to know the file is too large.
-  std::string bytes(expected, '\0');
+  // Read straight into the result, with one byte more than the file holds, so that the read
+  // that finds the end needs no larger buffer. A file that grows meanwhile grows it further, up
+  // to the bound: one byte past it is enough to know the file is too large.
+  std::string bytes(expected + 1, '\0');
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {

@@ -241,7 +241,7 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
   }
   for (size_t index = 0; index < installs.size(); ++index) {
     const TPolicyInstall& install = installs[index];
-    const TListedExtension* listed = List().Find(install.Id, install.Family);
+    const std::optional<TListedExtension> listed = List().Find(install.Id, install.Family);
     if (!listed) continue;
     std::vector<std::string> details = {"Browser: " + install.Browser,
                                         "Setting: " + install.Setting};
@@ -275,13 +275,13 @@ void TBrowserExtensions::ExamineProfile(const TBrowserProfile& profile, TFoundSi
   TExtensionFilter wanted;
   if (!FPlaces.EveryExtension)
     wanted = [this, &profile](const std::string& id) {
-      return List().Find(id, profile.Family) != nullptr;
+      return List().Find(id, profile.Family).has_value();
     };
   std::vector<TInstalledExtension> extensions =
       profile.Family == bfFirefox ? FirefoxExtensions(profile, FResolve, FWarnings, wanted)
                                   : ChromiumExtensions(profile, FResolve, FWarnings, wanted);
   for (TInstalledExtension& extension : extensions) {
-    if (const TListedExtension* listed = List().Find(extension.Id, profile.Family)) {
+    if (const std::optional<TListedExtension> listed = List().Find(extension.Id, profile.Family)) {
       std::vector<std::string> details = {"Browser: " + profile.Browser,
                                           "Profile: " + profile.Folder + " (" + profile.Name + ")",
                                           "Threat: " + listed->Threat};

@@ -1,6 +1,7 @@
 // The list of unwanted extensions: which browsers an entry counts for, and what the checker
 // makes a maintainer fix.
 #include "browsers/ExtensionList.h"
+#include "core/Errors.h"
 #include "database/Database.h"
 #include "support/TempFolder.h"
 
@@ -37,23 +38,44 @@ TEST(ExtensionList, AStoreIdCountsForTheWholeChromiumFamilyAFirefoxIdForFirefox)
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Id);
-    const TListedExtension* found = list.Find(c.Id, c.Family);
+    const std::optional<TListedExtension> found = list.Find(c.Id, c.Family);
     if (!c.Name) {
-      EXPECT_EQ(found, nullptr);
+      EXPECT_FALSE(found);
       continue;
     }
-    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(found);
     EXPECT_EQ(found->Name, c.Name);
   }
 }
 
-TEST(ExtensionList, LoadsFromAPackedFile) {
+TEST(ExtensionList, LoadsWhatThePackerWroteAndRefusesOtherFiles) {
   test::TTempFolder root;
-  const std::string file =
-      root.Write("extdb.dat", PackDatabase(Lines(IdA + "=chrome;Bad Tab;adware;palant\n")));
-  const TExtensionList list = LoadExtensionList(file);
-  ASSERT_NE(list.Find(IdA, bfChromium), nullptr);
+  // Out of order, twice listed, a remark between: packed by ID, the first line of an ID counts.
+  const std::string packed =
+      PackExtensionList(Lines(IdC + "=chrome;Third;adware;x\r\n# remark\n" + IdA +
+                              "=edge;First;spyware;palant\n" + IdC + "=chrome;Again;adware;y\n"));
+  EXPECT_EQ(packed, std::string(ExtensionListMark) + "\n" + IdA + "=edge;First;spyware;palant\n" +
+                        IdC + "=chrome;Third;adware;x\n" + IdC + "=chrome;Again;adware;y\n");
+  const TExtensionList list = LoadExtensionList(root.Write("extdb.dat", packed));
+  EXPECT_EQ(list.Count(), 2u);
+  ASSERT_TRUE(list.Find(IdA, bfChromium));
   EXPECT_EQ(list.Find(IdA, bfChromium)->Origin, "palant");
+  EXPECT_EQ(list.Find(IdC, bfChromium)->Name, "Third");
+  EXPECT_EQ(list.Ids(bfChromium), (std::vector<std::string>{IdA, IdC}));
+
+  // A signature database, the readable source and an empty file are no packed list.
+  for (const std::string& other : {PackDatabase(Lines(IdA + "=chrome;Bad Tab;adware;palant\n")),
+                                   IdA + "=chrome;Bad Tab;adware;palant\n", std::string()}) {
+    const std::string file = root.Write("other.dat", other);
+    try {
+      LoadExtensionList(file);
+      ADD_FAILURE() << "loaded " << other.size() << " bytes";
+    } catch (const EGrendixError& error) {
+      EXPECT_NE(std::string(error.what()).find("not a list of unwanted browser extensions"),
+                std::string::npos)
+          << error.what();
+    }
+  }
 }
 
 TEST(CheckExtensionLines, NamesWhatAMaintainerMustFix) {

@@ -92,32 +92,45 @@ TEST(ReadJsonFile, AFileOverTheBoundIsSkippedWithOneWarning) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
-TEST(TopLevelMemberText, StepsOverTheOtherMembersAndChecksTheObjectEnds) {
+TEST(JsonMember, StepsOverTheRestButNoticesDamageAnywhere) {
+  // Nesting deeper than the fast reader goes: the full parse takes over and keeps the member.
+  const std::string deep = "{\"deep\":" + std::string(2000, '[') + std::string(2000, ']') +
+                           R"(,"extensions":{"settings":{"id":{}}}})";
+  const auto onlyB = [](const std::string& id) { return id == "b"; };
   struct TCase {
-    const char* Text;
-    const char* Expected;  // nullptr: nullopt
+    std::string Text;
+    const char* Expected;  // nullptr: no JSON
+    std::function<bool(const std::string&)> Entry = {};
   } cases[] = {
-      {R"( {"a":[1,{"extensions":2}],"b":"x\"}{","extensions":{"k":"}"} , "c":null} )",
-       R"({"k":"}"})"},
-      {R"({"extensions":7})", "7"},
-      {R"({"a":1})", nullptr},
-      {R"({})", nullptr},
-      {R"([{"extensions":1}])", nullptr},
-      {R"({"extensions":{"k":1}, "b":[1,2)", nullptr},  // cut after the member
-      {R"({"extensions":{"k":1}} trailing)", nullptr},
+      {R"( {"a":[1,{"extensions":2}],"b":"x\"}{","extensions":{"settings":{"id":{"k":"}"}}} , "c":null} )",
+       R"({"extensions":{"settings":{"id":{"k":"}"}}}})"},
+      {R"({"ext\u0065nsions":{"settings":{"id":{"p":1},"number":3}}})",
+       R"({"extensions":{"settings":{"id":{"p":1}}}})"},
+      {R"({"extensions":{"settings":{"a":{},"b":{"x":1}}}})",
+       R"({"extensions":{"settings":{"b":{"x":1}}}})", onlyB},
+      {R"({"extensions":7,"a":1})", "{}"},
+      {"{}", "{}"},
+      {deep, R"({"extensions":{"settings":{"id":{}}}})"},
+      {R"({"extensions":{"settings":{}}, "b":[1,2)", nullptr},  // cut after the member
+      {R"({"extensions":{}} trailing)", nullptr},
       {R"({"extensions":"unterminated)", nullptr},
       {R"({"a" 1,"extensions":{}})", nullptr},
+      {R"({"extensions":{"settings":{"id":{"p":tru}}}})", nullptr},  // the kept entry is parsed
+      {"", nullptr},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    const std::optional<std::string_view> member = TopLevelMemberText(c.Text, "extensions");
+    SCOPED_TRACE(c.Text.substr(0, 80));
+    const std::optional<nlohmann::json> kept =
+        JsonMember(c.Text, {"extensions", "settings"}, c.Entry);
     if (!c.Expected) {
-      EXPECT_FALSE(member) << *member;
+      EXPECT_FALSE(kept) << kept->dump();
       continue;
     }
-    ASSERT_TRUE(member);
-    EXPECT_EQ(*member, c.Expected);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, nlohmann::json::parse(c.Expected));
   }
+  // Valid JSON that is no object is no damage.
+  EXPECT_TRUE(JsonMember(R"([{"extensions":1}])", {"extensions", "settings"}));
 }
 
 TEST(ReadJsonMember, KeepsOnlyTheNamedMembers) {

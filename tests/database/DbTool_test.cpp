@@ -85,6 +85,18 @@ TEST(DbTool, CheckExitsByWhatItFound) {
   TRun packed = RunTool({"check", folder / "dirty.dat"});
   EXPECT_EQ(packed.Code, deFindings);
   EXPECT_NE(packed.Out.find("dirty.dat:3: no \"=\""), std::string::npos);
+
+  // The list of extensions is packed and checked in a form of its own; an ID listed twice
+  // stays listed twice in the packed file, for the check to name.
+  const std::string id(32, 'b');
+  std::string list = folder.Write("list.txt", id + "=chrome;A;x;y\n" + id + "=edge;B;x;y\n");
+  ASSERT_EQ(RunTool({"pack", "--extensions", list, folder / "extdb.dat"}).Code, deOk);
+  TRun listed = RunTool({"check", "--extensions", folder / "extdb.dat"});
+  EXPECT_EQ(listed.Code, deFindings);
+  EXPECT_NE(listed.Out.find("extdb.dat:3: " + id + " is listed already on line 2"),
+            std::string::npos)
+      << listed.Out;
+  EXPECT_EQ(RunTool({"check", "--extensions", folder / "dirty.dat"}).Code, deFailure);
 }
 
 TEST(DbTool, ExpandsWithFixedValues) {

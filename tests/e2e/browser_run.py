@@ -107,8 +107,8 @@ def pack_list(bin_dir, home, lines):
     with open(text, "w") as f:
         f.write("".join(line + "\n" for line in lines))
     packed = os.path.join(home, "list.dat")
-    subprocess.run([os.path.join(bin_dir, "grendix-db"), "pack", text, packed], check=True,
-                   timeout=60, capture_output=True)
+    subprocess.run([os.path.join(bin_dir, "grendix-db"), "pack", "--extensions", text, packed],
+                   check=True, timeout=60, capture_output=True)
     return packed
 
 

@@ -28,7 +28,8 @@ TEST(BrowserScan, FindsTheListedExtensionAndNotTheOther) {
         "", "5.0_0", R"({"name":{"message":"Coupon Tab"}})"},
        {harmless, R"({"name":"Notes","version":"1.0"})", ",\"disable_reasons\":[1]"}});
   home.Write("list.txt", listed + "=chrome;Coupons;adware;test\n");
-  ASSERT_EQ(test::ShellInHome(home, "'" + Bin + "/grendix-db' pack list.txt list.dat"), 0);
+  ASSERT_EQ(test::ShellInHome(home, "'" + Bin + "/grendix-db' pack --extensions list.txt list.dat"),
+            0);
 
   const int code = test::ShellInHome(home, "'" + Bin + "/grendix-scan' --db '" + Bin +
                                                "/tbdb.dat' --extensions list.dat --json report.json"

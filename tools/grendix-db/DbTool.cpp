@@ -18,7 +18,10 @@ namespace grendix {
 namespace {
 
 constexpr const char* Usage =
-    "usage: grendix-db pack TEXT OUT          write database file OUT from the lines of TEXT\n"
+    "usage: grendix-db pack [--extensions] TEXT OUT\n"
+    "                                         write database file OUT from the lines of TEXT\n"
+    "                                         (with --extensions: the list of unwanted browser\n"
+    "                                         extensions, extdb.dat)\n"
     "       grendix-db unpack DB              print the lines of database file DB\n"
     "       grendix-db expand [--values FILE] TEMPLATE...\n"
     "                                         print each template's folder, with this machine's\n"
@@ -47,17 +50,19 @@ TTextList ReadDatabase(const std::string& path) {
 }
 
 int Pack(const std::vector<std::string>& args, std::ostream& err) {
-  if (args.size() != 3) return UsageError(err, "pack takes TEXT and OUT");
-  std::string text = ReadFile(args[1], MaxDatabaseTextBytes);
+  const bool extensions = args.size() == 4 && args[1] == "--extensions";
+  if (args.size() != 3 && !extensions) return UsageError(err, "pack takes [--extensions] TEXT OUT");
+  const std::string& source = args[args.size() - 2];
+  std::string text = ReadFile(source, MaxDatabaseTextBytes);
   // The program stops reading at a NUL: every line after it would be lost without a word.
   if (size_t nul = text.find('\0'); nul != std::string::npos) {
-    err << "grendix-db: " << args[1] << ": NUL byte at offset " << nul
+    err << "grendix-db: " << source << ": NUL byte at offset " << nul
         << "; the lines after it would never load\n";
     return deFailure;
   }
   TTextList lines;
   lines.SetText(text);
-  WriteFileAtomically(args[2], PackDatabase(lines));
+  WriteFileAtomically(args.back(), extensions ? PackExtensionList(lines) : PackDatabase(lines));
   return deOk;
 }
 
@@ -98,6 +103,8 @@ int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   TTextList lines;
   if (text)
     lines.SetText(ReadFile(path, MaxDatabaseTextBytes));
+  else if (extensions)
+    lines.SetText(ReadExtensionListFile(path));
   else
     lines = ReadDatabase(path);
   std::vector<TCheckFinding> findings =
