@@ -8,11 +8,8 @@
 #include "core/ReadFile.h"
 #include "targets/RegistryEdit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -112,14 +109,9 @@ TRemoveResult CleanExtension(const TFoundObject& object, const TBrowserObject& b
     const std::filesystem::file_status status =
         std::filesystem::symlink_status(object.Path, missing);
     if (std::filesystem::is_regular_file(status)) {
-      // A Firefox package is one file, and the quarantine moves folders: its bytes are kept as
-      // a changed file's are (unchanged), then it goes; a restore writes it back.
-      if (TRemoveResult kept =
-              remover.ChangeFile(object.Path, object.Name, [](const std::string&) {});
-          !kept.Removed)
-        return kept;
-      if (::unlink(object.Path.c_str()) != 0 && errno != ENOENT)
-        return {false, SystemErrorText("cannot remove " + object.Path, errno)};
+      // A Firefox package is one file.
+      if (TRemoveResult taken = remover.RemoveFile(object.Path, object.Name); !taken.Removed)
+        return taken;
     } else if (std::filesystem::exists(status)) {
       if (TRemoveResult taken = remover.Remove(object.Path, object.Name); !taken.Removed)
         return taken;

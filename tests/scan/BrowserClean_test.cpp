@@ -50,6 +50,11 @@ class TRecordingRemover : public TObjectRemover {
     fs::rename(path, FHold + "/" + std::to_string(Steps.size()));
     return {true, {}};
   }
+  TRemoveResult RemoveFile(const std::string& path, const std::string&) override {
+    Steps.push_back("take file " + path);
+    fs::rename(path, FHold + "/" + std::to_string(Steps.size()));
+    return {true, {}};
+  }
   TRemoveResult ChangeFile(const std::string& path, const std::string&,
                            const std::function<void(const std::string&)>& change) override {
     if (path == RefuseChangeOf) return {false, "refused for the test"};
@@ -277,10 +282,10 @@ TEST(BrowserClean, FirefoxAddOnLeavesTheOtherAddOnsAndTheirFiles) {
   const json before = ReadJson(profile + "/extensions.json");
   TScanAndClean run(home.Path(), home / "root");
   EXPECT_EQ(run.Clean(), std::vector<std::string>{"extension: removed"});
-  // The package is a file: kept as a changed file is, then gone; then the add-on's entry.
+  // The package is a file, taken as one; then the add-on's entry.
   const std::string package = profile + "/extensions/helper@evil.example.xpi";
   EXPECT_EQ(run.Remover.Steps,
-            (std::vector<std::string>{"object " + package, "change " + package,
+            (std::vector<std::string>{"object " + package, "take file " + package,
                                       "change " + profile + "/extensions.json"}));
   EXPECT_FALSE(fs::exists(package));
   EXPECT_TRUE(fs::exists(profile + "/extensions/ok@example.xpi"));
