@@ -4,9 +4,10 @@
 // extensions, as real ones do. The kind reads everything afresh in every run. The session alone
 // (a folder scan of the shipped database takes well under a millisecond), then whole grendix-scan
 // runs as a user starts them: a copy of the program beside the database only, against the
-// program beside both files, with --json, which lists every extension, and with a list that
-// names none of the installed extensions (a home as most are: nothing found, nothing more read).
-// One installed extension in ten is listed otherwise, 60 found: far more than a real home has.
+// program beside both files, with --json, which lists every extension, and over the same home
+// with none of its extensions on the shipped list (a home as most are: nothing found, nothing
+// more read). One installed extension in ten is listed otherwise, 60 found: far more than a real
+// home has.
 //
 //   build/dev/bin/browser_scan_bench [ROUNDS] [keep]
 
@@ -166,16 +167,23 @@ int main(int argc, char** argv) {
   fs::copy_file(ExecutableFolder() + "grendix-scan", alone + "/grendix-scan");
   fs::copy_file(ExecutableFolder() + "tbdb.dat", alone + "/tbdb.dat");
   fs::permissions(alone + "/grendix-scan", fs::perms::owner_exec, fs::perm_options::add);
-  Write(home + "/none.dat", std::string(ExtensionListMark) + "\n");
+  // The same profiles, none of whose extensions is listed.
+  const std::string unlistedHome = home + "-unlisted";
+  fs::remove_all(unlistedHome);
+  MakeHome(unlistedHome, {Id(1 << 30)});
   // CPU time of each run too (user and system, of the child): on a machine shared with other
-  // work the wall-clock medians wander more than the work done.
-  std::vector<std::vector<double>> cpu(4);
-  auto run = [&](size_t rival, const std::string& program, const std::string& options) {
+  // work the wall-clock medians wander more than the work done. And the pages a run touched
+  // first (minor faults): on a virtual machine each costs some microseconds, and they are much
+  // of what a short run costs.
+  std::vector<std::vector<double>> cpu(4), faults(4);
+  auto run = [&](size_t rival, const std::string& program, const std::string& options,
+                 const std::string& runHome) {
     struct rusage before {
     }, after{};
     ::getrusage(RUSAGE_CHILDREN, &before);
-    const std::string command = "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' '" +
-                                program + "' --quiet " + options + " > /dev/null 2>&1";
+    const std::string command = "HOME='" + runHome + "' XDG_CONFIG_HOME='" + runHome +
+                                "/.config' '" + program + "' --quiet " + options +
+                                " > /dev/null 2>&1";
     const int status = std::system(command.c_str());
     if (status == -1 || WEXITSTATUS(status) > 1)
       std::fprintf(stderr, "failed (%d): %s\n", status, command.c_str());
@@ -185,17 +193,20 @@ int main(int argc, char** argv) {
              static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
     };
     cpu[rival].push_back(seconds(after) - seconds(before));
+    faults[rival].push_back(static_cast<double>(after.ru_minflt - before.ru_minflt));
   };
   std::vector<bench::TRival> runs = {
-      {"grendix-scan, folders only", [&] { run(0, alone + "/grendix-scan", ""); }, {}},
+      {"grendix-scan, folders only", [&] { run(0, alone + "/grendix-scan", "", home); }, {}},
       {"grendix-scan with browser extensions",
-       [&] { run(1, ExecutableFolder() + "grendix-scan", ""); },
+       [&] { run(1, ExecutableFolder() + "grendix-scan", "", home); },
        {}},
       {"grendix-scan --json, every extension",
-       [&] { run(2, ExecutableFolder() + "grendix-scan", "--json " + home + "/report.json"); },
+       [&] {
+         run(2, ExecutableFolder() + "grendix-scan", "--json " + home + "/report.json", home);
+       },
        {}},
-      {"grendix-scan, none listed",
-       [&] { run(3, ExecutableFolder() + "grendix-scan", "--extensions " + home + "/none.dat"); },
+      {"grendix-scan, none of them listed",
+       [&] { run(3, ExecutableFolder() + "grendix-scan", "", unlistedHome); },
        {}}};
   bench::RunInterleaved(runs, rounds);
   auto median = [](std::vector<double> values) {
@@ -203,8 +214,8 @@ int main(int argc, char** argv) {
     return values[values.size() / 2];
   };
   for (size_t i = 0; i < runs.size(); ++i)
-    std::printf("%-40s median %8.2f ms, CPU %8.2f ms\n", runs[i].Name.c_str(),
-                runs[i].Median() * 1e3, median(cpu[i]) * 1e3);
+    std::printf("%-40s median %8.2f ms, CPU %8.2f ms, %5.0f pages touched\n", runs[i].Name.c_str(),
+                runs[i].Median() * 1e3, median(cpu[i]) * 1e3, median(faults[i]));
   std::printf(
       "added by the browser kind: %.1f%% (CPU %.1f%%), with every extension %.1f%% "
       "(CPU %.1f%%), none listed %.1f%% (CPU %.1f%%)\n",
@@ -214,8 +225,8 @@ int main(int argc, char** argv) {
   fs::remove_all(alone);
   // "keep" after the rounds leaves the home for a profiler.
   if (argc > 2 && std::string(argv[2]) == "keep")
-    std::printf("home kept: %s\n", home.c_str());
+    std::printf("homes kept: %s, %s\n", home.c_str(), unlistedHome.c_str());
   else
-    fs::remove_all(home);
+    for (const std::string& made : {home, unlistedHome}) fs::remove_all(made);
   return 0;
 }
