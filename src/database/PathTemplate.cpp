@@ -3,6 +3,7 @@
 #include "core/AnsiText.h"
 #include "platform/TemplateValues.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace grendix {
@@ -130,6 +131,50 @@ const std::array<std::string_view, PathTemplateTokenCount>& PathTemplateTokens()
 
 std::string PathTemplateValue(size_t step, SystemFolders& folders) {
   return LookUp(Steps[step], folders);
+}
+
+bool IsPlainTemplateValue(std::string_view value) {
+  if (value.find_first_of("%[]") != std::string_view::npos) return false;
+  return std::any_of(value.begin(), value.end(), [](char c) {
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+  });
+}
+
+std::optional<std::vector<TTemplatePiece>> CutPathTemplate(
+    const std::string& pathTemplate, const std::bitset<PathTemplateTokenCount>& plain) {
+  std::vector<TTemplatePiece> pieces;
+  if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos) {
+    pieces.push_back({TTemplatePiece::Literal, pathTemplate});
+    return pieces;
+  }
+  pieces.push_back({TTemplatePiece::Literal, AnsiLowerCase(pathTemplate)});
+  // A plain value holds no token and joins none with the text around it, so later steps find
+  // their tokens in the literal pieces alone, just as they would in the whole text.
+  for (size_t step = 0; step < PathTemplateTokenCount; ++step) {
+    const std::string_view token = Steps[step].Token;
+    std::vector<TTemplatePiece> next;
+    for (TTemplatePiece& piece : pieces) {
+      size_t found =
+          piece.Step == TTemplatePiece::Literal ? piece.Text.find(token) : std::string::npos;
+      if (found == std::string::npos) {
+        next.push_back(std::move(piece));
+        continue;
+      }
+      if (!plain.test(step)) return std::nullopt;
+      size_t from = 0;
+      do {
+        if (found > from)
+          next.push_back({TTemplatePiece::Literal, piece.Text.substr(from, found - from)});
+        next.push_back({step, std::string()});
+        from = found + token.size();
+        found = piece.Text.find(token, from);
+      } while (found != std::string::npos);
+      if (from < piece.Text.size())
+        next.push_back({TTemplatePiece::Literal, piece.Text.substr(from)});
+    }
+    pieces.swap(next);
+  }
+  return pieces;
 }
 
 std::string ExpandPathTemplate(const std::string& pathTemplate, SystemFolders& folders) {

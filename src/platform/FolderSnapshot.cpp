@@ -119,37 +119,50 @@ const TFolderSnapshot::TEntry* TFolderSnapshot::Match(TNode& node, std::string_v
   return nullptr;
 }
 
-bool TFolderSnapshot::Walk(const std::string& path, const TNode*& parent,
-                           const TEntry*& entry) const {
-  if (!SplitFolderPath(path, FSplit)) return false;
-  TNode* node = Base(FSplit.Rooted);
-  if (!node) return false;
-  entry = nullptr;
-  for (std::string_view part : FSplit.Parts) {
-    if (entry) {
+bool TFolderSnapshot::Walk(TPlace& place, std::span<const std::string_view> parts) const {
+  for (std::string_view part : parts) {
+    TNode* node = place.Parent;
+    if (const TEntry* entry = place.Entry) {
       if (!entry->Child) {
         entry->Child = std::make_unique<TNode>();
         entry->Child->Path = Join(node->Path, entry->Name);
       }
       node = entry->Child.get();
     }
-    entry = Match(*node, part);
-    if (!entry) return false;
+    const TEntry* next = Match(*node, part);
+    if (!next) return false;
+    place = {node, next};
   }
-  parent = node;
   return true;
 }
 
-std::optional<std::string> TFolderSnapshot::Resolve(const std::string& path) const {
-  const TNode* parent = nullptr;
-  const TEntry* entry = nullptr;
-  if (!Walk(path, parent, entry)) return std::nullopt;
-  if (!entry) return parent->Path;
+std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(const std::string& path) const {
+  if (!SplitFolderPath(path, FSplit)) return std::nullopt;
+  TPlace place{Base(FSplit.Rooted), nullptr};
+  if (!place.Parent || !Walk(place, FSplit.Parts)) return std::nullopt;
+  return place;
+}
+
+std::optional<std::string> TFolderSnapshot::Resolve(const TPlace& place) const {
+  if (!place.Entry) return place.Parent->Path;
   // A folder found is tested once more, so one removed since its parent was listed is not
   // reported.
-  std::string found = Join(parent->Path, entry->Name);
+  std::string found = Join(place.Parent->Path, place.Entry->Name);
   if (!IsDirectory(found)) return std::nullopt;
   return found;
+}
+
+std::optional<std::string> TFolderSnapshot::Resolve(const std::string& path) const {
+  std::optional<TPlace> place = Reach(path);
+  if (!place) return std::nullopt;
+  return Resolve(*place);
+}
+
+std::optional<std::string> TFolderSnapshot::Resolve(const TPlace& place,
+                                                    std::span<const std::string_view> parts) const {
+  TPlace walked = place;
+  if (!Walk(walked, parts)) return std::nullopt;
+  return Resolve(walked);
 }
 
 bool TFolderSnapshot::IsFolder(const std::string& path) const {

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,9 +35,26 @@ class TFolderSnapshot {
   struct TNode;
   struct TEntry;
 
-  // Whether PATH names a folder; if so, its parent's node and its entry there, or for a path of
-  // no components the base node and a null entry.
-  bool Walk(const std::string& path, const TNode*& parent, const TEntry*& entry) const;
+ public:
+  // A folder a path reached: its parent's node and its entry there, or for a path of no
+  // components the base node and a null entry. Paths below it go on from here instead of
+  // passing its ancestors again; valid as long as the snapshot.
+  struct TPlace {
+    TNode* Parent = nullptr;
+    const TEntry* Entry = nullptr;
+  };
+  // The place of the folder PATH names; nullopt where Resolve would give nullopt, though a folder
+  // removed since its parent was listed is still reached.
+  std::optional<TPlace> Reach(const std::string& path) const;
+  // What Resolve gives for PLACE's path followed by PARTS, each a single name other than "." and
+  // "..".
+  std::optional<std::string> Resolve(const TPlace& place,
+                                     std::span<const std::string_view> parts) const;
+
+ private:
+  // Walks PARTS from PLACE; false when one of them names no folder.
+  bool Walk(TPlace& place, std::span<const std::string_view> parts) const;
+  std::optional<std::string> Resolve(const TPlace& place) const;
   TNode* Base(bool rooted) const;
   void List(TNode& node) const;
   const TEntry* Match(TNode& node, std::string_view part) const;
