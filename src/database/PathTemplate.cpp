@@ -78,6 +78,15 @@ constexpr TTokenStep Steps[PathTemplateTokenCount] = {
     {"%%md%%", tvSpecial, CSIDL_PERSONAL},
 };
 
+bool IsTokenNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether C (the text's end where it is NUL) keeps a value next to it out of every token.
+bool IsTokenBorder(char c) {
+  return c != '%' && c != '[' && c != ']' && !IsTokenNameChar(c);
+}
+
 std::string LookUp(const TTokenStep& step, SystemFolders& folders) {
   switch (step.Value) {
     case tvWindows:
@@ -134,14 +143,24 @@ std::string PathTemplateValue(size_t step, SystemFolders& folders) {
 }
 
 bool IsPlainTemplateValue(std::string_view value) {
-  if (value.find_first_of("%[]") != std::string_view::npos) return false;
-  return std::any_of(value.begin(), value.end(), [](char c) {
-    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-  });
+  return IsClosedTemplateValue(value) &&
+         std::any_of(value.begin(), value.end(), [](char c) { return !IsTokenNameChar(c); });
+}
+
+bool IsClosedTemplateValue(std::string_view value) {
+  return value.find_first_of("%[]") == std::string_view::npos;
+}
+
+size_t PathTemplateFirstAlike(size_t step) {
+  for (size_t first = 0; first < step; ++first)
+    if (Steps[first].Value == Steps[step].Value && Steps[first].Csidl == Steps[step].Csidl)
+      return first;
+  return step;
 }
 
 std::optional<std::vector<TTemplatePiece>> CutPathTemplate(
-    const std::string& pathTemplate, const std::bitset<PathTemplateTokenCount>& plain) {
+    const std::string& pathTemplate, const std::bitset<PathTemplateTokenCount>& plain,
+    const std::bitset<PathTemplateTokenCount>& closed) {
   std::vector<TTemplatePiece> pieces;
   if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos) {
     pieces.push_back({TTemplatePiece::Literal, pathTemplate});
@@ -160,9 +179,16 @@ std::optional<std::vector<TTemplatePiece>> CutPathTemplate(
         next.push_back(std::move(piece));
         continue;
       }
-      if (!plain.test(step)) return std::nullopt;
+      const bool first = &piece == &pieces.front(), last = &piece == &pieces.back();
       size_t from = 0;
       do {
+        // A value that is not plain stays out of every token only between borders of the
+        // original text; a value next to it could join it.
+        const size_t end = found + token.size();
+        if (!plain.test(step) &&
+            !(closed.test(step) && (found > 0 ? IsTokenBorder(piece.Text[found - 1]) : first) &&
+              (end < piece.Text.size() ? IsTokenBorder(piece.Text[end]) : last)))
+          return std::nullopt;
         if (found > from)
           next.push_back({TTemplatePiece::Literal, piece.Text.substr(from, found - from)});
         next.push_back({step, std::string()});

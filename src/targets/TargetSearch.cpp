@@ -42,17 +42,25 @@ TTargetSearch::TTargetSearch(const TTarget& target)
       FSnapshot(target.Resolver().DriveRoot()) {
   constexpr size_t steps = PathTemplateTokenCount;
   FPlain.set();
-  // Each step's distinct values, numbered in the order the passes first give them.
-  std::array<TColumn, steps> columns;
-  std::array<std::unordered_map<std::string, uint32_t>, steps> numbers;
-  for (TColumn& column : columns) {
-    column.Starts.push_back(0);
-    column.ValueOf.reserve(FPasses);
+  FClosed.set();
+  // Steps with the same look-up share their values, unless one of them keeps its case.
+  std::array<size_t, steps> alike{};
+  for (size_t step = 0; step < steps; ++step) {
+    alike[step] = PathTemplateFirstAlike(step);
+    if (step + 1 == steps) alike[step] = step;
   }
+  // Each step's values, numbered in the order the passes give them. A value is mostly the last
+  // pass's (the profile's other view) or the same view's of the last profile; one that is
+  // neither is numbered anew even if an earlier pass had it, which costs only a second look-up.
+  std::array<TColumn, steps> columns;
+  std::array<std::vector<std::string>, steps> recent;  // by view: the last pass's values
+  for (TColumn& column : columns) column.Starts.push_back(0);
+  for (auto& values : recent) values.resize(FViews);
   const std::vector<TRegistryBits> views = target.Views();
   for (size_t pass = 0; pass < FPasses && !FAnyFailed; ++pass) {
     std::unique_ptr<SystemFolders> folders = target.Folders(pass / FViews, views[pass % FViews]);
     for (size_t step = 0; step < steps; ++step) {
+      if (alike[step] != step) continue;
       std::string value;
       try {
         value = PathTemplateValue(step, *folders);
@@ -60,22 +68,40 @@ TTargetSearch::TTargetSearch(const TTarget& target)
         FAnyFailed = true;
         break;
       }
+      TColumn& column = columns[step];
+      const size_t view = pass % FViews;
+      if (pass > 0 && value == recent[step][(pass - 1) % FViews]) {
+        column.ValueOf.push_back(column.ValueOf[pass - 1]);
+        recent[step][view] = std::move(value);
+        continue;
+      }
+      if (pass >= FViews && value == recent[step][view]) {
+        column.ValueOf.push_back(column.ValueOf[pass - FViews]);
+        continue;
+      }
       if (!IsPlainTemplateValue(value)) FPlain.reset(step);
+      if (!IsClosedTemplateValue(value)) FClosed.reset(step);
+      column.ValueOf.push_back(static_cast<uint32_t>(column.Count()));
       // Each step lower-cases the text before it searches; only the last step's value keeps its
       // case.
+      const size_t start = column.Text.size();
+      column.Text += value;
       if (step + 1 < steps)
-        for (char& c : value) c = AnsiLowerChar(c);
-      TColumn& column = columns[step];
-      auto [known, added] = numbers[step].try_emplace(std::move(value), column.Count());
-      if (added) {
-        column.Text += known->first;
-        column.Starts.push_back(static_cast<uint32_t>(column.Text.size()));
-      }
-      column.ValueOf.push_back(known->second);
+        for (size_t i = start; i < column.Text.size(); ++i)
+          column.Text[i] = AnsiLowerChar(column.Text[i]);
+      column.Starts.push_back(static_cast<uint32_t>(column.Text.size()));
+      recent[step][view] = std::move(value);
     }
   }
   if (FAnyFailed) return;
   for (size_t step = 0; step < steps; ++step) {
+    if (alike[step] != step) {
+      FPlain[step] = FPlain[alike[step]];
+      FClosed[step] = FClosed[alike[step]];
+      FColumnOf[step] = FColumnOf[alike[step]];
+      FSame[step] = FSame[alike[step]];
+      continue;
+    }
     TColumn& column = columns[step];
     if (column.Count() <= 1) {
       FColumnOf[step] = -1;
@@ -103,7 +129,8 @@ std::vector<TFolderHit> TTargetSearch::Find(const std::string& pathTemplate, std
   shown.clear();
   if (FPasses == 0) return {};
   if (!FAnyFailed)
-    if (std::optional<std::vector<TTemplatePiece>> pieces = CutPathTemplate(pathTemplate, FPlain))
+    if (std::optional<std::vector<TTemplatePiece>> pieces =
+            CutPathTemplate(pathTemplate, FPlain, FClosed))
       return FindByPieces(*pieces, shown);
   return FindByExpanders(pathTemplate, shown);
 }
@@ -134,7 +161,8 @@ std::vector<TFolderHit> TTargetSearch::FindByPieces(const std::vector<TTemplateP
   }
 
   if (used.size() == 1) {
-    // A value's texts differ from each other's, and so do the expansions they give.
+    // Passes with the same number expand alike; numbers of the same text are each located, and
+    // their hits joined by path.
     TColumn& column = FColumns[used[0]];
     std::vector<uint32_t> firstPass(column.Count(), 0);
     for (size_t pass = FPasses; pass-- > 0;) firstPass[column.ValueOf[pass]] = pass;

@@ -73,9 +73,9 @@ class TTargetSearch : public TFolderSearch {
   TFolderSnapshot FSnapshot;
   // A look-up raised: every template goes through each pass's expander, which ends it there.
   bool FAnyFailed = false;
-  // By token step: whether every pass's value is such that replacing it can neither make nor
-  // break a token.
-  std::bitset<PathTemplateTokenCount> FPlain;
+  // By token step: whether every pass's value is plain, and whether every pass's is closed (see
+  // CutPathTemplate).
+  std::bitset<PathTemplateTokenCount> FPlain, FClosed;
   // By token step: its column, or -1 for a value that is the same in every pass (in FSame).
   std::array<int, PathTemplateTokenCount> FColumnOf{};
   std::array<std::string, PathTemplateTokenCount> FSame;
