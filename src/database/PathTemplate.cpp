@@ -166,11 +166,14 @@ std::optional<std::vector<TTemplatePiece>> CutPathTemplate(
     pieces.push_back({TTemplatePiece::Literal, pathTemplate});
     return pieces;
   }
-  pieces.push_back({TTemplatePiece::Literal, AnsiLowerCase(pathTemplate)});
+  const std::string lower = AnsiLowerCase(pathTemplate);
+  pieces.push_back({TTemplatePiece::Literal, lower});
   // A plain value holds no token and joins none with the text around it, so later steps find
-  // their tokens in the literal pieces alone, just as they would in the whole text.
+  // their tokens in the literal pieces alone, just as they would in the whole text; the pieces
+  // being parts of the template, a token it lacks is in none of them.
   for (size_t step = 0; step < PathTemplateTokenCount; ++step) {
     const std::string_view token = Steps[step].Token;
+    if (lower.find(token) == std::string::npos) continue;
     std::vector<TTemplatePiece> next;
     for (TTemplatePiece& piece : pieces) {
       size_t found =
