@@ -119,20 +119,32 @@ const TFolderSnapshot::TEntry* TFolderSnapshot::Match(TNode& node, std::string_v
   return nullptr;
 }
 
+TFolderSnapshot::TNode& TFolderSnapshot::Enter(const TPlace& place) const {
+  const TEntry* entry = place.Entry;
+  if (!entry) return *place.Parent;
+  if (!entry->Child) {
+    entry->Child = std::make_unique<TNode>();
+    entry->Child->Path = Join(place.Parent->Path, entry->Name);
+  }
+  return *entry->Child;
+}
+
 bool TFolderSnapshot::Walk(TPlace& place, std::span<const std::string_view> parts) const {
   for (std::string_view part : parts) {
-    TNode* node = place.Parent;
-    if (const TEntry* entry = place.Entry) {
-      if (!entry->Child) {
-        entry->Child = std::make_unique<TNode>();
-        entry->Child->Path = Join(node->Path, entry->Name);
-      }
-      node = entry->Child.get();
-    }
-    const TEntry* next = Match(*node, part);
+    TNode& node = Enter(place);
+    const TEntry* next = Match(node, part);
     if (!next) return false;
-    place = {node, next};
+    place = {&node, next};
   }
+  return true;
+}
+
+bool TFolderSnapshot::ForEachLowerName(const TPlace& place,
+                                       const std::function<void(const std::string&)>& add) const {
+  TNode& node = Enter(place);
+  if (node.State == TNode::nsUnread) List(node);
+  if (node.State != TNode::nsListed) return false;
+  for (const auto& [lower, entries] : node.ByLower) add(lower);
   return true;
 }
 

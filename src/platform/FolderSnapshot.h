@@ -3,6 +3,7 @@
 #include "platform/FolderTest.h"
 
 #include <sys/types.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,8 +51,15 @@ class TFolderSnapshot {
   // "..".
   std::optional<std::string> Resolve(const TPlace& place,
                                      std::span<const std::string_view> parts) const;
+  // Calls ADD with the ANSI lower-case name of every entry in PLACE's folder, listing it if it
+  // was not yet: a name missing there is no folder below PLACE. False, with no call, for a
+  // folder that cannot be listed, where any name may still be one.
+  bool ForEachLowerName(const TPlace& place,
+                        const std::function<void(const std::string&)>& add) const;
 
  private:
+  // PLACE's folder as a node, made when first entered.
+  TNode& Enter(const TPlace& place) const;
   // Walks PARTS from PLACE; false when one of them names no folder.
   bool Walk(TPlace& place, std::span<const std::string_view> parts) const;
   std::optional<std::string> Resolve(const TPlace& place) const;

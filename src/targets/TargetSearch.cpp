@@ -171,24 +171,30 @@ std::vector<TFolderHit> TTargetSearch::FindByPieces(const std::vector<TTemplateP
     std::optional<std::vector<std::string_view>> tail;
     if (pieces[0].Step != TTemplatePiece::Literal && pieces.size() <= 2)
       tail = PlainTail(pieces.size() == 2 ? std::string_view(pieces[1].Text) : std::string_view());
+    // Below the values, only those whose folders hold the first name can lead anywhere.
+    std::vector<uint32_t> candidates;
+    const bool filtered = tail && !tail->empty();
+    if (filtered) {
+      if (!column.Indexed) Index(column);
+      if (auto named = column.ByName.find(AnsiLowerCase(tail->front()));
+          named != column.ByName.end())
+        candidates = named->second;
+      candidates.insert(candidates.end(), column.Unlisted.begin(), column.Unlisted.end());
+    }
     return Collect(
         column.ValueOf, column.Count(),
         [&](size_t value, std::string& expanded, std::string& found) {
-          const std::string_view text = column.Value(value);
-          if (!tail || text.size() < 2) {
+          if (!tail || column.Value(value).size() < 2) {
             expanded = expand(firstPass[value]);
             return LocateText(expanded, found);
           }
-          if (!column.Reached[value]) {
-            column.Places[value] = FTarget.Resolver().Reach(std::string(text), FSnapshot);
-            column.Reached[value] = true;
-          }
-          const std::optional<TFolderSnapshot::TPlace>& place = column.Places[value];
+          const std::optional<TFolderSnapshot::TPlace>& place = PlaceOf(column, value);
           if (!place || FTarget.Resolver().Locate(*place, *tail, FSnapshot, &found) != lcFolder)
             return false;
           expanded = expand(firstPass[value]);
           return true;
-        });
+        },
+        filtered ? &candidates : nullptr);
   }
 
   // Values of several columns: passes with the same numbers in all of them expand alike.
@@ -241,13 +247,40 @@ std::vector<TFolderHit> TTargetSearch::FindByExpanders(const std::string& pathTe
   });
 }
 
+const std::optional<TFolderSnapshot::TPlace>& TTargetSearch::PlaceOf(TColumn& column,
+                                                                     size_t value) const {
+  if (!column.Reached[value]) {
+    column.Places[value] = FTarget.Resolver().Reach(std::string(column.Value(value)), FSnapshot);
+    column.Reached[value] = true;
+  }
+  return column.Places[value];
+}
+
+void TTargetSearch::Index(TColumn& column) const {
+  for (uint32_t value = 0; value < column.Count(); ++value) {
+    if (column.Value(value).size() < 2) {
+      column.Unlisted.push_back(value);
+      continue;
+    }
+    const std::optional<TFolderSnapshot::TPlace>& place = PlaceOf(column, value);
+    if (!place) continue;
+    if (!FSnapshot.ForEachLowerName(
+            *place, [&](const std::string& name) { column.ByName[name].push_back(value); }))
+      column.Unlisted.push_back(value);
+  }
+  column.Indexed = true;
+}
+
 std::vector<TFolderHit> TTargetSearch::Collect(std::span<const uint32_t> slotOf, size_t slots,
-                                               const TLocator& locate) {
+                                               const TLocator& locate,
+                                               const std::vector<uint32_t>* candidates) {
   // Hits and their profiles are kept in hash tables, so that the work grows with the profiles,
   // not with their square; they come in the order of the first pass that leads to each.
   constexpr int unknown = -2, miss = -1;
   std::vector<TFolderHit> hits;
-  std::vector<int> hitOfSlot(slots, unknown);
+  std::vector<int> hitOfSlot(slots, candidates ? miss : unknown);
+  if (candidates)
+    for (uint32_t slot : *candidates) hitOfSlot[slot] = unknown;
   std::unordered_map<std::string, int> hitByPath;
   std::vector<std::unordered_set<std::string_view>> hitProfiles;
   const bool named = !FTarget.MachineOnly();

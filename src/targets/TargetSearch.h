@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace grendix {
@@ -47,6 +48,12 @@ class TTargetSearch : public TFolderSearch {
     // By value, once a template has needed it: where the paths below the value start.
     std::vector<std::optional<TFolderSnapshot::TPlace>> Places;
     std::vector<bool> Reached;
+    // Once a template has gone below the values: by the ANSI lower-case name of an entry, the
+    // values whose folders hold one, and the values whose folders could not be listed (or are
+    // too short to go on from), for which any name may lead somewhere.
+    bool Indexed = false;
+    std::unordered_map<std::string, std::vector<uint32_t>> ByName;
+    std::vector<uint32_t> Unlisted;
 
     size_t Count() const { return Starts.size() - 1; }
     std::string_view Value(size_t k) const {
@@ -60,9 +67,12 @@ class TTargetSearch : public TFolderSearch {
                                        std::string& shown);
   std::vector<TFolderHit> FindByExpanders(const std::string& pathTemplate, std::string& shown);
   // The hits of passes that share a text when they share a slot (SLOTOF, by pass; SLOTS of
-  // them), each slot located once.
+  // them), each slot located once; given CANDIDATES, the other slots are known to find nothing.
   std::vector<TFolderHit> Collect(std::span<const uint32_t> slotOf, size_t slots,
-                                  const TLocator& locate);
+                                  const TLocator& locate,
+                                  const std::vector<uint32_t>* candidates = nullptr);
+  const std::optional<TFolderSnapshot::TPlace>& PlaceOf(TColumn& column, size_t value) const;
+  void Index(TColumn& column) const;
   bool LocateText(const std::string& expanded, std::string& found) const;
   // The value of STEP in pass PASS, as the expanded text holds it.
   std::string_view Value(size_t step, size_t pass) const;
