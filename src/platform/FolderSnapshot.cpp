@@ -119,62 +119,72 @@ const TFolderSnapshot::TEntry* TFolderSnapshot::Match(TNode& node, std::string_v
   return nullptr;
 }
 
-TFolderSnapshot::TNode& TFolderSnapshot::Enter(const TPlace& place) const {
-  const TEntry* entry = place.Entry;
-  if (!entry) return *place.Parent;
+TFolderSnapshot::TNode& TFolderSnapshot::Enter(const TStep& step) const {
+  const TEntry* entry = step.Entry;
+  if (!entry) return *step.Parent;
   if (!entry->Child) {
     entry->Child = std::make_unique<TNode>();
-    entry->Child->Path = Join(place.Parent->Path, entry->Name);
+    entry->Child->Path = Join(step.Parent->Path, entry->Name);
   }
   return *entry->Child;
 }
 
-bool TFolderSnapshot::Walk(TPlace& place, std::span<const std::string_view> parts) const {
+bool TFolderSnapshot::Walk(TStep& step, std::span<const std::string_view> parts) const {
   for (std::string_view part : parts) {
-    TNode& node = Enter(place);
+    TNode& node = Enter(step);
     const TEntry* next = Match(node, part);
     if (!next) return false;
-    place = {&node, next};
+    step = {&node, next};
   }
   return true;
 }
 
-bool TFolderSnapshot::ForEachLowerName(const TPlace& place,
-                                       const std::function<void(const std::string&)>& add) const {
-  TNode& node = Enter(place);
-  if (node.State == TNode::nsUnread) List(node);
-  if (node.State != TNode::nsListed) return false;
-  for (const auto& [lower, entries] : node.ByLower) add(lower);
-  return true;
+bool TFolderSnapshot::WalkPath(const std::string& path, TStep& step) const {
+  if (!SplitFolderPath(path, FSplit)) return false;
+  step = {Base(FSplit.Rooted), nullptr};
+  return step.Parent && Walk(step, FSplit.Parts);
 }
 
-std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(const std::string& path) const {
-  if (!SplitFolderPath(path, FSplit)) return std::nullopt;
-  TPlace place{Base(FSplit.Rooted), nullptr};
-  if (!place.Parent || !Walk(place, FSplit.Parts)) return std::nullopt;
-  return place;
-}
-
-std::optional<std::string> TFolderSnapshot::Resolve(const TPlace& place) const {
-  if (!place.Entry) return place.Parent->Path;
+std::optional<std::string> TFolderSnapshot::Resolve(const TStep& step) const {
+  if (!step.Entry) return step.Parent->Path;
   // A folder found is tested once more, so one removed since its parent was listed is not
   // reported.
-  std::string found = Join(place.Parent->Path, place.Entry->Name);
+  std::string found = Join(step.Parent->Path, step.Entry->Name);
   if (!IsDirectory(found)) return std::nullopt;
   return found;
 }
 
 std::optional<std::string> TFolderSnapshot::Resolve(const std::string& path) const {
-  std::optional<TPlace> place = Reach(path);
-  if (!place) return std::nullopt;
-  return Resolve(*place);
+  TStep step;
+  if (!WalkPath(path, step)) return std::nullopt;
+  return Resolve(step);
+}
+
+std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(const std::string& path) const {
+  TStep step;
+  if (!WalkPath(path, step)) return std::nullopt;
+  // The folder's node, not its entry, is kept: an entry may move when its folder's names grow.
+  return TPlace{&Enter(step), step.Entry != nullptr};
 }
 
 std::optional<std::string> TFolderSnapshot::Resolve(const TPlace& place,
                                                     std::span<const std::string_view> parts) const {
-  TPlace walked = place;
-  if (!Walk(walked, parts)) return std::nullopt;
-  return Resolve(walked);
+  if (parts.empty()) {
+    if (place.ThroughEntry && !IsDirectory(place.Folder->Path)) return std::nullopt;
+    return place.Folder->Path;
+  }
+  TStep step{place.Folder, nullptr};
+  if (!Walk(step, parts)) return std::nullopt;
+  return Resolve(step);
+}
+
+bool TFolderSnapshot::ForEachLowerName(const TPlace& place,
+                                       const std::function<void(const std::string&)>& add) const {
+  TNode& node = *place.Folder;
+  if (node.State == TNode::nsUnread) List(node);
+  if (node.State != TNode::nsListed) return false;
+  for (const auto& [lower, entries] : node.ByLower) add(lower);
+  return true;
 }
 
 bool TFolderSnapshot::IsFolder(const std::string& path) const {

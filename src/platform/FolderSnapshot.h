@@ -37,12 +37,11 @@ class TFolderSnapshot {
   struct TEntry;
 
  public:
-  // A folder a path reached: its parent's node and its entry there, or for a path of no
-  // components the base node and a null entry. Paths below it go on from here instead of
-  // passing its ancestors again; valid as long as the snapshot.
+  // A folder a path reached, for paths below it to go on from instead of passing its ancestors
+  // again; valid as long as the snapshot.
   struct TPlace {
-    TNode* Parent = nullptr;
-    const TEntry* Entry = nullptr;
+    TNode* Folder = nullptr;
+    bool ThroughEntry = false;  // not the base: tested again when it is itself the answer
   };
   // The place of the folder PATH names; nullopt where Resolve would give nullopt, though a folder
   // removed since its parent was listed is still reached.
@@ -58,11 +57,18 @@ class TFolderSnapshot {
                         const std::function<void(const std::string&)>& add) const;
 
  private:
-  // PLACE's folder as a node, made when first entered.
-  TNode& Enter(const TPlace& place) const;
-  // Walks PARTS from PLACE; false when one of them names no folder.
-  bool Walk(TPlace& place, std::span<const std::string_view> parts) const;
-  std::optional<std::string> Resolve(const TPlace& place) const;
+  // Where a walk stands: a folder's parent node and its entry there, or for a path of no
+  // components the base node and a null entry.
+  struct TStep {
+    TNode* Parent = nullptr;
+    const TEntry* Entry = nullptr;
+  };
+  // STEP's folder as a node, made when first entered.
+  TNode& Enter(const TStep& step) const;
+  // Walks PARTS on from STEP; false when one of them names no folder.
+  bool Walk(TStep& step, std::span<const std::string_view> parts) const;
+  bool WalkPath(const std::string& path, TStep& step) const;
+  std::optional<std::string> Resolve(const TStep& step) const;
   TNode* Base(bool rooted) const;
   void List(TNode& node) const;
   const TEntry* Match(TNode& node, std::string_view part) const;
