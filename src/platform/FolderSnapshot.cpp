@@ -141,8 +141,32 @@ bool TFolderSnapshot::Walk(TStep& step, std::span<const std::string_view> parts)
 
 bool TFolderSnapshot::WalkPath(const std::string& path, TStep& step) const {
   if (!SplitFolderPath(path, FSplit)) return false;
-  step = {Base(FSplit.Rooted), nullptr};
-  return step.Parent && Walk(step, FSplit.Parts);
+  TNode* base = Base(FSplit.Rooted);
+  if (!base) return false;
+  // Paths come in runs below one folder (a profile's values, say): the steps this walk shares
+  // with the last one are taken from it instead of being matched again.
+  const std::vector<std::string_view>& parts = FSplit.Parts;
+  size_t same = 0;
+  if (base == FLastBase)
+    while (same < parts.size() && same < FLastParts.size() && parts[same] == FLastParts[same])
+      ++same;
+  FLastBase = base;
+  FLastParts.resize(same);
+  FLastSteps.resize(same);
+  step = same > 0 ? FLastSteps[same - 1] : TStep{base, nullptr};
+  for (size_t i = same; i < parts.size(); ++i) {
+    TNode& node = Enter(step);
+    const TEntry* next = Match(node, parts[i]);
+    if (!next) return false;
+    step = {&node, next};
+    // Entries of a folder that could not be listed move as tried names are added: only steps
+    // through listed folders are kept.
+    if (FLastSteps.size() == i && node.State == TNode::nsListed) {
+      FLastParts.emplace_back(parts[i]);
+      FLastSteps.push_back(step);
+    }
+  }
+  return true;
 }
 
 std::optional<std::string> TFolderSnapshot::Resolve(const TStep& step) const {

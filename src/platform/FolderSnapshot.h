@@ -78,7 +78,11 @@ class TFolderSnapshot {
   mutable std::unique_ptr<TNode> FDrive;  // FDriveRoot
   mutable std::unique_ptr<TNode> FSlash;  // "/", where relative paths start
   mutable TFolderPath FSplit;             // reused by every call
-  mutable std::string FLower;             // reused by every call
+  // The last walk's base, names and steps, as far as they can be taken again.
+  mutable TNode* FLastBase = nullptr;
+  mutable std::vector<std::string> FLastParts;
+  mutable std::vector<TStep> FLastSteps;
+  mutable std::string FLower;  // reused by every call
 };
 
 }  // namespace grendix
