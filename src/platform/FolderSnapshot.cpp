@@ -27,6 +27,7 @@ bool IsDirectory(const std::string& path) {
 }  // namespace
 
 struct TFolderSnapshot::TEntry {
+  std::string Lower;  // the name in ANSI lower case
   std::string Name;
   unsigned char Type = DT_UNKNOWN;
   mutable signed char Folder = -1;  // -1 until known
@@ -37,10 +38,25 @@ struct TFolderSnapshot::TNode {
   enum TState : unsigned char { nsUnread, nsListed, nsUnlistable };
   std::string Path;
   TState State = nsUnread;
-  // Entries by their ANSI lower-case name, each list sorted by name. In a folder that cannot be
-  // listed, the names tested so far.
-  std::unordered_map<std::string, std::vector<TEntry>> ByLower;
+  // Sorted by lower-case name, then by name: one block however many names, searched by halves.
+  // In a folder that cannot be listed, the names tested so far.
+  std::vector<TEntry> Entries;
 };
+
+namespace {
+
+struct TByLower {
+  template <class TEntryType>
+  bool operator()(const TEntryType& entry, const std::string& lower) const {
+    return entry.Lower < lower;
+  }
+  template <class TEntryType>
+  bool operator()(const std::string& lower, const TEntryType& entry) const {
+    return lower < entry.Lower;
+  }
+};
+
+}  // namespace
 
 TFolderSnapshot::TFolderSnapshot(std::string driveRoot) {
   size_t last = driveRoot.find_last_not_of('/');
@@ -69,14 +85,14 @@ void TFolderSnapshot::List(TNode& node) const {
   while (const dirent* found = ::readdir(handle.get())) {
     std::string_view name(found->d_name);
     if (name == "." || name == "..") continue;
-    TEntry entry;
+    TEntry& entry = node.Entries.emplace_back();
+    entry.Lower = AnsiLowerCase(name);
     entry.Name = name;
     entry.Type = found->d_type;
-    node.ByLower[AnsiLowerCase(name)].push_back(std::move(entry));
   }
-  for (auto& [lower, entries] : node.ByLower)
-    std::sort(entries.begin(), entries.end(),
-              [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
+  std::sort(node.Entries.begin(), node.Entries.end(), [](const TEntry& a, const TEntry& b) {
+    return a.Lower != b.Lower ? a.Lower < b.Lower : a.Name < b.Name;
+  });
   node.State = TNode::nsListed;
 }
 
@@ -96,26 +112,24 @@ const TFolderSnapshot::TEntry* TFolderSnapshot::Match(TNode& node, std::string_v
   if (node.State == TNode::nsUnread) List(node);
   FLower.assign(part);
   for (char& c : FLower) c = AnsiLowerChar(c);
-  auto found = node.ByLower.find(FLower);
+  auto [first, last] =
+      std::equal_range(node.Entries.begin(), node.Entries.end(), FLower, TByLower{});
   if (node.State == TNode::nsUnlistable) {
     // Only the exact name can be tried, once.
-    if (found == node.ByLower.end()) found = node.ByLower.try_emplace(FLower).first;
-    std::vector<TEntry>& tried = found->second;
-    auto it =
-        std::find_if(tried.begin(), tried.end(), [&](const TEntry& e) { return e.Name == part; });
-    if (it == tried.end()) {
+    auto it = std::find_if(first, last, [&](const TEntry& e) { return e.Name == part; });
+    if (it == last) {
+      it = std::find_if(first, last, [&](const TEntry& e) { return e.Name > part; });
       TEntry entry;
+      entry.Lower = FLower;
       entry.Name = part;
-      tried.push_back(std::move(entry));
-      it = tried.end() - 1;
+      it = node.Entries.insert(it, std::move(entry));
     }
     return IsFolderEntry(node, *it) ? &*it : nullptr;
   }
-  if (found == node.ByLower.end()) return nullptr;
-  for (const TEntry& entry : found->second)
-    if (entry.Name == part && IsFolderEntry(node, entry)) return &entry;
-  for (const TEntry& entry : found->second)
-    if (entry.Name != part && IsFolderEntry(node, entry)) return &entry;
+  for (auto it = first; it != last; ++it)
+    if (it->Name == part && IsFolderEntry(node, *it)) return &*it;
+  for (auto it = first; it != last; ++it)
+    if (it->Name != part && IsFolderEntry(node, *it)) return &*it;
   return nullptr;
 }
 
@@ -207,7 +221,8 @@ bool TFolderSnapshot::ForEachLowerName(const TPlace& place,
   TNode& node = *place.Folder;
   if (node.State == TNode::nsUnread) List(node);
   if (node.State != TNode::nsListed) return false;
-  for (const auto& [lower, entries] : node.ByLower) add(lower);
+  for (size_t i = 0; i < node.Entries.size(); ++i)
+    if (i == 0 || node.Entries[i].Lower != node.Entries[i - 1].Lower) add(node.Entries[i].Lower);
   return true;
 }
 
