@@ -205,6 +205,14 @@ std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(const std::string&
   return TPlace{&Enter(step), step.Entry != nullptr};
 }
 
+std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(
+    const TPlace& place, std::span<const std::string_view> parts) const {
+  if (parts.empty()) return place;
+  TStep step{place.Folder, nullptr};
+  if (!Walk(step, parts)) return std::nullopt;
+  return TPlace{&Enter(step), true};
+}
+
 std::optional<std::string> TFolderSnapshot::Resolve(const TPlace& place,
                                                     std::span<const std::string_view> parts) const {
   if (parts.empty()) {

@@ -45,6 +45,8 @@ class TFolderSnapshot {
   // The place of the folder PATH names; nullopt where Resolve would give nullopt, though a folder
   // removed since its parent was listed is still reached.
   std::optional<TPlace> Reach(const std::string& path) const;
+  // The place of PLACE's folder followed by PARTS (single names, not "." or "..").
+  std::optional<TPlace> Reach(const TPlace& place, std::span<const std::string_view> parts) const;
   // What Resolve gives for PLACE's path followed by PARTS, each a single name other than "." and
   // "..".
   std::optional<std::string> Resolve(const TPlace& place,

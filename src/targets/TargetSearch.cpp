@@ -82,6 +82,7 @@ TTargetSearch::TTargetSearch(const TTarget& target)
       if (!IsPlainTemplateValue(value)) FPlain.reset(step);
       if (!IsClosedTemplateValue(value)) FClosed.reset(step);
       column.ValueOf.push_back(static_cast<uint32_t>(column.Count()));
+      column.FirstPass.push_back(static_cast<uint32_t>(pass));
       // Each step lower-cases the text before it searches; only the last step's value keeps its
       // case.
       const size_t start = column.Text.size();
@@ -109,6 +110,7 @@ TTargetSearch::TTargetSearch(const TTarget& target)
       continue;
     }
     FColumnOf[step] = static_cast<int>(FColumns.size());
+    if (PathTemplateTokens()[step] == "%%profilefolder%%") FProfileColumn = FColumnOf[step];
     column.Places.resize(column.Count());
     column.Reached.resize(column.Count());
     FColumns.push_back(std::move(column));
@@ -248,15 +250,30 @@ std::vector<TFolderHit> TTargetSearch::FindByExpanders(const std::string& pathTe
 }
 
 const std::optional<TFolderSnapshot::TPlace>& TTargetSearch::PlaceOf(TColumn& column,
-                                                                     size_t value) const {
-  if (!column.Reached[value]) {
-    column.Places[value] = FTarget.Resolver().Reach(std::string(column.Value(value)), FSnapshot);
-    column.Reached[value] = true;
+                                                                     size_t value) {
+  if (column.Reached[value]) return column.Places[value];
+  column.Reached[value] = true;
+  const std::string_view text = column.Value(value);
+  // Most values lie below their profile's folder: they go on from where it was reached instead
+  // of passing the thousands of names of the profiles folder again.
+  if (FProfileColumn >= 0 && &column != &FColumns[FProfileColumn]) {
+    TColumn& profiles = FColumns[FProfileColumn];
+    const uint32_t profile = profiles.ValueOf[column.FirstPass[value]];
+    const std::string_view folder = profiles.Value(profile);
+    if (folder.size() >= 2 && text.size() > folder.size() &&
+        text.substr(0, folder.size()) == folder && IsSeparator(text[folder.size()]))
+      if (std::optional<std::vector<std::string_view>> below =
+              PlainTail(text.substr(folder.size()))) {
+        const std::optional<TFolderSnapshot::TPlace>& start = PlaceOf(profiles, profile);
+        if (start) column.Places[value] = FSnapshot.Reach(*start, *below);
+        return column.Places[value];
+      }
   }
+  column.Places[value] = FTarget.Resolver().Reach(std::string(text), FSnapshot);
   return column.Places[value];
 }
 
-void TTargetSearch::Index(TColumn& column) const {
+void TTargetSearch::Index(TColumn& column) {
   for (uint32_t value = 0; value < column.Count(); ++value) {
     if (column.Value(value).size() < 2) {
       column.Unlisted.push_back(value);

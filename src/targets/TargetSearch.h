@@ -42,9 +42,10 @@ class TTargetSearch : public TFolderSearch {
   // value once, as the expanded text holds it, and each pass's by its number. A template walks
   // these few flat arrays instead of every pass's folders.
   struct TColumn {
-    std::string Text;               // the distinct values one after another
-    std::vector<uint32_t> Starts;   // value K is Text[Starts[K], Starts[K + 1])
-    std::vector<uint32_t> ValueOf;  // by pass
+    std::string Text;                 // the distinct values one after another
+    std::vector<uint32_t> Starts;     // value K is Text[Starts[K], Starts[K + 1])
+    std::vector<uint32_t> ValueOf;    // by pass
+    std::vector<uint32_t> FirstPass;  // by value
     // By value, once a template has needed it: where the paths below the value start.
     std::vector<std::optional<TFolderSnapshot::TPlace>> Places;
     std::vector<bool> Reached;
@@ -71,8 +72,8 @@ class TTargetSearch : public TFolderSearch {
   std::vector<TFolderHit> Collect(std::span<const uint32_t> slotOf, size_t slots,
                                   const TLocator& locate,
                                   const std::vector<uint32_t>* candidates = nullptr);
-  const std::optional<TFolderSnapshot::TPlace>& PlaceOf(TColumn& column, size_t value) const;
-  void Index(TColumn& column) const;
+  const std::optional<TFolderSnapshot::TPlace>& PlaceOf(TColumn& column, size_t value);
+  void Index(TColumn& column);
   bool LocateText(const std::string& expanded, std::string& found) const;
   // The value of STEP in pass PASS, as the expanded text holds it.
   std::string_view Value(size_t step, size_t pass) const;
@@ -90,6 +91,7 @@ class TTargetSearch : public TFolderSearch {
   std::array<int, PathTemplateTokenCount> FColumnOf{};
   std::array<std::string, PathTemplateTokenCount> FSame;
   std::vector<TColumn> FColumns;
+  int FProfileColumn = -1;  // the column of the profiles' own folders
   // By pass, made only when a template needs them.
   std::vector<std::unique_ptr<SystemFolders>> FFolders;
   std::vector<std::unique_ptr<TTemplateExpander>> FExpanders;
