@@ -587,7 +587,9 @@ TTargetFolderValues TTarget::ComputeValues(const TViewValues& machine,
     values.SpecialFolders[folder.Csidl] = value;
     if (folder.Csidl == CSIDL_APPDATA) SetVariable(variables, "APPDATA", value);
   }
-  values.SpecialFolders[CSIDL_DESKTOP] = values.SpecialFolders[CSIDL_DESKTOPDIRECTORY];
+  // A copy first: adding a folder may move the others.
+  std::string desktop = values.SpecialFolders[CSIDL_DESKTOPDIRECTORY];
+  values.SpecialFolders[CSIDL_DESKTOP] = std::move(desktop);
   values.TempFolder = expand(user.Temp.value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp"
                                                            : "%LOCALAPPDATA%\\Temp"));
   while (values.TempFolder.size() > 3 && values.TempFolder.back() == '\\')

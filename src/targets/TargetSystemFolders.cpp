@@ -3,6 +3,9 @@
 #include "core/AnsiText.h"
 #include "platform/TemplateValues.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace grendix {
 namespace {
 
@@ -11,6 +14,24 @@ bool SameKey(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::string& TCsidlFolders::operator[](int csidl) {
+  auto at = std::lower_bound(FFolders.begin(), FFolders.end(), csidl,
+                             [](const auto& folder, int key) { return folder.first < key; });
+  if (at == FFolders.end() || at->first != csidl) at = FFolders.emplace(at, csidl, std::string());
+  return at->second;
+}
+
+const std::string* TCsidlFolders::Find(int csidl) const {
+  auto at = std::lower_bound(FFolders.begin(), FFolders.end(), csidl,
+                             [](const auto& folder, int key) { return folder.first < key; });
+  return at == FFolders.end() || at->first != csidl ? nullptr : &at->second;
+}
+
+const std::string& TCsidlFolders::at(int csidl) const {
+  if (const std::string* folder = Find(csidl)) return *folder;
+  throw std::out_of_range("no folder for CSIDL " + std::to_string(csidl));
+}
 
 TTargetSystemFolders::TTargetSystemFolders(const TTargetFolderValues& values,
                                            std::shared_ptr<const TRegistryView> machine,
@@ -23,8 +44,8 @@ TTargetSystemFolders::~TTargetSystemFolders() {
 }
 
 std::string TTargetSystemFolders::SpecialFolder(int csidl) {
-  auto found = FValues.SpecialFolders.find(csidl);
-  return found == FValues.SpecialFolders.end() ? std::string() : found->second;
+  const std::string* found = FValues.SpecialFolders.Find(csidl);
+  return found ? *found : std::string();
 }
 
 std::string TTargetSystemFolders::RegistryString(TRegistryRoot root, const std::string& key,
