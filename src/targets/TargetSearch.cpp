@@ -166,8 +166,6 @@ std::vector<TFolderHit> TTargetSearch::FindByPieces(const std::vector<TTemplateP
     // Passes with the same number expand alike; numbers of the same text are each located, and
     // their hits joined by path.
     TColumn& column = FColumns[used[0]];
-    std::vector<uint32_t> firstPass(column.Count(), 0);
-    for (size_t pass = FPasses; pass-- > 0;) firstPass[column.ValueOf[pass]] = pass;
     // A template that is a value and names below it: each value's folder is reached once a scan,
     // and every such template goes on from there.
     std::optional<std::vector<std::string_view>> tail;
@@ -187,13 +185,13 @@ std::vector<TFolderHit> TTargetSearch::FindByPieces(const std::vector<TTemplateP
         column.ValueOf, column.Count(),
         [&](size_t value, std::string& expanded, std::string& found) {
           if (!tail || column.Value(value).size() < 2) {
-            expanded = expand(firstPass[value]);
+            expanded = expand(column.FirstPass[value]);
             return LocateText(expanded, found);
           }
           const std::optional<TFolderSnapshot::TPlace>& place = PlaceOf(column, value);
           if (!place || FTarget.Resolver().Locate(*place, *tail, FSnapshot, &found) != lcFolder)
             return false;
-          expanded = expand(firstPass[value]);
+          expanded = expand(column.FirstPass[value]);
           return true;
         },
         filtered ? &candidates : nullptr);
