@@ -9,8 +9,11 @@
 namespace grendix {
 namespace {
 
-bool SameKey(const std::string& a, const std::string& b) {
-  return AnsiLowerCase(a) == AnsiLowerCase(b);
+// Without copies: a search asks for these values once per profile and view.
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AnsiLowerChar(x) == AnsiLowerChar(y);
+         });
 }
 
 }  // namespace
