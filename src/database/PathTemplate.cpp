@@ -3,6 +3,7 @@
 #include "core/AnsiText.h"
 #include "platform/TemplateValues.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace grendix {
@@ -77,6 +78,15 @@ constexpr TTokenStep Steps[PathTemplateTokenCount] = {
     {"%%md%%", tvSpecial, CSIDL_PERSONAL},
 };
 
+bool IsTokenNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether C (the text's end where it is NUL) keeps a value next to it out of every token.
+bool IsTokenBorder(char c) {
+  return c != '%' && c != '[' && c != ']' && !IsTokenNameChar(c);
+}
+
 std::string LookUp(const TTokenStep& step, SystemFolders& folders) {
   switch (step.Value) {
     case tvWindows:
@@ -130,6 +140,70 @@ const std::array<std::string_view, PathTemplateTokenCount>& PathTemplateTokens()
 
 std::string PathTemplateValue(size_t step, SystemFolders& folders) {
   return LookUp(Steps[step], folders);
+}
+
+bool IsPlainTemplateValue(std::string_view value) {
+  return IsClosedTemplateValue(value) &&
+         std::any_of(value.begin(), value.end(), [](char c) { return !IsTokenNameChar(c); });
+}
+
+bool IsClosedTemplateValue(std::string_view value) {
+  return value.find_first_of("%[]") == std::string_view::npos;
+}
+
+size_t PathTemplateFirstAlike(size_t step) {
+  for (size_t first = 0; first < step; ++first)
+    if (Steps[first].Value == Steps[step].Value && Steps[first].Csidl == Steps[step].Csidl)
+      return first;
+  return step;
+}
+
+std::optional<std::vector<TTemplatePiece>> CutPathTemplate(
+    const std::string& pathTemplate, const std::bitset<PathTemplateTokenCount>& plain,
+    const std::bitset<PathTemplateTokenCount>& closed) {
+  std::vector<TTemplatePiece> pieces;
+  if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos) {
+    pieces.push_back({TTemplatePiece::Literal, pathTemplate});
+    return pieces;
+  }
+  const std::string lower = AnsiLowerCase(pathTemplate);
+  pieces.push_back({TTemplatePiece::Literal, lower});
+  // A plain value holds no token and joins none with the text around it, so later steps find
+  // their tokens in the literal pieces alone, just as they would in the whole text; the pieces
+  // being parts of the template, a token it lacks is in none of them.
+  for (size_t step = 0; step < PathTemplateTokenCount; ++step) {
+    const std::string_view token = Steps[step].Token;
+    if (lower.find(token) == std::string::npos) continue;
+    std::vector<TTemplatePiece> next;
+    for (TTemplatePiece& piece : pieces) {
+      size_t found =
+          piece.Step == TTemplatePiece::Literal ? piece.Text.find(token) : std::string::npos;
+      if (found == std::string::npos) {
+        next.push_back(std::move(piece));
+        continue;
+      }
+      const bool first = &piece == &pieces.front(), last = &piece == &pieces.back();
+      size_t from = 0;
+      do {
+        // A value that is not plain stays out of every token only between borders of the
+        // original text; a value next to it could join it.
+        const size_t end = found + token.size();
+        if (!plain.test(step) &&
+            !(closed.test(step) && (found > 0 ? IsTokenBorder(piece.Text[found - 1]) : first) &&
+              (end < piece.Text.size() ? IsTokenBorder(piece.Text[end]) : last)))
+          return std::nullopt;
+        if (found > from)
+          next.push_back({TTemplatePiece::Literal, piece.Text.substr(from, found - from)});
+        next.push_back({step, std::string()});
+        from = found + token.size();
+        found = piece.Text.find(token, from);
+      } while (found != std::string::npos);
+      if (from < piece.Text.size())
+        next.push_back({TTemplatePiece::Literal, piece.Text.substr(from)});
+    }
+    pieces.swap(next);
+  }
+  return pieces;
 }
 
 std::string ExpandPathTemplate(const std::string& pathTemplate, SystemFolders& folders) {

@@ -27,6 +27,7 @@ bool IsDirectory(const std::string& path) {
 }  // namespace
 
 struct TFolderSnapshot::TEntry {
+  std::string Lower;  // the name in ANSI lower case
   std::string Name;
   unsigned char Type = DT_UNKNOWN;
   mutable signed char Folder = -1;  // -1 until known
@@ -37,10 +38,25 @@ struct TFolderSnapshot::TNode {
   enum TState : unsigned char { nsUnread, nsListed, nsUnlistable };
   std::string Path;
   TState State = nsUnread;
-  // Entries by their ANSI lower-case name, each list sorted by name. In a folder that cannot be
-  // listed, the names tested so far.
-  std::unordered_map<std::string, std::vector<TEntry>> ByLower;
+  // Sorted by lower-case name, then by name: one block however many names, searched by halves.
+  // In a folder that cannot be listed, the names tested so far.
+  std::vector<TEntry> Entries;
 };
+
+namespace {
+
+struct TByLower {
+  template <class TEntryType>
+  bool operator()(const TEntryType& entry, const std::string& lower) const {
+    return entry.Lower < lower;
+  }
+  template <class TEntryType>
+  bool operator()(const std::string& lower, const TEntryType& entry) const {
+    return lower < entry.Lower;
+  }
+};
+
+}  // namespace
 
 TFolderSnapshot::TFolderSnapshot(std::string driveRoot) {
   size_t last = driveRoot.find_last_not_of('/');
@@ -69,14 +85,14 @@ void TFolderSnapshot::List(TNode& node) const {
   while (const dirent* found = ::readdir(handle.get())) {
     std::string_view name(found->d_name);
     if (name == "." || name == "..") continue;
-    TEntry entry;
+    TEntry& entry = node.Entries.emplace_back();
+    entry.Lower = AnsiLowerCase(name);
     entry.Name = name;
     entry.Type = found->d_type;
-    node.ByLower[AnsiLowerCase(name)].push_back(std::move(entry));
   }
-  for (auto& [lower, entries] : node.ByLower)
-    std::sort(entries.begin(), entries.end(),
-              [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
+  std::sort(node.Entries.begin(), node.Entries.end(), [](const TEntry& a, const TEntry& b) {
+    return a.Lower != b.Lower ? a.Lower < b.Lower : a.Name < b.Name;
+  });
   node.State = TNode::nsListed;
 }
 
@@ -96,60 +112,126 @@ const TFolderSnapshot::TEntry* TFolderSnapshot::Match(TNode& node, std::string_v
   if (node.State == TNode::nsUnread) List(node);
   FLower.assign(part);
   for (char& c : FLower) c = AnsiLowerChar(c);
-  auto found = node.ByLower.find(FLower);
+  auto [first, last] =
+      std::equal_range(node.Entries.begin(), node.Entries.end(), FLower, TByLower{});
   if (node.State == TNode::nsUnlistable) {
     // Only the exact name can be tried, once.
-    if (found == node.ByLower.end()) found = node.ByLower.try_emplace(FLower).first;
-    std::vector<TEntry>& tried = found->second;
-    auto it =
-        std::find_if(tried.begin(), tried.end(), [&](const TEntry& e) { return e.Name == part; });
-    if (it == tried.end()) {
+    auto it = std::find_if(first, last, [&](const TEntry& e) { return e.Name == part; });
+    if (it == last) {
+      it = std::find_if(first, last, [&](const TEntry& e) { return e.Name > part; });
       TEntry entry;
+      entry.Lower = FLower;
       entry.Name = part;
-      tried.push_back(std::move(entry));
-      it = tried.end() - 1;
+      it = node.Entries.insert(it, std::move(entry));
     }
     return IsFolderEntry(node, *it) ? &*it : nullptr;
   }
-  if (found == node.ByLower.end()) return nullptr;
-  for (const TEntry& entry : found->second)
-    if (entry.Name == part && IsFolderEntry(node, entry)) return &entry;
-  for (const TEntry& entry : found->second)
-    if (entry.Name != part && IsFolderEntry(node, entry)) return &entry;
+  for (auto it = first; it != last; ++it)
+    if (it->Name == part && IsFolderEntry(node, *it)) return &*it;
+  for (auto it = first; it != last; ++it)
+    if (it->Name != part && IsFolderEntry(node, *it)) return &*it;
   return nullptr;
 }
 
-bool TFolderSnapshot::Walk(const std::string& path, const TNode*& parent,
-                           const TEntry*& entry) const {
-  if (!SplitFolderPath(path, FSplit)) return false;
-  TNode* node = Base(FSplit.Rooted);
-  if (!node) return false;
-  entry = nullptr;
-  for (std::string_view part : FSplit.Parts) {
-    if (entry) {
-      if (!entry->Child) {
-        entry->Child = std::make_unique<TNode>();
-        entry->Child->Path = Join(node->Path, entry->Name);
-      }
-      node = entry->Child.get();
-    }
-    entry = Match(*node, part);
-    if (!entry) return false;
+TFolderSnapshot::TNode& TFolderSnapshot::Enter(const TStep& step) const {
+  const TEntry* entry = step.Entry;
+  if (!entry) return *step.Parent;
+  if (!entry->Child) {
+    entry->Child = std::make_unique<TNode>();
+    entry->Child->Path = Join(step.Parent->Path, entry->Name);
   }
-  parent = node;
+  return *entry->Child;
+}
+
+bool TFolderSnapshot::Walk(TStep& step, std::span<const std::string_view> parts) const {
+  for (std::string_view part : parts) {
+    TNode& node = Enter(step);
+    const TEntry* next = Match(node, part);
+    if (!next) return false;
+    step = {&node, next};
+  }
   return true;
 }
 
-std::optional<std::string> TFolderSnapshot::Resolve(const std::string& path) const {
-  const TNode* parent = nullptr;
-  const TEntry* entry = nullptr;
-  if (!Walk(path, parent, entry)) return std::nullopt;
-  if (!entry) return parent->Path;
+bool TFolderSnapshot::WalkPath(const std::string& path, TStep& step) const {
+  if (!SplitFolderPath(path, FSplit)) return false;
+  TNode* base = Base(FSplit.Rooted);
+  if (!base) return false;
+  // Paths come in runs below one folder (a profile's values, say): the steps this walk shares
+  // with the last one are taken from it instead of being matched again.
+  const std::vector<std::string_view>& parts = FSplit.Parts;
+  size_t same = 0;
+  if (base == FLastBase)
+    while (same < parts.size() && same < FLastParts.size() && parts[same] == FLastParts[same])
+      ++same;
+  FLastBase = base;
+  FLastParts.resize(same);
+  FLastSteps.resize(same);
+  step = same > 0 ? FLastSteps[same - 1] : TStep{base, nullptr};
+  for (size_t i = same; i < parts.size(); ++i) {
+    TNode& node = Enter(step);
+    const TEntry* next = Match(node, parts[i]);
+    if (!next) return false;
+    step = {&node, next};
+    // Entries of a folder that could not be listed move as tried names are added: only steps
+    // through listed folders are kept.
+    if (FLastSteps.size() == i && node.State == TNode::nsListed) {
+      FLastParts.emplace_back(parts[i]);
+      FLastSteps.push_back(step);
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> TFolderSnapshot::Resolve(const TStep& step) const {
+  if (!step.Entry) return step.Parent->Path;
   // A folder found is tested once more, so one removed since its parent was listed is not
   // reported.
-  std::string found = Join(parent->Path, entry->Name);
+  std::string found = Join(step.Parent->Path, step.Entry->Name);
   if (!IsDirectory(found)) return std::nullopt;
   return found;
+}
+
+std::optional<std::string> TFolderSnapshot::Resolve(const std::string& path) const {
+  TStep step;
+  if (!WalkPath(path, step)) return std::nullopt;
+  return Resolve(step);
+}
+
+std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(const std::string& path) const {
+  TStep step;
+  if (!WalkPath(path, step)) return std::nullopt;
+  // The folder's node, not its entry, is kept: an entry may move when its folder's names grow.
+  return TPlace{&Enter(step), step.Entry != nullptr};
+}
+
+std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(
+    const TPlace& place, std::span<const std::string_view> parts) const {
+  if (parts.empty()) return place;
+  TStep step{place.Folder, nullptr};
+  if (!Walk(step, parts)) return std::nullopt;
+  return TPlace{&Enter(step), true};
+}
+
+std::optional<std::string> TFolderSnapshot::Resolve(const TPlace& place,
+                                                    std::span<const std::string_view> parts) const {
+  if (parts.empty()) {
+    if (place.ThroughEntry && !IsDirectory(place.Folder->Path)) return std::nullopt;
+    return place.Folder->Path;
+  }
+  TStep step{place.Folder, nullptr};
+  if (!Walk(step, parts)) return std::nullopt;
+  return Resolve(step);
+}
+
+bool TFolderSnapshot::ForEachLowerName(const TPlace& place,
+                                       const std::function<void(const std::string&)>& add) const {
+  TNode& node = *place.Folder;
+  if (node.State == TNode::nsUnread) List(node);
+  if (node.State != TNode::nsListed) return false;
+  for (size_t i = 0; i < node.Entries.size(); ++i)
+    if (i == 0 || node.Entries[i].Lower != node.Entries[i - 1].Lower) add(node.Entries[i].Lower);
+  return true;
 }
 
 bool TFolderSnapshot::IsFolder(const std::string& path) const {

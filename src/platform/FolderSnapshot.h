@@ -3,11 +3,13 @@
 #include "platform/FolderTest.h"
 
 #include <sys/types.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace grendix {
@@ -33,9 +35,41 @@ class TFolderSnapshot {
   struct TNode;
   struct TEntry;
 
-  // Whether PATH names a folder; if so, its parent's node and its entry there, or for a path of
-  // no components the base node and a null entry.
-  bool Walk(const std::string& path, const TNode*& parent, const TEntry*& entry) const;
+ public:
+  // A folder a path reached, for paths below it to go on from instead of passing its ancestors
+  // again; valid as long as the snapshot.
+  struct TPlace {
+    TNode* Folder = nullptr;
+    bool ThroughEntry = false;  // not the base: tested again when it is itself the answer
+  };
+  // The place of the folder PATH names; nullopt where Resolve would give nullopt, though a folder
+  // removed since its parent was listed is still reached.
+  std::optional<TPlace> Reach(const std::string& path) const;
+  // The place of PLACE's folder followed by PARTS (single names, not "." or "..").
+  std::optional<TPlace> Reach(const TPlace& place, std::span<const std::string_view> parts) const;
+  // What Resolve gives for PLACE's path followed by PARTS, each a single name other than "." and
+  // "..".
+  std::optional<std::string> Resolve(const TPlace& place,
+                                     std::span<const std::string_view> parts) const;
+  // Calls ADD with the ANSI lower-case name of every entry in PLACE's folder, listing it if it
+  // was not yet: a name missing there is no folder below PLACE. False, with no call, for a
+  // folder that cannot be listed, where any name may still be one.
+  bool ForEachLowerName(const TPlace& place,
+                        const std::function<void(const std::string&)>& add) const;
+
+ private:
+  // Where a walk stands: a folder's parent node and its entry there, or for a path of no
+  // components the base node and a null entry.
+  struct TStep {
+    TNode* Parent = nullptr;
+    const TEntry* Entry = nullptr;
+  };
+  // STEP's folder as a node, made when first entered.
+  TNode& Enter(const TStep& step) const;
+  // Walks PARTS on from STEP; false when one of them names no folder.
+  bool Walk(TStep& step, std::span<const std::string_view> parts) const;
+  bool WalkPath(const std::string& path, TStep& step) const;
+  std::optional<std::string> Resolve(const TStep& step) const;
   TNode* Base(bool rooted) const;
   void List(TNode& node) const;
   const TEntry* Match(TNode& node, std::string_view part) const;
@@ -45,7 +79,11 @@ class TFolderSnapshot {
   mutable std::unique_ptr<TNode> FDrive;  // FDriveRoot
   mutable std::unique_ptr<TNode> FSlash;  // "/", where relative paths start
   mutable TFolderPath FSplit;             // reused by every call
-  mutable std::string FLower;             // reused by every call
+  // The last walk's base, names and steps, as far as they can be taken again.
+  mutable TNode* FLastBase = nullptr;
+  mutable std::vector<std::string> FLastParts;
+  mutable std::vector<TStep> FLastSteps;
+  mutable std::string FLower;  // reused by every call
 };
 
 }  // namespace grendix

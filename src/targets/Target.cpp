@@ -462,9 +462,9 @@ void TTarget::AttachUserRegistry(size_t profile,
   }
 }
 
-void TTarget::CheckValue(const std::string& label, const std::string& value) {
+void TTarget::CheckValue(const std::string& label, const std::string& value, bool profiles) {
   // Every profile has the machine's values again.
-  if (!FChecked.insert(label + '\n' + value).second) return;
+  if (!(profiles ? FProfileChecked : FChecked).insert(label + '\n' + value).second) return;
   switch (LocateWhileOpening(value)) {
     case lcNotOnSystemDrive:
       Warn("Not followed: " + label + " is " + value + ", not on the system drive");
@@ -578,7 +578,7 @@ TTargetFolderValues TTarget::ComputeValues(const TViewValues& machine,
     const TShellFolder& folder = UserFolders[i];
     std::string value =
         expand(user.Folders[i].value_or(FOldLayout ? folder.OldStandard : folder.Standard));
-    if (profile) CheckValue(folder.Name + std::string(" of ") + p.Name, value);
+    if (profile) CheckValue(folder.Name + std::string(" of ") + p.Name, value, true);
     if (folder.Csidl == LocalAppDataSlot) {
       values.LocalAppData = value;
       SetVariable(variables, "LOCALAPPDATA", value);
@@ -587,12 +587,14 @@ TTargetFolderValues TTarget::ComputeValues(const TViewValues& machine,
     values.SpecialFolders[folder.Csidl] = value;
     if (folder.Csidl == CSIDL_APPDATA) SetVariable(variables, "APPDATA", value);
   }
-  values.SpecialFolders[CSIDL_DESKTOP] = values.SpecialFolders[CSIDL_DESKTOPDIRECTORY];
+  // A copy first: adding a folder may move the others.
+  std::string desktop = values.SpecialFolders[CSIDL_DESKTOPDIRECTORY];
+  values.SpecialFolders[CSIDL_DESKTOP] = std::move(desktop);
   values.TempFolder = expand(user.Temp.value_or(FOldLayout ? "%USERPROFILE%\\Local Settings\\Temp"
                                                            : "%LOCALAPPDATA%\\Temp"));
   while (values.TempFolder.size() > 3 && values.TempFolder.back() == '\\')
     values.TempFolder.pop_back();
-  if (profile) CheckValue("TEMP of " + p.Name, values.TempFolder);
+  if (profile) CheckValue("TEMP of " + p.Name, values.TempFolder, true);
   return values;
 }
 
@@ -607,9 +609,13 @@ void TTarget::ComputeAllValues() {
     return;
   }
   FValues.reserve(FProfiles.size());
-  for (size_t profile = 0; profile < FProfiles.size(); ++profile)
+  for (size_t profile = 0; profile < FProfiles.size(); ++profile) {
     FValues.push_back({ComputeValues(machine[rb32], &FProfiles[profile], FUserStrings[profile]),
                        ComputeValues(machine[rb64], &FProfiles[profile], FUserStrings[profile])});
+    // A profile's checks are labelled with its name, so only its own views repeat them; another
+    // profile of that name checks again and gives the same warnings, which are kept once.
+    FProfileChecked.clear();
+  }
   FUserStrings = {};
 }
 

@@ -108,7 +108,8 @@ class TTarget : public TMachine {
   // Where WINDOWSPATH lies, as the target is opened: each of its folders is listed once for
   // every profile's checks, not once a profile.
   TLocation LocateWhileOpening(const std::string& windowsPath, std::string* linuxPath = nullptr);
-  void CheckValue(const std::string& label, const std::string& value);
+  // PROFILES: LABEL names the profile whose values are being computed.
+  void CheckValue(const std::string& label, const std::string& value, bool profiles = false);
   void ComputeAllValues();
 
   TMachineKind FKind = mkWindows;
@@ -127,7 +128,8 @@ class TTarget : public TMachine {
   std::vector<std::array<TTargetFolderValues, 2>> FValues;  // per pass, by TRegistryBits
   std::vector<std::string> FWarnings;
   std::unordered_set<std::string> FWarned;
-  std::unordered_set<std::string> FChecked;  // label and value of CheckValue's, once each
+  std::unordered_set<std::string> FChecked;         // label and value of CheckValue's, once each
+  std::unordered_set<std::string> FProfileChecked;  // the same for the profile being computed
   bool FNothingScannable = false;
   std::optional<std::vector<std::string>> FKnownFolders;
 };

@@ -49,6 +49,18 @@ TLocation TTargetResolver::Locate(const std::string& windowsPath, const TFolderS
   return Contained(snapshot.Resolve(windowsPath), linuxPath);
 }
 
+std::optional<TFolderSnapshot::TPlace> TTargetResolver::Reach(
+    const std::string& windowsPath, const TFolderSnapshot& snapshot) const {
+  if (!OnSystemDrive(windowsPath)) return std::nullopt;
+  return snapshot.Reach(windowsPath);
+}
+
+TLocation TTargetResolver::Locate(const TFolderSnapshot::TPlace& place,
+                                  std::span<const std::string_view> parts,
+                                  const TFolderSnapshot& snapshot, std::string* linuxPath) const {
+  return Contained(snapshot.Resolve(place, parts), linuxPath);
+}
+
 std::optional<std::string> TTargetResolver::Resolve(const std::string& windowsPath) const {
   std::string linuxPath;
   if (Locate(windowsPath, &linuxPath) != lcFolder) return std::nullopt;

@@ -5,7 +5,9 @@
 #include "platform/FolderTest.h"
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace grendix {
 
@@ -31,6 +33,15 @@ class TTargetResolver {
   // The same, with the folders looked up in SNAPSHOT (made on DriveRoot()) as a scan does.
   TLocation Locate(const std::string& windowsPath, const TFolderSnapshot& snapshot,
                    std::string* linuxPath) const;
+
+  // Where a scan's paths below WINDOWSPATH start in SNAPSHOT; nullopt where Locate would find
+  // nothing below it. WINDOWSPATH must have two characters at least, so that what follows it
+  // cannot change how it starts.
+  std::optional<TFolderSnapshot::TPlace> Reach(const std::string& windowsPath,
+                                               const TFolderSnapshot& snapshot) const;
+  // Locate of the path PLACE was reached by followed by PARTS (single names, not "." or "..").
+  TLocation Locate(const TFolderSnapshot::TPlace& place, std::span<const std::string_view> parts,
+                   const TFolderSnapshot& snapshot, std::string* linuxPath) const;
 
   const std::string& DriveRoot() const { return FTest.DriveRoot(); }
   char SystemDrive() const { return FSystemDrive; }

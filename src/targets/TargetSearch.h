@@ -2,13 +2,21 @@
 // One database line on a scan target: its template expanded once per profile and registry
 // view, and each folder found listed once with the profiles that lead to it.
 
+#include "database/PathTemplate.h"
 #include "database/TemplateExpander.h"
 #include "platform/FolderSnapshot.h"
 #include "targets/Target.h"
 
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace grendix {
@@ -30,25 +38,63 @@ class TTargetSearch : public TFolderSearch {
   }
 
  private:
-  struct TPass {
-    size_t Profile;
-    std::unique_ptr<SystemFolders> Folders;
-    std::unique_ptr<TTemplateExpander> Expander;
-  };
+  // The values of a token step that differs between passes (profile and view): each distinct
+  // value once, as the expanded text holds it, and each pass's by its number. A template walks
+  // these few flat arrays instead of every pass's folders.
+  struct TColumn {
+    std::string Text;                 // the distinct values one after another
+    std::vector<uint32_t> Starts;     // value K is Text[Starts[K], Starts[K + 1])
+    std::vector<uint32_t> ValueOf;    // by pass
+    std::vector<uint32_t> FirstPass;  // by value
+    // By value, once a template has needed it: where the paths below the value start.
+    std::vector<std::optional<TFolderSnapshot::TPlace>> Places;
+    std::vector<bool> Reached;
+    // Once a template has gone below the values: by the ANSI lower-case name of an entry, the
+    // values whose folders hold one, and the values whose folders could not be listed (or are
+    // too short to go on from), for which any name may lead somewhere.
+    bool Indexed = false;
+    std::unordered_map<std::string, std::vector<uint32_t>> ByName;
+    std::vector<uint32_t> Unlisted;
 
-  // Which pass's expansion stands for pass PASS's: a template whose tokens' values agree across
-  // passes expands alike in each.
-  enum TShare : unsigned char { shNone, shProfile, shAll };
-  TShare Share(const std::string& pathTemplate) const;
+    size_t Count() const { return Starts.size() - 1; }
+    std::string_view Value(size_t k) const {
+      return std::string_view(Text).substr(Starts[k], Starts[k + 1] - Starts[k]);
+    }
+  };
+  // Whether pass slot SLOT (see Collect) leads to a folder: EXPANDED gets its text, FOUND its path.
+  using TLocator = std::function<bool(size_t slot, std::string& expanded, std::string& found)>;
+
+  std::vector<TFolderHit> FindByPieces(const std::vector<TTemplatePiece>& pieces,
+                                       std::string& shown);
+  std::vector<TFolderHit> FindByExpanders(const std::string& pathTemplate, std::string& shown);
+  // The hits of passes that share a text when they share a slot (SLOTOF, by pass; SLOTS of
+  // them), each slot located once; given CANDIDATES, the other slots are known to find nothing.
+  std::vector<TFolderHit> Collect(std::span<const uint32_t> slotOf, size_t slots,
+                                  const TLocator& locate,
+                                  const std::vector<uint32_t>* candidates = nullptr);
+  const std::optional<TFolderSnapshot::TPlace>& PlaceOf(TColumn& column, size_t value);
+  void Index(TColumn& column);
+  bool LocateText(const std::string& expanded, std::string& found) const;
+  // The value of STEP in pass PASS, as the expanded text holds it.
+  std::string_view Value(size_t step, size_t pass) const;
 
   const TTarget& FTarget;
-  std::vector<TPass> FPasses;
+  size_t FPasses = 0;
   size_t FViews = 1;
   TFolderSnapshot FSnapshot;
-  // By token step: whether every pass's value is the same, whether each profile's views' are,
-  // and whether the values are such that replacing them can neither make nor break a token.
-  std::vector<bool> FSameEverywhere, FSameInProfile, FPlain;
+  // A look-up raised: every template goes through each pass's expander, which ends it there.
   bool FAnyFailed = false;
+  // By token step: whether every pass's value is plain, and whether every pass's is closed (see
+  // CutPathTemplate).
+  std::bitset<PathTemplateTokenCount> FPlain, FClosed;
+  // By token step: its column, or -1 for a value that is the same in every pass (in FSame).
+  std::array<int, PathTemplateTokenCount> FColumnOf{};
+  std::array<std::string, PathTemplateTokenCount> FSame;
+  std::vector<TColumn> FColumns;
+  int FProfileColumn = -1;  // the column of the profiles' own folders
+  // By pass, made only when a template needs them.
+  std::vector<std::unique_ptr<SystemFolders>> FFolders;
+  std::vector<std::unique_ptr<TTemplateExpander>> FExpanders;
 };
 
 }  // namespace grendix

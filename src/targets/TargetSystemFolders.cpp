@@ -3,14 +3,38 @@
 #include "core/AnsiText.h"
 #include "platform/TemplateValues.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace grendix {
 namespace {
 
-bool SameKey(const std::string& a, const std::string& b) {
-  return AnsiLowerCase(a) == AnsiLowerCase(b);
+// Without copies: a search asks for these values once per profile and view.
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AnsiLowerChar(x) == AnsiLowerChar(y);
+         });
 }
 
 }  // namespace
+
+std::string& TCsidlFolders::operator[](int csidl) {
+  auto at = std::lower_bound(FFolders.begin(), FFolders.end(), csidl,
+                             [](const auto& folder, int key) { return folder.first < key; });
+  if (at == FFolders.end() || at->first != csidl) at = FFolders.emplace(at, csidl, std::string());
+  return at->second;
+}
+
+const std::string* TCsidlFolders::Find(int csidl) const {
+  auto at = std::lower_bound(FFolders.begin(), FFolders.end(), csidl,
+                             [](const auto& folder, int key) { return folder.first < key; });
+  return at == FFolders.end() || at->first != csidl ? nullptr : &at->second;
+}
+
+const std::string& TCsidlFolders::at(int csidl) const {
+  if (const std::string* folder = Find(csidl)) return *folder;
+  throw std::out_of_range("no folder for CSIDL " + std::to_string(csidl));
+}
 
 TTargetSystemFolders::TTargetSystemFolders(const TTargetFolderValues& values,
                                            std::shared_ptr<const TRegistryView> machine,
@@ -23,8 +47,8 @@ TTargetSystemFolders::~TTargetSystemFolders() {
 }
 
 std::string TTargetSystemFolders::SpecialFolder(int csidl) {
-  auto found = FValues.SpecialFolders.find(csidl);
-  return found == FValues.SpecialFolders.end() ? std::string() : found->second;
+  const std::string* found = FValues.SpecialFolders.Find(csidl);
+  return found ? *found : std::string();
 }
 
 std::string TTargetSystemFolders::RegistryString(TRegistryRoot root, const std::string& key,

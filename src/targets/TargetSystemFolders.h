@@ -5,11 +5,25 @@
 #include "platform/SystemFolders.h"
 #include "targets/RegistryView.h"
 
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace grendix {
+
+// Folders by CSIDL, a few dozen a profile and view: kept in one sorted block, not a node apiece,
+// since a target holds them for every profile.
+class TCsidlFolders {
+ public:
+  std::string& operator[](int csidl);
+  // Throws std::out_of_range when CSIDL has no folder.
+  const std::string& at(int csidl) const;
+  const std::string* Find(int csidl) const;
+
+ private:
+  std::vector<std::pair<int, std::string>> FFolders;  // by CSIDL
+};
 
 struct TTargetFolderValues {
   std::string WindowsFolder;
@@ -20,7 +34,7 @@ struct TTargetFolderValues {
   std::string ProgramFiles;
   std::string CommonFiles;
   std::string LocalAppData;
-  std::map<int, std::string> SpecialFolders;  // by CSIDL
+  TCsidlFolders SpecialFolders;
 };
 
 class TTargetSystemFolders : public SystemFolders {

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace grendix {
 namespace {
@@ -125,6 +127,51 @@ TEST_F(FolderTestTree, ASnapshotKeepsTheListingsItRead) {
 
   TFolderSnapshot next(FRoot.Path());
   EXPECT_EQ(next.Resolve("c:\\users\\ann\\newdir"), At("Users/Ann/NewDir"));
+}
+
+// A scan goes on from a folder it reached for the names below it; that must answer as the whole
+// path would, and the folder's names must be those a walk matches against.
+TEST_F(FolderTestTree, ASnapshotGoesOnFromAFolderItReached) {
+  const struct {
+    const char* Start;
+    std::vector<std::string_view> Names;
+  } cases[] = {
+      {"C:", {"users", "ann"}},
+      {"\\", {}},
+      {"c:\\users\\ann", {"linktoroaming", "BABYLON"}},
+      {"c:\\users\\ann", {"appdata", "roaming", "babylon"}},
+      {"c:\\users\\ann", {"file.txt"}},
+      {"c:\\users\\ann", {"dangling"}},
+      {"c:\\mixed", {"foo"}},
+      {"c:\\mixed", {"Foo"}},
+      {"c:\\Users\\ANN\\AppData", {}},
+      {"c:\\casefile", {"Thing"}},
+  };
+  TFolderSnapshot whole(FRoot.Path()), onward(FRoot.Path());
+  for (const auto& c : cases) {
+    std::string path = c.Start;
+    for (std::string_view name : c.Names) path += "\\" + std::string(name);
+    SCOPED_TRACE(path);
+    std::optional<TFolderSnapshot::TPlace> place = onward.Reach(c.Start);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(onward.Resolve(*place, c.Names), whole.Resolve(path));
+  }
+  EXPECT_FALSE(onward.Reach("c:\\users\\bob"));
+  EXPECT_FALSE(onward.Reach("c:\\users\\ann\\file.txt"));
+
+  std::optional<TFolderSnapshot::TPlace> mixed = onward.Reach("c:\\mixed");
+  ASSERT_TRUE(mixed);
+  std::vector<std::string> names;
+  EXPECT_TRUE(
+      onward.ForEachLowerName(*mixed, [&](const std::string& name) { names.push_back(name); }));
+  EXPECT_EQ(names, std::vector<std::string>{"foo"});
+
+  // A folder reached is tested again when it is the answer, as a path to it would be.
+  std::optional<TFolderSnapshot::TPlace> babylon =
+      onward.Reach("c:\\users\\ann\\appdata\\roaming\\babylon");
+  ASSERT_TRUE(babylon);
+  fs::remove(At("Users/Ann/AppData/Roaming/Babylon"));
+  EXPECT_FALSE(onward.Resolve(*babylon, {}));
 }
 
 }  // namespace
