@@ -1,5 +1,6 @@
 // The template expander, the field splitter and the line checks on arbitrary lines. Folder values
-// come from the input too, so inserted values can form tokens of later steps.
+// come from the input too, so inserted values can form tokens of later steps. A template cut into
+// pieces and joined with the values must read as the expander gives it.
 #include "core/AnsiText.h"
 #include "core/TextList.h"
 #include "database/DatabaseCheck.h"
@@ -8,9 +9,13 @@
 #include "platform/FixedSystemFolders.h"
 #include "platform/TemplateValues.h"
 
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +36,33 @@ grendix::TFixedSystemFolders FoldersFrom(const grendix::TTextList& lines) {
   return folders;
 }
 
+// Where the cut is taken, joining its pieces with the values as the expander holds them gives
+// the expansion; the cut speaks only for folders whose every look-up answers.
+void CheckCut(const std::string& pathTemplate, grendix::TFixedSystemFolders& folders,
+              const std::string& expanded) {
+  std::bitset<grendix::PathTemplateTokenCount> plain, closed;
+  std::vector<std::string> values;
+  for (size_t step = 0; step < grendix::PathTemplateTokenCount; ++step) {
+    std::string value;
+    try {
+      value = grendix::PathTemplateValue(step, folders);
+    } catch (const std::exception&) {
+      return;
+    }
+    plain[step] = grendix::IsPlainTemplateValue(value);
+    closed[step] = grendix::IsClosedTemplateValue(value);
+    if (step + 1 < grendix::PathTemplateTokenCount) value = grendix::AnsiLowerCase(value);
+    values.push_back(std::move(value));
+  }
+  const std::optional<std::vector<grendix::TTemplatePiece>> pieces =
+      grendix::CutPathTemplate(pathTemplate, plain, closed);
+  if (!pieces) return;
+  std::string joined;
+  for (const grendix::TTemplatePiece& piece : *pieces)
+    joined += piece.Step == grendix::TTemplatePiece::Literal ? piece.Text : values[piece.Step];
+  if (joined != expanded) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos &&
       folder != pathTemplate)
     std::abort();
+  CheckCut(pathTemplate, folders, folder);
   for (int32_t index = -1; index < 4; ++index) {
     std::string field = grendix::ExtractField(text, index, ";");
     if (field.size() >= text.size() && !text.empty()) std::abort();
