@@ -151,6 +151,10 @@ bool IsClosedTemplateValue(std::string_view value) {
   return value.find_first_of("%[]") == std::string_view::npos;
 }
 
+bool HasTokenMarks(std::string_view text) {
+  return text.find("%%") != std::string_view::npos || text.find('[') != std::string_view::npos;
+}
+
 size_t PathTemplateFirstAlike(size_t step) {
   for (size_t first = 0; first < step; ++first)
     if (Steps[first].Value == Steps[step].Value && Steps[first].Csidl == Steps[step].Csidl)
@@ -162,7 +166,7 @@ std::optional<std::vector<TTemplatePiece>> CutPathTemplate(
     const std::string& pathTemplate, const std::bitset<PathTemplateTokenCount>& plain,
     const std::bitset<PathTemplateTokenCount>& closed) {
   std::vector<TTemplatePiece> pieces;
-  if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos) {
+  if (!HasTokenMarks(pathTemplate)) {
     pieces.push_back({TTemplatePiece::Literal, pathTemplate});
     return pieces;
   }
@@ -207,8 +211,7 @@ std::optional<std::vector<TTemplatePiece>> CutPathTemplate(
 }
 
 std::string ExpandPathTemplate(const std::string& pathTemplate, SystemFolders& folders) {
-  if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos)
-    return pathTemplate;
+  if (!HasTokenMarks(pathTemplate)) return pathTemplate;
   std::string text = pathTemplate;
   for (const TTokenStep& step : Steps) {
     for (char& c : text) c = AnsiLowerChar(c);

@@ -19,6 +19,10 @@ const std::array<std::string_view, PathTemplateTokenCount>& PathTemplateTokens()
 // platform gives it; raises when FOLDERS does.
 std::string PathTemplateValue(size_t step, SystemFolders& folders);
 
+// Whether TEXT has a mark a token starts with ("%%" or "["): a template without one is its own
+// expansion.
+bool HasTokenMarks(std::string_view text);
+
 // The first step whose look-up is STEP's: the two have the same value on any folders.
 size_t PathTemplateFirstAlike(size_t step);
 

@@ -61,8 +61,7 @@ TTemplateExpander::TSteps TTemplateExpander::TokensIn(std::string_view text) con
 }
 
 std::string TTemplateExpander::Expand(const std::string& pathTemplate) {
-  if (pathTemplate.find("%%") == std::string::npos && pathTemplate.find('[') == std::string::npos)
-    return pathTemplate;
+  if (!HasTokenMarks(pathTemplate)) return pathTemplate;
   if (!FLookedUp) LookUpValues();
   std::string text = pathTemplate;
   for (char& c : text) c = AnsiLowerChar(c);
