@@ -4,7 +4,11 @@
 #include "core/UniqueDir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <algorithm>
 
 namespace grendix {
@@ -192,6 +196,50 @@ std::optional<std::string> TFolderSnapshot::Resolve(const TStep& step) const {
   return found;
 }
 
+std::optional<std::string> TFolderSnapshot::LinkFreeRealPath(const std::string& path) const {
+  if (!FDriveOpened) {
+    FDriveOpened = true;
+    FDriveReal = RealPath(FDriveRoot);
+    if (!FDriveReal.empty())
+      FDriveFd = TUniqueFd(::open(FDriveRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (!FDriveFd.Valid() || path.compare(0, FDriveRoot.size(), FDriveRoot) != 0) return std::nullopt;
+  if (path.size() == FDriveRoot.size()) return FDriveReal;
+  const size_t start = FDriveRoot == "/" ? 1 : FDriveRoot.size() + 1;
+  if (FDriveRoot != "/" && path[FDriveRoot.size()] != '/') return std::nullopt;
+  const std::string relative = path.substr(start);
+  // One call, however deep the path: it fails on any link below the drive root, and on kernels
+  // without it, for which realpath answers instead.
+  struct open_how how {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  const TUniqueFd found(
+      static_cast<int>(::syscall(SYS_openat2, FDriveFd.Get(), relative.c_str(), &how, sizeof how)));
+  if (!found.Valid()) return std::nullopt;
+  return FDriveReal == "/" ? "/" + relative : FDriveReal + "/" + relative;
+}
+
+std::optional<TFolderSnapshot::TFound> TFolderSnapshot::Find(const TNode& node, bool tested) const {
+  if (std::optional<std::string> real = LinkFreeRealPath(node.Path))
+    return TFound{node.Path, std::move(*real)};
+  if (tested && !IsDirectory(node.Path)) return std::nullopt;
+  return TFound{node.Path, RealPath(node.Path)};
+}
+
+std::optional<TFolderSnapshot::TFound> TFolderSnapshot::Find(const std::string& path) const {
+  TStep step;
+  if (!WalkPath(path, step)) return std::nullopt;
+  return Find(Enter(step), step.Entry != nullptr);
+}
+
+std::optional<TFolderSnapshot::TFound> TFolderSnapshot::Find(
+    const TPlace& place, std::span<const std::string_view> parts) const {
+  if (parts.empty()) return Find(*place.Folder, place.ThroughEntry);
+  TStep step{place.Folder, nullptr};
+  if (!Walk(step, parts)) return std::nullopt;
+  return Find(Enter(step), true);
+}
+
 std::optional<std::string> TFolderSnapshot::Resolve(const std::string& path) const {
   TStep step;
   if (!WalkPath(path, step)) return std::nullopt;
@@ -211,17 +259,6 @@ std::optional<TFolderSnapshot::TPlace> TFolderSnapshot::Reach(
   TStep step{place.Folder, nullptr};
   if (!Walk(step, parts)) return std::nullopt;
   return TPlace{&Enter(step), true};
-}
-
-std::optional<std::string> TFolderSnapshot::Resolve(const TPlace& place,
-                                                    std::span<const std::string_view> parts) const {
-  if (parts.empty()) {
-    if (place.ThroughEntry && !IsDirectory(place.Folder->Path)) return std::nullopt;
-    return place.Folder->Path;
-  }
-  TStep step{place.Folder, nullptr};
-  if (!Walk(step, parts)) return std::nullopt;
-  return Resolve(step);
 }
 
 bool TFolderSnapshot::ForEachLowerName(const TPlace& place,

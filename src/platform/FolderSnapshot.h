@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UniqueFd.h"
 #include "platform/FolderTest.h"
 
 #include <sys/types.h>
@@ -47,10 +48,14 @@ class TFolderSnapshot {
   std::optional<TPlace> Reach(const std::string& path) const;
   // The place of PLACE's folder followed by PARTS (single names, not "." or "..").
   std::optional<TPlace> Reach(const TPlace& place, std::span<const std::string_view> parts) const;
-  // What Resolve gives for PLACE's path followed by PARTS, each a single name other than "." and
-  // "..".
-  std::optional<std::string> Resolve(const TPlace& place,
-                                     std::span<const std::string_view> parts) const;
+  // What Resolve gives, with the folder's canonical path beside it (empty where there is none),
+  // as realpath gives it at the time of the call.
+  struct TFound {
+    std::string Path;
+    std::string Real;
+  };
+  std::optional<TFound> Find(const std::string& path) const;
+  std::optional<TFound> Find(const TPlace& place, std::span<const std::string_view> parts) const;
   // Calls ADD with the ANSI lower-case name of every entry in PLACE's folder, listing it if it
   // was not yet: a name missing there is no folder below PLACE. False, with no call, for a
   // folder that cannot be listed, where any name may still be one.
@@ -70,12 +75,20 @@ class TFolderSnapshot {
   bool Walk(TStep& step, std::span<const std::string_view> parts) const;
   bool WalkPath(const std::string& path, TStep& step) const;
   std::optional<std::string> Resolve(const TStep& step) const;
+  // NODE's folder found; TESTED: reached through an entry, so tested once more.
+  std::optional<TFound> Find(const TNode& node, bool tested) const;
+  // The canonical path of the folder PATH when no link lies on its way from the drive root;
+  // nullopt otherwise, or where that cannot be told in one look-up.
+  std::optional<std::string> LinkFreeRealPath(const std::string& path) const;
   TNode* Base(bool rooted) const;
   void List(TNode& node) const;
   const TEntry* Match(TNode& node, std::string_view part) const;
   bool IsFolderEntry(const TNode& node, const TEntry& entry) const;
 
   std::string FDriveRoot;
+  mutable bool FDriveOpened = false;
+  mutable TUniqueFd FDriveFd;             // FDriveRoot, for look-ups below it
+  mutable std::string FDriveReal;         // FDriveRoot canonical
   mutable std::unique_ptr<TNode> FDrive;  // FDriveRoot
   mutable std::unique_ptr<TNode> FSlash;  // "/", where relative paths start
   mutable TFolderPath FSplit;             // reused by every call

@@ -55,6 +55,11 @@ void AppendComponents(std::string_view text, std::vector<std::string_view>& part
 
 }  // namespace
 
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
 bool SplitFolderPath(std::string_view path, TFolderPath& out) {
   out.Parts.clear();
   out.WorkingFolder.clear();

@@ -20,6 +20,9 @@ struct TFolderPath {
   std::vector<std::string_view> Parts;  // views into the path or WorkingFolder
 };
 
+// PATH with its links and dot components resolved; empty text when it does not exist.
+std::string RealPath(const std::string& path);
+
 // Fills OUT from PATH, which must outlive OUT's use. False for empty text, text holding a NUL,
 // and a relative path when the working folder is unknown.
 bool SplitFolderPath(std::string_view path, TFolderPath& out);

@@ -24,29 +24,32 @@ bool TTargetResolver::OnSystemDrive(const std::string& windowsPath) const {
          !(windowsPath.size() > 1 && IsSeparator(windowsPath[1]));
 }
 
-TLocation TTargetResolver::Contained(const std::optional<std::string>& found,
+TLocation TTargetResolver::Contained(const std::optional<TFolderSnapshot::TFound>& found,
                                      std::string* linuxPath) const {
   if (!found) return lcMissing;
   // Links are followed for the test, so the folder must still lie inside the root once they are.
-  std::string real = RealPath(*found);
+  const std::string& real = found->Real;
   if (FRealRoot.empty() || real.empty()) return lcMissing;
   bool inside = real == FRealRoot || (real.size() > FRealRoot.size() &&
                                       real.compare(0, FRealRoot.size(), FRealRoot) == 0 &&
                                       (FRealRoot == "/" || real[FRealRoot.size()] == '/'));
   if (!inside) return lcOutsideRoot;
-  if (linuxPath) *linuxPath = *found;
+  if (linuxPath) *linuxPath = found->Path;
   return lcFolder;
 }
 
 TLocation TTargetResolver::Locate(const std::string& windowsPath, std::string* linuxPath) const {
   if (!OnSystemDrive(windowsPath)) return lcNotOnSystemDrive;
-  return Contained(FTest.Resolve(windowsPath), linuxPath);
+  std::optional<std::string> found = FTest.Resolve(windowsPath);
+  if (!found) return lcMissing;
+  std::string real = RealPath(*found);
+  return Contained(TFolderSnapshot::TFound{std::move(*found), std::move(real)}, linuxPath);
 }
 
 TLocation TTargetResolver::Locate(const std::string& windowsPath, const TFolderSnapshot& snapshot,
                                   std::string* linuxPath) const {
   if (!OnSystemDrive(windowsPath)) return lcNotOnSystemDrive;
-  return Contained(snapshot.Resolve(windowsPath), linuxPath);
+  return Contained(snapshot.Find(windowsPath), linuxPath);
 }
 
 std::optional<TFolderSnapshot::TPlace> TTargetResolver::Reach(
@@ -58,7 +61,7 @@ std::optional<TFolderSnapshot::TPlace> TTargetResolver::Reach(
 TLocation TTargetResolver::Locate(const TFolderSnapshot::TPlace& place,
                                   std::span<const std::string_view> parts,
                                   const TFolderSnapshot& snapshot, std::string* linuxPath) const {
-  return Contained(snapshot.Resolve(place, parts), linuxPath);
+  return Contained(snapshot.Find(place, parts), linuxPath);
 }
 
 std::optional<std::string> TTargetResolver::Resolve(const std::string& windowsPath) const {

@@ -48,7 +48,8 @@ class TTargetResolver {
 
  private:
   bool OnSystemDrive(const std::string& windowsPath) const;
-  TLocation Contained(const std::optional<std::string>& found, std::string* linuxPath) const;
+  TLocation Contained(const std::optional<TFolderSnapshot::TFound>& found,
+                      std::string* linuxPath) const;
 
   TFolderTest FTest;
   char FSystemDrive;

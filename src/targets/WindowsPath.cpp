@@ -94,11 +94,6 @@ std::vector<std::string> FolderNames(const std::string& dir) {
   return names;
 }
 
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
 std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) {
   std::string base = (!dir.empty() && dir.back() == '/') ? dir : dir + "/";
   struct stat info {};

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for Windows paths and for finding names on disk without regard to case.
 
+#include "platform/FolderTest.h"  // RealPath
+
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +35,5 @@ bool IsLinuxFolder(const std::string& path);
 bool IsLinuxFile(const std::string& path);
 // The names of the folders in the Linux folder DIR (links to folders too), sorted.
 std::vector<std::string> FolderNames(const std::string& dir);
-// PATH with its links and dot components resolved; empty text when it does not exist.
-std::string RealPath(const std::string& path);
 
 }  // namespace grendix

@@ -148,13 +148,16 @@ TEST_F(FolderTestTree, ASnapshotGoesOnFromAFolderItReached) {
       {"c:\\casefile", {"Thing"}},
   };
   TFolderSnapshot whole(FRoot.Path()), onward(FRoot.Path());
+  auto pathOf = [](const std::optional<TFolderSnapshot::TFound>& found) {
+    return found ? std::optional<std::string>(found->Path) : std::nullopt;
+  };
   for (const auto& c : cases) {
     std::string path = c.Start;
     for (std::string_view name : c.Names) path += "\\" + std::string(name);
     SCOPED_TRACE(path);
     std::optional<TFolderSnapshot::TPlace> place = onward.Reach(c.Start);
     ASSERT_TRUE(place);
-    EXPECT_EQ(onward.Resolve(*place, c.Names), whole.Resolve(path));
+    EXPECT_EQ(pathOf(onward.Find(*place, c.Names)), whole.Resolve(path));
   }
   EXPECT_FALSE(onward.Reach("c:\\users\\bob"));
   EXPECT_FALSE(onward.Reach("c:\\users\\ann\\file.txt"));
@@ -171,7 +174,39 @@ TEST_F(FolderTestTree, ASnapshotGoesOnFromAFolderItReached) {
       onward.Reach("c:\\users\\ann\\appdata\\roaming\\babylon");
   ASSERT_TRUE(babylon);
   fs::remove(At("Users/Ann/AppData/Roaming/Babylon"));
-  EXPECT_FALSE(onward.Resolve(*babylon, {}));
+  EXPECT_FALSE(onward.Find(*babylon, {}));
+}
+
+// The canonical path beside a folder found is what realpath says at the time of the look-up,
+// whether the way to it holds links or not, and after a folder on the way became a link since
+// it was listed: the target's containment test stands on it.
+TEST_F(FolderTestTree, ASnapshotTellsTheCanonicalPathOfAFolderFound) {
+  TTempFolder outside;
+  fs::create_directories(outside / "Roaming/Babylon");
+  fs::create_directory_symlink(FRoot.Path(), outside / "LinkToDrive");
+  const char* paths[] = {"C:", "c:\\users\\ann\\appdata\\roaming\\babylon",
+                         "c:\\users\\ann\\linktoroaming", "c:\\users\\ann\\linktoroaming\\babylon",
+                         "c:\\mixed\\foo"};
+  for (const std::string& root : {FRoot.Path(), FRoot.Path() + "/", outside / "LinkToDrive"}) {
+    TFolderSnapshot snapshot(root);
+    for (const char* path : paths) {
+      SCOPED_TRACE(std::string(path) + " below " + root);
+      std::optional<TFolderSnapshot::TFound> found = snapshot.Find(path);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->Path, snapshot.Resolve(path));
+      EXPECT_EQ(found->Real, RealPath(found->Path));
+      EXPECT_EQ(found->Real.rfind(RealPath(FRoot.Path()), 0), 0u);
+    }
+  }
+
+  TFolderSnapshot snapshot(FRoot.Path());
+  ASSERT_TRUE(snapshot.Find("c:\\users\\ann\\appdata\\roaming\\babylon"));
+  fs::rename(At("Users/Ann/AppData"), At("Users/Ann/Moved"));
+  fs::create_directory_symlink(outside.Path(), At("Users/Ann/AppData"));
+  std::optional<TFolderSnapshot::TFound> swapped =
+      snapshot.Find("c:\\users\\ann\\appdata\\roaming\\babylon");
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(swapped->Real, RealPath(outside / "Roaming/Babylon"));
 }
 
 }  // namespace
