@@ -22,6 +22,10 @@ class TUserSystemFolders : public SystemFolders {
   // user's other registry values are not known.
   std::string RegistryString(TRegistryRoot root, const std::string& key,
                              const std::string& valueName) override;
+  std::vector<std::string> RegistrySubKeys(TRegistryRoot root, const std::string& key) override {
+    return root == rrLocalMachine ? FMachine.RegistrySubKeys(root, key)
+                                  : std::vector<std::string>();
+  }
 
  private:
   std::string UserDir(const char* name, const char* fallback);

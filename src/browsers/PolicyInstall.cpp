@@ -1,6 +1,7 @@
 #include "browsers/PolicyInstall.h"
 
 #include "browsers/JsonFile.h"
+#include "core/AnsiText.h"
 
 #include <algorithm>
 #include <exception>
@@ -125,31 +126,39 @@ std::string InstallEntryId(std::string_view entry) {
   return std::string(name.substr(0, name.size() - 4));
 }
 
-std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TRegistryRoot root,
-                                                     const std::vector<std::string>& ids) {
+std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TRegistryRoot root) {
   std::vector<TPolicyInstall> installs;
   const std::string rootName = root == rrLocalMachine ? "HKLM\\" : "HKCU\\";
   const std::string software = root == rrLocalMachine ? "SOFTWARE\\" : "Software\\";
   for (const char* node : {"", "WOW6432Node\\"})
     for (const TPolicyPlace& place : ExternalKeys) {
-      const std::string base = software + node + place.Path + "\\Extensions\\";
-      for (const std::string& id : ids) {
-        try {
-          if (values.RegistryString(root, base + id, "update_url").empty() &&
-              values.RegistryString(root, base + id, "path").empty())
-            continue;
-        } catch (const std::exception&) {
-          continue;  // a value that cannot be read installs nothing
+      const std::string extensions = software + node + place.Path + "\\Extensions";
+      std::vector<std::pair<std::string, std::string>> found;  // ID, key
+      try {
+        for (const std::string& name : values.RegistrySubKeys(root, extensions)) {
+          const std::string key = extensions + "\\" + name;
+          try {
+            if (values.RegistryString(root, key, "update_url").empty() &&
+                values.RegistryString(root, key, "path").empty())
+              continue;
+          } catch (const std::exception&) {
+            continue;  // a value that cannot be read installs nothing
+          }
+          found.emplace_back(AnsiLowerCase(name), key);
         }
+      } catch (const std::exception&) {
+        continue;  // nor does a key that cannot be listed
+      }
+      std::sort(found.begin(), found.end());
+      for (auto& [id, key] : found)
         installs.push_back({place.Browser,
                             place.Family,
-                            rootName + base + id,
+                            rootName + key,
                             "external install",
-                            id,
+                            std::move(id),
                             {},
                             std::nullopt,
                             {}});
-      }
     }
   return installs;
 }

@@ -45,10 +45,9 @@ std::string InstallEntryId(std::string_view entry);
 std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegistryRoot root,
                                                    std::vector<std::string>& warnings);
 
-// The external installs of the registry VALUES reads among IDS: a key
+// The external installs of the registry VALUES reads: each key
 // Software\[WOW6432Node\]<vendor>\<browser>\Extensions\<id> of ROOT with an update_url or a
-// path value. The registry is asked ID by ID, as a key's subkeys cannot be listed through VALUES.
-std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TRegistryRoot root,
-                                                     const std::vector<std::string>& ids);
+// path value, by ID in ASCII lower case.
+std::vector<TPolicyInstall> RegistryExternalInstalls(SystemFolders& values, TRegistryRoot root);
 
 }  // namespace grendix

@@ -3,6 +3,7 @@
 // gives empty text when it fails; RegistryString alone may raise (see there).
 
 #include <string>
+#include <vector>
 
 namespace grendix {
 
@@ -45,6 +46,9 @@ class SystemFolders {
   // than a missing value may raise (ExpandPathTemplate then stops where it stands).
   virtual std::string RegistryString(TRegistryRoot root, const std::string& key,
                                      const std::string& valueName) = 0;
+  // The names of ROOT\KEY's subkeys as stored; empty when the key is missing or there is no
+  // registry to list. May raise as RegistryString does.
+  virtual std::vector<std::string> RegistrySubKeys(TRegistryRoot, const std::string&) { return {}; }
 };
 
 }  // namespace grendix

@@ -195,7 +195,6 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
   } else {
     // A target's policies live in its registry: the machine's once, each profile's own.
     const TRegistryBits view = FMachine.Views().back();
-    const std::vector<std::string> ids = List().Ids(bfChromium);
     const bool wine = FMachine.Kind() == mkWine;
     // Where each root's values lie on disk, and the key prefix their file's own root leaves
     // out: a hive holds what is below HKLM\SOFTWARE or HKCU; system.reg and user.reg hold
@@ -222,13 +221,13 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
       if (profile == 0) {
         add(RegistryPolicyInstalls(*values, rrLocalMachine, FWarnings), machineFile, machinePrefix,
             {});
-        add(RegistryExternalInstalls(*values, rrLocalMachine, ids), machineFile, machinePrefix, {});
+        add(RegistryExternalInstalls(*values, rrLocalMachine), machineFile, machinePrefix, {});
       }
       const std::string userFile =
           wine ? FileIn(FMachine.Path(), "user.reg") : FileIn(owner.LinuxFolder, "NTUSER.DAT");
       add(RegistryPolicyInstalls(*values, rrCurrentUser, FWarnings), userFile, "HKCU\\",
           owner.Name);
-      add(RegistryExternalInstalls(*values, rrCurrentUser, ids), userFile, "HKCU\\", owner.Name);
+      add(RegistryExternalInstalls(*values, rrCurrentUser), userFile, "HKCU\\", owner.Name);
     }
   }
   for (size_t index = 0; index < installs.size(); ++index) {

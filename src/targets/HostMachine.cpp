@@ -27,6 +27,9 @@ class TBorrowedFolders : public SystemFolders {
                              const std::string& valueName) override {
     return FFolders.RegistryString(root, key, valueName);
   }
+  std::vector<std::string> RegistrySubKeys(TRegistryRoot root, const std::string& key) override {
+    return FFolders.RegistrySubKeys(root, key);
+  }
 
  private:
   SystemFolders& FFolders;

@@ -65,4 +65,10 @@ std::string TTargetSystemFolders::RegistryString(TRegistryRoot root, const std::
   return view->StringValue(key, valueName).value_or(std::string());
 }
 
+std::vector<std::string> TTargetSystemFolders::RegistrySubKeys(TRegistryRoot root,
+                                                               const std::string& key) {
+  const std::shared_ptr<const TRegistryView>& view = root == rrLocalMachine ? FMachine : FUser;
+  return view ? view->SubKeys(key) : std::vector<std::string>();
+}
+
 }  // namespace grendix

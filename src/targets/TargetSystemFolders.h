@@ -55,6 +55,7 @@ class TTargetSystemFolders : public SystemFolders {
   std::string CurrentUserName() override { return FValues.UserName; }
   std::string RegistryString(TRegistryRoot root, const std::string& key,
                              const std::string& valueName) override;
+  std::vector<std::string> RegistrySubKeys(TRegistryRoot root, const std::string& key) override;
 
   const TTargetFolderValues& Values() const { return FValues; }
 

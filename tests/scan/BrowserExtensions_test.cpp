@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 namespace grendix {
@@ -145,6 +146,8 @@ TEST(BrowserExtensions, EveryLoginsHomeOnlyWhenAskedFor) {
 }
 
 TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
+  std::string listedInCapitals = Listed;
+  for (char& c : listedInCapitals) c = static_cast<char>(std::toupper(c));
   test::TTargetTree tree;
   tree.Software(true, {{"S-1-5-21-1-1001", "C:\\Users\\ann"}}, [](test::THiveBuilder& hive) {
     hive.SetString("Policies\\Google\\Chrome\\ExtensionInstallForcelist", "1",
@@ -156,7 +159,7 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
     hive.SetString("Microsoft\\Edge\\Extensions\\" + ForcedOnly, "other", "x");
     hive.SetString("Google\\Chrome\\Extensions\\" + Harmless, "path", "C:\\h.crx");
   });
-  tree.NtUser("Users/ann", [](test::THiveBuilder& hive) {
+  tree.NtUser("Users/ann", [&](test::THiveBuilder& hive) {
     hive.SetString("Software\\Policies\\Microsoft\\Edge", "ExtensionSettings",
                    "{\"" + ForcedOnly + "\":{\"installation_mode\":\"normal_installed\"}}");
     hive.SetString("Software\\Policies\\Mozilla\\Firefox", "ExtensionSettings", "{broken");
@@ -165,6 +168,9 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
     hive.SetString("Software\\Policies\\Mozilla\\Firefox\\Extensions\\Install", "2",
                    "C:\\Addons\\ok@example.xpi");
     hive.SetString("Software\\Microsoft\\Edge\\Extensions\\" + ForcedOnly, "path", "C:\\f.crx");
+    // Registry names are matched without regard to case: a key of the ID in capitals counts.
+    hive.SetString("Software\\Google\\Chrome\\Extensions\\" + listedInCapitals, "path",
+                   "C:\\l.crx");
   });
   const std::string userData = tree / "Users/ann/AppData/Local/Google/Chrome/User Data";
   test::WriteChromiumProfile(
@@ -191,6 +197,8 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
                     ": HKCU\\Software\\Policies\\Microsoft\\Edge (ann)",
                 "policy Firefox Extensions Install helper@evil.example: "
                 "HKCU\\Software\\Policies\\Mozilla\\Firefox\\Extensions\\Install (ann)",
+                "policy Google Chrome external install " + Listed +
+                    ": HKCU\\Software\\Google\\Chrome\\Extensions\\" + listedInCapitals + " (ann)",
                 "policy Microsoft Edge external install " + ForcedOnly +
                     ": HKCU\\Software\\Microsoft\\Edge\\Extensions\\" + ForcedOnly + " (ann)",
                 "extension Google Chrome, Default: " + userData + "/Default/Extensions/" + Listed,
@@ -198,7 +206,7 @@ TEST(BrowserExtensions, AWindowsInstallationsProfilesThroughTheirOwnFolders) {
                     (tree / "Users/ann/AppData/Roaming/Mozilla/Firefox/Profiles/p.def") +
                     " (helper@evil.example)"}));
   EXPECT_EQ(sink.Objects[0].Path, "");
-  EXPECT_EQ(sink.Objects[5].Profiles, std::vector<std::string>{"ann"});
+  EXPECT_EQ(sink.Objects[6].Profiles, std::vector<std::string>{"ann"});
   EXPECT_EQ(
       sink.Warnings,
       std::vector<std::string>{
