@@ -28,6 +28,7 @@ void TLeftovers::Examine(int step, TFoundSink& sink) {
     sink.Examining("Start entries of the machine");
     // The registry files are opened with the first step, not before the scan.
     FReader = std::make_unique<TStartEntryReader>(FMachine, FPlaces);
+    FOwners.reset();
     entries = FReader->MachineEntries(warnings);
   } else {
     const size_t profile = static_cast<size_t>(step - 1);
@@ -39,22 +40,26 @@ void TLeftovers::Examine(int step, TFoundSink& sink) {
 }
 
 void TLeftovers::Match(const std::vector<TStartEntry>& entries, TFoundSink& sink) {
-  // Only folders are owners: a leftover goes with what a clean can take.
-  std::vector<std::pair<TFoundObject, std::string>> owners;
-  for (const TFoundObject& object : sink.Objects())
-    if (object.Kind == "folder" && !object.Path.empty())
-      if (std::string real = RealPath(object.Path); !real.empty() && real != "/")
-        owners.emplace_back(object, real);
-  if (owners.empty()) return;
+  if (entries.empty()) return;
+  if (!FOwners) {
+    // Only folders are owners: a leftover goes with what a clean can take. The kinds before
+    // this one are done: this kind adds only leftovers.
+    FOwners.emplace();
+    for (const TFoundObject& object : sink.Objects())
+      if (object.Kind == "folder" && !object.Path.empty())
+        if (std::string real = RealPath(object.Path); !real.empty() && real != "/")
+          FOwners->push_back({object.Name, object.Location, object.Path, std::move(real)});
+  }
+  if (FOwners->empty()) return;
   for (const TStartEntry& entry : entries) {
-    const std::pair<TFoundObject, std::string>* owner = nullptr;
+    const TOwner* owner = nullptr;
     std::string pointsTo;
     for (const std::string& path : entry.Paths) {
       std::optional<std::string> existing =
           entry.LinuxPaths ? ExistingLinuxPart(path) : ExistingPart(FMachine, path);
       if (!existing) continue;
-      for (const auto& candidate : owners)
-        if (IsOrInside(*existing, candidate.second)) {
+      for (const TOwner& candidate : *FOwners)
+        if (IsOrInside(*existing, candidate.Real)) {
           owner = &candidate;
           pointsTo = *existing;
           break;
@@ -62,19 +67,18 @@ void TLeftovers::Match(const std::vector<TStartEntry>& entries, TFoundSink& sink
       if (owner) break;
     }
     if (!owner) continue;
-    const TFoundObject& object = owner->first;
     TFoundObject leftover;
     leftover.Kind = "leftover";
-    leftover.Name = object.Name;
+    leftover.Name = owner->Name;
     leftover.Signature = entry.What;
     leftover.Expanded = entry.Command;
     leftover.Location = entry.What + ": " + entry.Command;
     leftover.Path = entry.Parts.empty() ? std::string() : entry.Parts.back().File;
     leftover.Profiles = entry.Profiles;
-    leftover.Details = {"Leftover of: " + object.Location, "Points into: " + pointsTo};
+    leftover.Details = {"Leftover of: " + owner->Location, "Points into: " + pointsTo};
     for (const TLeftoverPart& part : entry.Parts)
       leftover.Details.push_back("Takes: " + part.Shown);
-    leftover.Owner = object.Path;
+    leftover.Owner = owner->Path;
     leftover.Parts = entry.Parts;
     sink.Found(std::move(leftover));
   }

@@ -9,6 +9,7 @@
 #include "targets/Machine.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@ class TLeftovers : public TObjectKind {
   void Examine(int step, TFoundSink& sink) override;
 
  private:
+  // A folder found: what a leftover of it names.
   struct TOwner {
-    const TFoundObject* Object;
-    std::string Real;  // its path, canonical
+    std::string Name, Location, Path;
+    std::string Real;  // Path, canonical
   };
 
   void Match(const std::vector<TStartEntry>& entries, TFoundSink& sink);
@@ -35,6 +37,9 @@ class TLeftovers : public TObjectKind {
   TMachine& FMachine;
   TAutostartPlaces FPlaces;
   std::unique_ptr<TStartEntryReader> FReader;
+  // The folders the kinds before this one found, resolved once a scan when first needed: a
+  // target's thousands of profiles would otherwise resolve every one again for each.
+  std::optional<std::vector<TOwner>> FOwners;
 };
 
 // Takes the leftover OBJECT through REMOVER: its registry entries (a hive only while its
