@@ -5,15 +5,19 @@
 //    the host's; the goal is to stay at or below that.
 //  - 1,000 against 10,000 profiles (ProfileList entries, each with its folder and NTUSER.DAT)
 //    with the shipped database: the work must grow with the profiles, not with their square
-//    (goal: at most 10x).
+//    (goal: at most 10x). Once for the folder signatures alone, once with every kind a scan
+//    runs (browser extensions with the shipped list, then leftovers), as grendix-scan does.
 //
 //   build/dev/bin/target_scan_bench [ROUNDS]
 
 #include "CompactHive.h"
 #include "app/Host.h"
+#include "browsers/ExtensionList.h"
 #include "database/Database.h"
 #include "platform/ExecutableFolder.h"
+#include "scan/BrowserExtensions.h"
 #include "scan/FolderSignatures.h"
+#include "scan/Leftovers.h"
 #include "scan/ScanSession.h"
 #include "targets/HiveBuilder.h"
 #include "targets/Target.h"
@@ -131,6 +135,8 @@ struct TScanRun {
   THost& Host;
   TScanTargetChoice Target;
   const TTextList& Database;
+  // Given: the browser extensions on this list and the leftovers are looked for too.
+  const TExtensionList* Extensions = nullptr;
   size_t Found = 0;
 
   void Scan() {
@@ -141,6 +147,10 @@ struct TScanRun {
     TQuiet quiet;
     TScanSession session(*machine, Host.ScanTexts(), log, quiet);
     session.AddKind(std::make_unique<TFolderSignatures>(Database, *machine));
+    if (Extensions) {
+      session.AddKind(std::make_unique<TBrowserExtensions>(*Extensions, *machine));
+      session.AddKind(std::make_unique<TLeftovers>(*machine));
+    }
     session.BeginLog();
     session.Run();
     session.EndLog(false);
@@ -233,6 +243,25 @@ int main(int argc, char** argv) {
       "  SOFTWARE hive: %.1f against %.1f MB\n",
       static_cast<double>(fs::file_size(few + "/Windows/System32/config/SOFTWARE")) / 1e6,
       static_cast<double>(fs::file_size(crowd + "/Windows/System32/config/SOFTWARE")) / 1e6);
+
+  const TExtensionList extensions = LoadExtensionList(ExecutableFolder() + "extdb.dat");
+  TScanRun fewEvery{host, {stWindows, few}, shipped, &extensions};
+  TScanRun crowdEvery{host, {stWindows, crowd}, shipped, &extensions};
+  TCpuTimes everyCpu[2];
+  std::vector<bench::TRival> every = {
+      {"1,000 profiles, every kind", everyCpu[0].Timed([&] { fewEvery.Scan(); }), {}},
+      {"10,000 profiles, every kind", everyCpu[1].Timed([&] { crowdEvery.Scan(); }), {}},
+  };
+  bench::RunInterleaved(every, profileRounds);
+  const double fe = every[0].Median(), ce = every[1].Median();
+  std::printf("every kind (folders, browser extensions with %zu listed, leftovers):\n",
+              extensions.Count());
+  std::printf("  target, %6d profiles %9.1f ms  found %zu\n", kFewProfiles, fe * 1e3,
+              fewEvery.Found);
+  std::printf("  target, %6d profiles %9.1f ms  found %zu  ratio %.2f (goal <= 10)\n",
+              kManyProfiles, ce * 1e3, crowdEvery.Found, ce / fe);
+  std::printf("  processor time: %.1f against %.1f ms, ratio %.2f\n", everyCpu[0].Median() * 1e3,
+              everyCpu[1].Median() * 1e3, everyCpu[1].Median() / everyCpu[0].Median());
   fs::remove_all(scratch);
   return 0;
 }
