@@ -197,26 +197,12 @@ std::optional<std::string> TFolderSnapshot::Resolve(const TStep& step) const {
 }
 
 std::optional<std::string> TFolderSnapshot::LinkFreeRealPath(const std::string& path) const {
-  if (!FDriveOpened) {
-    FDriveOpened = true;
-    FDriveReal = RealPath(FDriveRoot);
-    if (!FDriveReal.empty())
-      FDriveFd = TUniqueFd(::open(FDriveRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  }
-  if (!FDriveFd.Valid() || path.compare(0, FDriveRoot.size(), FDriveRoot) != 0) return std::nullopt;
-  if (path.size() == FDriveRoot.size()) return FDriveReal;
-  const size_t start = FDriveRoot == "/" ? 1 : FDriveRoot.size() + 1;
-  if (FDriveRoot != "/" && path[FDriveRoot.size()] != '/') return std::nullopt;
-  const std::string relative = path.substr(start);
-  // One call, however deep the path: it fails on any link below the drive root, and on kernels
-  // without it, for which realpath answers instead.
-  struct open_how how {};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-  const TUniqueFd found(
-      static_cast<int>(::syscall(SYS_openat2, FDriveFd.Get(), relative.c_str(), &how, sizeof how)));
-  if (!found.Valid()) return std::nullopt;
-  return FDriveReal == "/" ? "/" + relative : FDriveReal + "/" + relative;
+  if (path.compare(0, FDriveRoot.size(), FDriveRoot) != 0) return std::nullopt;
+  if (path.size() > FDriveRoot.size() && FDriveRoot != "/" && path[FDriveRoot.size()] != '/')
+    return std::nullopt;
+  if (!FLookup) FLookup.emplace(FDriveRoot);
+  const size_t start = std::min(path.size(), FDriveRoot == "/" ? 1 : FDriveRoot.size() + 1);
+  return FLookup->RealPath(path.substr(start));
 }
 
 std::optional<TFolderSnapshot::TFound> TFolderSnapshot::Find(const TNode& node, bool tested) const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/UniqueFd.h"
 #include "platform/FolderTest.h"
+#include "platform/LinkFreeLookup.h"
 
 #include <sys/types.h>
 #include <functional>
@@ -86,12 +86,10 @@ class TFolderSnapshot {
   bool IsFolderEntry(const TNode& node, const TEntry& entry) const;
 
   std::string FDriveRoot;
-  mutable bool FDriveOpened = false;
-  mutable TUniqueFd FDriveFd;             // FDriveRoot, for look-ups below it
-  mutable std::string FDriveReal;         // FDriveRoot canonical
-  mutable std::unique_ptr<TNode> FDrive;  // FDriveRoot
-  mutable std::unique_ptr<TNode> FSlash;  // "/", where relative paths start
-  mutable TFolderPath FSplit;             // reused by every call
+  mutable std::optional<TLinkFreeLookup> FLookup;  // below FDriveRoot, once asked
+  mutable std::unique_ptr<TNode> FDrive;           // FDriveRoot
+  mutable std::unique_ptr<TNode> FSlash;           // "/", where relative paths start
+  mutable TFolderPath FSplit;                      // reused by every call
   // The last walk's base, names and steps, as far as they can be taken again.
   mutable TNode* FLastBase = nullptr;
   mutable std::vector<std::string> FLastParts;
