@@ -23,6 +23,12 @@ struct TFree {
 
 }  // namespace
 
+// libhivex maps a hive it opens only for reading, but reads one opened for writing into memory
+// and writes nothing until hivex_commit, which is never called here. Read, a hive cut short
+// while it is open cannot end the scan with SIGBUS, and letting it go unmaps nothing: with
+// thousands of profiles, each unmapping flushed every processor's address cache.
+constexpr int ReadWhole = HIVEX_OPEN_WRITE;
+
 struct THiveRegistry::THive {
   hive_h* Handle = nullptr;
   ~THive() {
@@ -37,7 +43,7 @@ THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
     FDevice = info.st_dev;
     FInode = info.st_ino;
   }
-  FHive->Handle = hivex_open(path.c_str(), 0);
+  FHive->Handle = hivex_open(path.c_str(), ReadWhole);
   if (!FHive->Handle)
     throw EGrendixError("Cannot read the registry hive " + path + ": " + std::strerror(errno));
 }
@@ -45,7 +51,7 @@ THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
 THiveRegistry::~THiveRegistry() = default;
 
 void THiveRegistry::Release() const {
-  // libhivex keeps the file open and mapped, and some 32 KB of text conversion state with it.
+  // libhivex keeps the hive's copy, and some 32 KB of text conversion state with it.
   FHive.reset();
 }
 
@@ -55,7 +61,7 @@ THiveRegistry::THive* THiveRegistry::Hive() const {
   // A file put in its place since it was first opened is not read.
   struct stat info {};
   if (::stat(FPath.c_str(), &info) == 0 && info.st_dev == FDevice && info.st_ino == FInode)
-    FHive->Handle = hivex_open(FPath.c_str(), 0);
+    FHive->Handle = hivex_open(FPath.c_str(), ReadWhole);
   return FHive->Handle ? FHive.get() : nullptr;
 }
 

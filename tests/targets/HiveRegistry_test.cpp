@@ -117,6 +117,17 @@ TEST_F(HiveRegistryTest, ReadsAReleasedHiveAgainOnlyFromTheSameFile) {
   EXPECT_TRUE(hive.SubKeyStrings("Software\\Microsoft", "x").empty());
 }
 
+// A hive is read whole when it is opened: one cut short or emptied while it is open (Windows
+// rewriting it, a disk filling up) still answers as it was, where reading it in place would end
+// the scan with SIGBUS.
+TEST_F(HiveRegistryTest, AHiveCutShortWhileOpenAnswersAsItWas) {
+  THiveRegistry hive(FPath, "Software");
+  std::filesystem::resize_file(FPath, 0);
+  EXPECT_EQ(hive.StringValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"),
+            "C:\\Program Files");
+  EXPECT_EQ(hive.SubKeys("Software\\Microsoft").size(), 2u);
+}
+
 TEST(HiveRegistry, RefusesWhatIsNoHive) {
   TTempFolder folder;
   std::string good = test::EmptyHiveBytes();
