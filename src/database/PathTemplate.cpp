@@ -148,7 +148,10 @@ bool IsPlainTemplateValue(std::string_view value) {
 }
 
 bool IsClosedTemplateValue(std::string_view value) {
-  return value.find_first_of("%[]") == std::string_view::npos;
+  // Not find_first_of: it looks each character up in the set with a call of its own, and a
+  // target's search asks this of every profile's values.
+  return std::none_of(value.begin(), value.end(),
+                      [](char c) { return c == '%' || c == '[' || c == ']'; });
 }
 
 bool HasTokenMarks(std::string_view text) {
