@@ -4,11 +4,7 @@
 #include "core/UniqueDir.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <algorithm>
 
 namespace grendix {

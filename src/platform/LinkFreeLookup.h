@@ -15,8 +15,6 @@ class TLinkFreeLookup {
  public:
   explicit TLinkFreeLookup(const std::string& root);
 
-  // ROOT canonical; empty when it does not exist.
-  const std::string& RealRoot() const { return FRealRoot; }
   // The canonical path of the folder ROOT/RELATIVE (names joined by "/", none "." or ".."), when
   // it is one and no link lies on the way from ROOT; nullopt otherwise.
   std::optional<std::string> RealPath(const std::string& relative) const;
