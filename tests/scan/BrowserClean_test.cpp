@@ -395,14 +395,20 @@ TEST(BrowserClean, RegistryPoliciesOfAWindowsInstallationAndAWinePrefix) {
     tree.WineRegistry("ann",
                       "[Software\\\\Policies\\\\Google\\\\Chrome\\\\"
                       "ExtensionInstallForcelist] 1797176843\n\"1\"=\"" +
-                          Listed + "\"\n\n[Software\\\\Wine] 1797176843\n\"A\"=\"b\"\n");
+                          Listed + "\"\n\n[Software\\\\Google\\\\Chrome\\\\Extensions\\\\" +
+                          Listed +
+                          "] 1797176843\n\"update_url\"=\"https://u.example\"\n"
+                          "\n[Software\\\\Wine] 1797176843\n\"A\"=\"b\"\n");
     TTempFolder hold;
     TRecordingRemover remover(hold.Path());
     {
       std::unique_ptr<TTarget> target = TTarget::OpenWine(tree.Path());
       EXPECT_EQ(CleanPolicies(*target, list, remover),
-                std::vector<std::string>{"Google Chrome ExtensionInstallForcelist " + Listed +
-                                         ": HKLM\\SOFTWARE\\" + forcelist + ": removed"});
+                (std::vector<std::string>{"Google Chrome ExtensionInstallForcelist " + Listed +
+                                              ": HKLM\\SOFTWARE\\" + forcelist + ": removed",
+                                          "Google Chrome external install " + Listed +
+                                              ": HKLM\\SOFTWARE\\Google\\Chrome\\Extensions\\" +
+                                              Listed + ": removed"}));
     }
     const std::string after = ReadFile(tree / "system.reg", 1 << 20);
     EXPECT_EQ(after.find(Listed), std::string::npos) << after;
