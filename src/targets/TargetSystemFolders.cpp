@@ -16,18 +16,23 @@ bool SameKey(std::string_view a, std::string_view b) {
          });
 }
 
+// Where CSIDL's folder is or would go in FOLDERS, which are sorted by CSIDL.
+template <class TFolders>
+auto PlaceOf(TFolders& folders, int csidl) {
+  return std::lower_bound(folders.begin(), folders.end(), csidl,
+                          [](const auto& folder, int key) { return folder.first < key; });
+}
+
 }  // namespace
 
 std::string& TCsidlFolders::operator[](int csidl) {
-  auto at = std::lower_bound(FFolders.begin(), FFolders.end(), csidl,
-                             [](const auto& folder, int key) { return folder.first < key; });
+  auto at = PlaceOf(FFolders, csidl);
   if (at == FFolders.end() || at->first != csidl) at = FFolders.emplace(at, csidl, std::string());
   return at->second;
 }
 
 const std::string* TCsidlFolders::Find(int csidl) const {
-  auto at = std::lower_bound(FFolders.begin(), FFolders.end(), csidl,
-                             [](const auto& folder, int key) { return folder.first < key; });
+  auto at = PlaceOf(FFolders, csidl);
   return at == FFolders.end() || at->first != csidl ? nullptr : &at->second;
 }
 
