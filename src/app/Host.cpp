@@ -7,6 +7,8 @@
 #include "app/ScanLogFile.h"
 #include "app/SettingsFolder.h"
 #include "app/WindowsVersionText.h"
+#include "browsers/BrowserPlaces.h"
+#include "browsers/PolicyInstall.h"
 #include "core/Errors.h"
 #include "core/Path.h"
 #include "platform/FixedSystemFolders.h"
@@ -87,7 +89,24 @@ std::unique_ptr<TMachine> THost::OpenMachine() {
 }
 
 TRemovalPolicy THost::RemovalPolicy(TMachine& machine) {
-  return TRemovalPolicy(machine.KnownFolders(), machine.ProtectedFolders(), SettingsFolder());
+  // The files a clean may change: on a target, its own (browser files, registry files); on the
+  // host, the browsers' user-data folders of the homes the scan looks at, and the policy folders.
+  // The browsers' folders are known folders too: the browser kind finds extensions in every
+  // login's home when run as root, not only in the homes the machine's profiles have.
+  std::vector<std::string> settingsFileFolders;
+  std::vector<std::string> known = machine.KnownFolders();
+  if (machine.Kind() == mkHost) {
+    for (const TBrowserFolder& folder : MachineBrowserFolders(machine, HomeChoiceForThisProcess())) {
+      settingsFileFolders.push_back(folder.Path);
+      known.push_back(folder.Path);
+    }
+    for (std::string& folder : LinuxPolicyFolders(machine.Path()))
+      settingsFileFolders.push_back(std::move(folder));
+  } else {
+    settingsFileFolders.push_back(machine.Path());
+  }
+  return TRemovalPolicy(std::move(known), machine.ProtectedFolders(), SettingsFolder(),
+                        std::move(settingsFileFolders));
 }
 
 TRemovalPolicy THost::RemovalPolicy() {

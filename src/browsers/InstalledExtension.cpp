@@ -1,6 +1,7 @@
 #include "browsers/InstalledExtension.h"
 
 #include "browsers/JsonFile.h"
+#include "core/Path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,6 +41,17 @@ bool Exists(const std::string& path) {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// An extension's object is what lies inside its profile's EXTENSIONS folder: a path the profile's
+// settings name elsewhere (anyone who can write them can name any path) is only reported.
+void OwnOrLoadedFrom(TInstalledExtension& extension, const std::string& path,
+                     const std::string& extensions) {
+  if (path.empty()) return;
+  if (StrictlyInside(path, extensions) && path.find("/../") == std::string::npos)
+    extension.Path = path;
+  else
+    extension.LoadedFrom = path;
 }
 
 // A path the browser wrote down: Windows ("C:\...", "\\server") or POSIX absolute.
@@ -171,7 +183,7 @@ std::vector<TInstalledExtension> ChromiumExtensions(const TBrowserProfile& profi
     if (!written.empty() && IsAbsolute(written)) {
       if (std::optional<std::string> path = resolve ? resolve(written) : std::nullopt)
         versionFolder = *path;
-      extension.Path = versionFolder;
+      OwnOrLoadedFrom(extension, versionFolder, profile.Path + "/Extensions");
     } else {
       if (!written.empty() && written.find("..") == std::string::npos)
         versionFolder = profile.Path + "/Extensions/" + written;
@@ -242,7 +254,7 @@ std::vector<TInstalledExtension> FirefoxExtensions(const TBrowserProfile& profil
     const std::string written = StringMember(addon, "path");
     if (!written.empty() && resolve)
       if (std::optional<std::string> path = resolve(written); path && Exists(*path))
-        extension.Path = *path;
+        OwnOrLoadedFrom(extension, *path, profile.Path + "/extensions");
     if (extension.Path.empty() && id.find('/') == std::string::npos) {
       for (const std::string& candidate :
            {profile.Path + "/extensions/" + id + ".xpi", profile.Path + "/extensions/" + id})

@@ -22,6 +22,9 @@ struct TInstalledExtension {
   bool Enabled = true;
   std::string InstalledFrom;  // "store", "policy", "external", "unpacked" or "other"
   std::string Path;           // its folder (Firefox: its file) on this machine; empty if missing
+  // Where an unpacked extension is loaded from when that lies outside the profile's own
+  // extensions folder: the user chose to load it from there, so it is shown, never taken.
+  std::string LoadedFrom;
   // What its manifest takes over: "home page", "start-up pages", "search engine",
   // "new-tab page", ...
   std::vector<std::string> Overrides;

@@ -228,6 +228,16 @@ std::vector<TPolicyInstall> RegistryPolicyInstalls(SystemFolders& values, TRegis
   return installs;
 }
 
+std::vector<std::string> LinuxPolicyFolders(const std::string& root) {
+  const std::string base = root.ends_with('/') ? root : root + "/";
+  std::vector<std::string> folders;
+  for (const TPolicyPlace& place : ManagedFolders) folders.push_back(base + place.Path);
+  for (const TPolicyPlace& place : FirefoxPolicyFiles)
+    folders.push_back(base + fs::path(place.Path).parent_path().string());
+  for (const TPolicyPlace& place : ExternalFolders) folders.push_back(base + place.Path);
+  return folders;
+}
+
 std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,
                                                 std::vector<std::string>& warnings) {
   std::vector<TPolicyInstall> installs;

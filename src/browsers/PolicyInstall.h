@@ -28,6 +28,10 @@ struct TPolicyInstall {
   std::string Unremovable;
 };
 
+// The folders below ROOT that hold the policy and external-install files LinuxPolicyInstalls
+// reads: the only files outside the homes that a clean of the host changes.
+std::vector<std::string> LinuxPolicyFolders(const std::string& root);
+
 // Every install the policy and external-install files below ROOT ("/" for the host) name, file
 // by file in name order.
 std::vector<TPolicyInstall> LinuxPolicyInstalls(const std::string& root,

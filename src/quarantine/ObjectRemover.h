@@ -6,6 +6,10 @@
 
 namespace grendix {
 
+// Gives a file's new content from its present CONTENT; throws EGrendixError to refuse. It works
+// on bytes alone: the file itself is only ever reached through descriptors the quarantine holds.
+using TFileEdit = std::function<std::string(const std::string& content)>;
+
 struct TRemoveResult {
   bool Removed = false;
   std::string Reason;  // why not, when Removed is false
@@ -18,10 +22,10 @@ class TObjectRemover {
   virtual ~TObjectRemover() = default;
   // PATH is the found object's folder path as the scan listed it (Windows style, lower case).
   virtual TRemoveResult Remove(const std::string& path, const std::string& displayName) = 0;
-  // Changes the file PATH in place, keeping what it held so that a restore puts it back: CHANGE
-  // edits a copy of the file, at the path it is given (see TQuarantine::ChangeFile).
+  // Changes the file PATH in place, keeping what it held so that a restore puts it back (see
+  // TQuarantine::ChangeFile).
   virtual TRemoveResult ChangeFile(const std::string& /*path*/, const std::string& /*displayName*/,
-                                   const std::function<void(const std::string&)>& /*change*/) {
+                                   const TFileEdit& /*change*/) {
     return {false, "changing files is not supported here"};
   }
   // What is taken from now on belongs to the found object KEY (the same KEY again: the same

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/ReadFile.h"
 #include "core/UniqueFd.h"
+#include "fs/ActingAs.h"
 #include "fs/TreeRemoval.h"
 #include "fs/TreeWalk.h"
 
@@ -34,6 +35,8 @@ const char* const StagingStem = ".grendix-staging-";
 constexpr int MaxIdAttempts = 100000;
 // The changed copy of a file, beside it until it is renamed over it.
 const char* const ChangeStem = ".grendix-change-";
+// Far above any settings file or registry hive a clean changes; the file is held in memory.
+constexpr std::uint64_t MaxChangedFileBytes = std::uint64_t{1} << 30;
 
 TQuarantineResult NotRemoved(const std::string& reason) {
   return {false, reason, std::string()};
@@ -169,18 +172,15 @@ std::string ContentHash(int fd, const std::string& shownPath) {
   return hex;
 }
 
-// Writes everything FROM holds into TO and flushes it.
-void CopyContent(int from, int to, const std::string& shownPath) {
-  ReadPieces(from, shownPath, [&](const char* piece, size_t size) {
-    for (size_t done = 0; done < size;) {
-      const ssize_t put = ::write(to, piece + done, size - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) throw EInOutError(SystemErrorText("cannot copy " + shownPath, errno), errno);
-      done += static_cast<size_t>(put);
-    }
-  });
-  if (::fsync(to) != 0)
-    throw EInOutError(SystemErrorText("cannot flush a copy of " + shownPath, errno), errno);
+std::string TextHash(std::string_view text) {
+  if (::sodium_init() < 0) throw EGrendixError("cannot start the hash library");
+  unsigned char hash[crypto_generichash_BYTES];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(text.data()),
+                     text.size(), nullptr, 0);
+  std::string hex(2 * sizeof hash + 1, '\0');
+  ::sodium_bin2hex(hex.data(), hex.size(), hash, sizeof hash);
+  hex.pop_back();
+  return hex;
 }
 
 // Opens the regular file NAME below DIRFD for reading, never through a link.
@@ -196,14 +196,60 @@ TUniqueFd OpenRegularFileAt(int dirFd, const std::string& name, const std::strin
   return fd;
 }
 
-// Creates NAME below DIRFD holding what FROM holds, with MODE; never replaces anything.
-void CreateCopyAt(int dirFd, const std::string& name, int from, mode_t mode,
-                  const std::string& shownPath) {
-  TUniqueFd copy(
-      ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!copy.Valid())
+// Everything FD holds, from its start.
+std::string ReadAll(int fd, const std::string& shownPath) {
+  std::string content;
+  ReadPieces(fd, shownPath, [&](const char* piece, size_t size) { content.append(piece, size); });
+  return content;
+}
+
+// Creates NAME below DIRFD holding CONTENT, never replacing anything nor following a link, gives
+// it OWNER's owner, group and mode (else MODE) through its descriptor, flushes it and gives the
+// descriptor.
+TUniqueFd CreateFileAt(int dirFd, const std::string& name, std::string_view content, mode_t mode,
+                       const std::optional<TFileOwner>& owner, const std::string& shownPath) {
+  TUniqueFd fd(::openat(dirFd, name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.Valid())
     throw EInOutError(SystemErrorText("cannot create a copy of " + shownPath, errno), errno);
-  CopyContent(from, copy.Get(), shownPath);
+  auto fail = [&](const std::string& what) {
+    const int code = errno;
+    ::unlinkat(dirFd, name.c_str(), 0);
+    throw EInOutError(SystemErrorText(what + " " + shownPath, code), code);
+  };
+  for (size_t done = 0; done < content.size();) {
+    const ssize_t put = ::write(fd.Get(), content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail("cannot write a copy of");
+    done += static_cast<size_t>(put);
+  }
+  // The owner first: a change of owner clears the set-id bits the mode may bring back.
+  struct stat st {};
+  if (owner && ::fstat(fd.Get(), &st) == 0 && (st.st_uid != owner->Uid || st.st_gid != owner->Gid) &&
+      ::fchown(fd.Get(), owner->Uid, owner->Gid) != 0)
+    fail("cannot give its owner back to the copy of");
+  if (::fchmod(fd.Get(), owner ? owner->Mode : mode) != 0)
+    fail("cannot give its mode back to the copy of");
+  if (::fsync(fd.Get()) != 0) fail("cannot flush a copy of");
+  return fd;
+}
+
+// Throws unless NAME below DIRFD is still the file FD was made as, with no other name: the copy
+// about to replace a file is the one written.
+void CheckStillTheCopy(int dirFd, const std::string& name, int fd, const std::string& shownPath) {
+  struct stat held {}, named{};
+  if (::fstat(fd, &held) != 0 || held.st_nlink != 1 ||
+      ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+    throw EGrendixError("the changed copy of " + shownPath +
+                        " was replaced or linked by something else meanwhile");
+}
+
+// Removes NAME below DIRFD when it is a regular file: whatever else stands there now is not ours.
+void RemoveIfOurs(int dirFd, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    ::unlinkat(dirFd, name.c_str(), 0);
 }
 
 void RenameAt(int dirFd, const std::string& from, const std::string& to,
@@ -414,32 +460,48 @@ TQuarantineResult TQuarantine::Take(const std::string& givenPath, const std::str
   return {true, std::string(), record.Id};
 }
 
-TQuarantineResult TQuarantine::ChangeFile(
-    const std::string& givenPath, const std::string& displayName,
-    const std::function<void(const std::string& copyPath)>& change) {
+TQuarantineResult TQuarantine::ChangeFile(const std::string& givenPath,
+                                          const std::string& displayName,
+                                          const TFileEdit& change) {
   const std::string given = WithoutTrailingSlashes(givenPath);
   if (!CleanAbsolute(given)) return NotRemoved("not a clean absolute path");
+  if (!FPolicy) return NotRemoved("no removal policy");
+  const TRemovalCheck check = FPolicy->CheckChange(given);
+  if (!check.Allowed) return NotRemoved(check.Reason);
   TQuarantineRecord record;
+  record.Path = check.Canonical;
+  const std::string name = SplitPath(record.Path).second;
   TUniqueFd parent, original;
   struct stat before {};
+  std::string content, changed;
   std::optional<TLock> lock;
+  TOwnerIdentity folderOwner;
   try {
-    record.Path = CanonicalObjectPath(given);
-    parent = OpenFolderWithoutLinks(Parent(record.Path));
-    original = OpenRegularFileAt(parent.Get(), SplitPath(record.Path).second, record.Path);
+    parent = OpenFolderWithoutLinks(Parent(record.Path), check.Parent);
+    folderOwner = FolderOwner(parent.Get());
+    {
+      const TActingAs user(folderOwner.Uid, folderOwner.Gid);
+      original = OpenRegularFileAt(parent.Get(), name, record.Path);
+    }
     if (::fstat(original.Get(), &before) != 0)
       throw EInOutError(SystemErrorText("cannot examine " + record.Path, errno), errno);
+    if (static_cast<std::uint64_t>(before.st_size) > MaxChangedFileBytes)
+      throw EGrendixError(record.Path + " is too large to change (" +
+                          std::to_string(before.st_size) + " bytes)");
+    content = ReadAll(original.Get(), record.Path);
+    changed = change(content);
     lock.emplace(FFolder, true);
   } catch (const EGrendixError& error) {
     return NotRemoved(error.what());
   }
   RecoverLocked();
 
-  const std::string name = SplitPath(record.Path).second;
   record.Kind = "file";
   record.DisplayName = displayName;
-  record.Size = static_cast<std::uint64_t>(before.st_size);
+  record.Size = content.size();
   record.State = "changing";
+  record.After = TextHash(changed);
+  record.Owner = TFileOwner{before.st_uid, before.st_gid, before.st_mode & 07777};
   std::string idFolder;
   try {
     idFolder = ClaimEntry(record);
@@ -447,36 +509,33 @@ TQuarantineResult TQuarantine::ChangeFile(
     return NotRemoved(error.what());
   }
   const std::string copy = ChangeStem + record.Id;
+  bool copyMade = false;
   try {
     record.Origin = IdentityOf(parent.Get(), Parent(record.Path));
     record.Holder = IdentityOf(OpenDirectory(idFolder).Get(), idFolder);
     WriteRecord(record);  // from here on, Recover ends what a kill interrupts
-    CreateCopyAt(OpenDirectory(idFolder).Get(), ObjectName, original.Get(), 0600, record.Path);
-    CreateCopyAt(parent.Get(), copy, original.Get(), before.st_mode & 07777, record.Path);
-    if (::geteuid() == 0) {
-      const TUniqueFd copyFd(::openat(parent.Get(), copy.c_str(), O_RDONLY | O_NOFOLLOW));
-      if (copyFd.Valid() && ::fchown(copyFd.Get(), before.st_uid, before.st_gid) != 0)
-        throw EInOutError(
-            SystemErrorText("cannot give the copy of " + record.Path + " its owner back", errno),
-            errno);
-    }
+    CreateFileAt(OpenDirectory(idFolder).Get(), ObjectName, content, 0600, std::nullopt,
+                 record.Path);
+    // What lies in a user's folder is done as that user. Made new and written through its own
+    // descriptor: nothing another user puts at its name is ever opened.
+    const TActingAs user(folderOwner.Uid, folderOwner.Gid);
+    const TUniqueFd written =
+        CreateFileAt(parent.Get(), copy, changed, 0600, record.Owner, record.Path);
+    copyMade = true;
     Hook("change");
-    // Through the checked folder's descriptor: a folder swapped for a link is never written to.
-    change("/proc/self/fd/" + std::to_string(parent.Get()) + "/" + copy);
-    const TUniqueFd changed = OpenRegularFileAt(parent.Get(), copy, record.Path);
-    if (::fsync(changed.Get()) != 0)
-      throw EInOutError(SystemErrorText("cannot flush the changed " + record.Path, errno), errno);
-    record.After = ContentHash(changed.Get(), record.Path);
+    CheckStillTheCopy(parent.Get(), copy, written.Get(), record.Path);
     const struct stat now = StatAt(parent.Get(), name, record.Path);
     if (now.st_ino != before.st_ino || now.st_size != before.st_size ||
         now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
       throw EGrendixError(record.Path + " was changed by something else meanwhile");
-    WriteRecord(record);  // After is known: Recover can tell whether the rename happened
     Hook("replace");
     RenameAt(parent.Get(), copy, name, record.Path);
   } catch (const EGrendixError& error) {
-    ::unlinkat(parent.Get(), copy.c_str(), 0);
+    if (copyMade) {
+      const TActingAs user(folderOwner.Uid, folderOwner.Gid);
+      RemoveIfOurs(parent.Get(), copy);
+    }
     DropEntry(record);
     return NotRemoved(error.what());
   }
@@ -558,22 +617,29 @@ TUniqueFd TQuarantine::OpenHolder(const TQuarantineRecord& record) const {
 void TQuarantine::RecoverFileEntry(TQuarantineRecord& record) {
   const auto [folder, name] = SplitPath(record.Path);
   const TUniqueFd parent = OpenFolderWithoutLinks(folder, record.Origin);
-  const std::string copy = ChangeStem + record.Id;
   std::optional<std::string> live;
-  if (struct stat st{};
-      ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-    live = ContentHash(OpenRegularFileAt(parent.Get(), name, record.Path).Get(), record.Path);
-  ::unlinkat(parent.Get(), copy.c_str(), 0);
-  bool changed = false;  // whether the file is as the clean leaves it
-  if (record.State == "changing") {
-    changed = live && !record.After.empty() && *live == record.After;
-  } else {
-    const std::string kept = FFolder + "/" + record.Id + "/" + ObjectName;
-    const TUniqueFd keptFd(::open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    changed = !(keptFd.Valid() && live && *live == ContentHash(keptFd.Get(), kept));
+  {
+    const TOwnerIdentity owner = FolderOwner(parent.Get());
+    const TActingAs user(owner.Uid, owner.Gid);
+    // The copy, and what an earlier version's edits of it left beside it.
+    const std::string copy = ChangeStem + record.Id;
+    for (const std::string& entry : DirectoryEntries(parent.Get(), folder))
+      if (entry == copy || entry.starts_with(copy + ".tmp-")) RemoveIfOurs(parent.Get(), entry);
+    if (struct stat st{}; ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(st.st_mode))
+      live = ContentHash(OpenRegularFileAt(parent.Get(), name, record.Path).Get(), record.Path);
   }
-  if (!changed) {
-    DropEntry(record);  // the file holds its old bytes: nothing left to keep
+  const std::string kept = FFolder + "/" + record.Id + "/" + ObjectName;
+  const TUniqueFd keptFd(::open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  struct stat keptStat {};
+  // The file is replaced only once its old bytes are whole here: a shorter copy means it never
+  // was.
+  const bool keptWhole = keptFd.Valid() && ::fstat(keptFd.Get(), &keptStat) == 0 &&
+                         static_cast<std::uint64_t>(keptStat.st_size) == record.Size;
+  // Only a file that holds its old bytes again needs them kept no longer; one rewritten since
+  // (its program ran) keeps the entry, or its old bytes would be lost.
+  if (!keptWhole || (live && *live == ContentHash(keptFd.Get(), kept))) {
+    DropEntry(record);
   } else {
     record.State = "complete";
     WriteRecord(record);
@@ -768,22 +834,33 @@ TQuarantineRecord TQuarantine::RestoreFileLocked(TQuarantineRecord record) {
   const std::string kept = FFolder + "/" + record.Id + "/" + ObjectName;
   const std::string copy = ChangeStem + record.Id;
   try {
+    if (!FPolicy) throw EGrendixError("no removal policy");
+    const TRemovalCheck check = FPolicy->CheckChange(record.Path);
+    if (!check.Allowed) throw EGrendixError(record.Path + ": " + check.Reason);
+    if (check.Canonical != record.Path)
+      throw EGrendixError("the way to " + record.Path + " now leads through a link, to " +
+                          check.Canonical);
     if (FRestoreCheck)
       if (std::optional<std::string> busy = FRestoreCheck(record.Path)) throw EGrendixError(*busy);
     const TUniqueFd parent = OpenFolderWithoutLinks(folder, record.Origin);
-    const TUniqueFd keptFd = OpenRegularFileAt(OpenDirectory(Parent(kept)).Get(), ObjectName, kept);
-    mode_t mode = 0600;
+    const std::string content =
+        ReadAll(OpenRegularFileAt(OpenDirectory(Parent(kept)).Get(), ObjectName, kept).Get(), kept);
+    const TOwnerIdentity folderOwner = FolderOwner(parent.Get());
+    std::optional<TFileOwner> owner = record.Owner;
     if (struct stat st{}; ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      const TActingAs user(folderOwner.Uid, folderOwner.Gid);
       const TUniqueFd live = OpenRegularFileAt(parent.Get(), name, record.Path);
       if (ContentHash(live.Get(), record.Path) != record.After)
         throw EGrendixError(record.Path + " has changed since the clean; its old content stays " +
                             "in the quarantine");
-      mode = st.st_mode & 07777;
+      owner = TFileOwner{st.st_uid, st.st_gid, st.st_mode & 07777};
     }
     record.State = "restoring";
     WriteRecord(record);
-    CreateCopyAt(parent.Get(), copy, keptFd.Get(), mode, record.Path);
+    const TActingAs user(folderOwner.Uid, folderOwner.Gid);
+    const TUniqueFd written = CreateFileAt(parent.Get(), copy, content, 0600, owner, record.Path);
     Hook("replace");
+    CheckStillTheCopy(parent.Get(), copy, written.Get(), record.Path);
     RenameAt(parent.Get(), copy, name, record.Path);
   } catch (const EGrendixError& error) {
     if (record.State == "restoring") {

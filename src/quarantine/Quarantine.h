@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/FolderMover.h"
+#include "quarantine/ObjectRemover.h"
 #include "quarantine/QuarantineRecord.h"
 #include "quarantine/QuarantineResult.h"
 #include "quarantine/RemovalPolicy.h"
@@ -78,12 +79,14 @@ class TQuarantine {
   }
 
   // Changes the regular file PATH (absolute; a link is refused) in place and keeps its old bytes
-  // in a new entry: CHANGE is handed the path of a copy of the file beside it and edits that
-  // copy in place; the copy is then flushed and renamed over PATH. CHANGE throws EGrendixError to
-  // refuse, and then nothing changes and no entry stays. Never throws for the file's own
-  // trouble: the result says why it stayed as it was.
+  // in a new entry: CHANGE gives the new content from the present one; a copy holding it is made
+  // beside the file with the file's owner, group and mode, checked to be still the copy made and
+  // renamed over PATH. The file and the copy are reached only through descriptors of the folder
+  // the policy's CheckChange allowed. CHANGE throws EGrendixError to refuse, and then nothing
+  // changes and no entry stays. Never throws for the file's own trouble: the result says why it
+  // stayed as it was.
   TQuarantineResult ChangeFile(const std::string& path, const std::string& displayName,
-                               const std::function<void(const std::string& copyPath)>& change);
+                               const TFileEdit& change);
 
   // Every entry of the quarantine, oldest first, after Recover; an entry it could not end keeps
   // its state. Folders without a readable record are left out. An absent quarantine folder

@@ -60,6 +60,24 @@ TFolderIdentity ParseIdentity(const std::string& text) {
   return {static_cast<dev_t>(device), static_cast<ino_t>(inode)};
 }
 
+// "UID:GID:MODE", the mode in octal.
+TFileOwner ParseOwner(const std::string& text) {
+  unsigned long uid = 0, gid = 0, mode = 0;
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  auto number = [&](unsigned long& value, int base, char stop) {
+    const auto [next, error] = std::from_chars(at, end, value, base);
+    if (error != std::errc() || next == at || (stop ? next == end || *next != stop : next != end))
+      Damaged("bad owner \"" + text + "\"");
+    at = stop ? next + 1 : next;
+  };
+  number(uid, 10, ':');
+  number(gid, 10, ':');
+  number(mode, 8, '\0');
+  if (mode > 07777) Damaged("bad owner \"" + text + "\"");
+  return {static_cast<uid_t>(uid), static_cast<gid_t>(gid), static_cast<mode_t>(mode)};
+}
+
 }  // namespace
 
 std::string FormatQuarantineTime(std::time_t time) {
@@ -87,6 +105,12 @@ std::string FormatQuarantineRecord(const TQuarantineRecord& record) {
   if (!record.Batch.empty()) lines.Add("Batch=" + PercentEscape(record.Batch));
   if (!record.Group.empty()) lines.Add("Group=" + PercentEscape(record.Group));
   if (!record.After.empty()) lines.Add("After=" + PercentEscape(record.After));
+  if (record.Owner) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(record.Owner->Mode & 07777));
+    lines.Add("Owner=" + std::to_string(record.Owner->Uid) + ":" +
+              std::to_string(record.Owner->Gid) + ":" + mode);
+  }
   return lines.Text();
 }
 
@@ -130,6 +154,8 @@ TQuarantineRecord ParseQuarantineRecord(std::string_view text) {
   for (auto [key, field] : {std::pair{"Batch", &record.Batch}, std::pair{"Group", &record.Group},
                             std::pair{"After", &record.After}})
     if (auto value = values.find(key); value != values.end()) *field = Unescape(value->second);
+  if (auto owner = values.find("Owner"); owner != values.end())
+    record.Owner = ParseOwner(owner->second);
   return record;
 }
 

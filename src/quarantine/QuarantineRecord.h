@@ -2,6 +2,8 @@
 
 #include "fs/TreeWalk.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -9,6 +11,15 @@
 #include <string_view>
 
 namespace grendix {
+
+// Who a changed file belonged to and its permission bits, to give a restored file back.
+struct TFileOwner {
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  mode_t Mode = 0600;
+
+  bool operator==(const TFileOwner&) const = default;
+};
 
 // What the quarantine knows of one object it holds.
 //
@@ -28,6 +39,7 @@ namespace grendix {
 //   Batch=20261213-125701-4711              the clean that took it
 //   Group=20261213-125701-4711/3            the found object it was taken for
 //   After=5f1c...                           a file entry: hash of the file after the change
+//   Owner=1000:1000:0600                    a file entry: the file's owner, group and mode
 // In values "%" and the bytes 0x00-0x1F and 0x7F are written as "%" and two upper-case hex
 // digits, so any path fits on one line. Unknown keys are ignored; the first five are required,
 // a record without State is complete and one without Place keeps the object beside it.
@@ -59,6 +71,7 @@ struct TQuarantineRecord {
   std::string Batch;
   std::string Group;
   std::string After;
+  std::optional<TFileOwner> Owner;
 
   bool operator==(const TQuarantineRecord&) const = default;
 };

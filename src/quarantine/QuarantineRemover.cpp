@@ -43,8 +43,8 @@ TRemoveResult TQuarantineRemover::RemoveFile(const std::string& linuxPath,
 
 TRemoveResult TQuarantineRemover::ChangeFile(
     const std::string& path, const std::string& displayName,
-    const std::function<void(const std::string&)>& change) {
-  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()));
+    const TFileEdit& change) {
+  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
   quarantine.SetBatch(FBatch);
   quarantine.SetGroup(FGroup);
   TQuarantineResult result = quarantine.ChangeFile(path, displayName, change);

@@ -21,7 +21,7 @@ class TQuarantineRemover : public TObjectRemover {
   // LINUXPATH is the object's absolute Linux path.
   TRemoveResult Remove(const std::string& linuxPath, const std::string& displayName) override;
   TRemoveResult ChangeFile(const std::string& path, const std::string& displayName,
-                           const std::function<void(const std::string&)>& change) override;
+                           const TFileEdit& change) override;
   void BeginObject(const std::string& key) override;
   TRemoveResult RemoveFile(const std::string& linuxPath, const std::string& displayName) override;
   void SetProgress(std::function<void(std::uint64_t, std::uint64_t)> progress) override {

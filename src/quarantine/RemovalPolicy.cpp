@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace grendix {
 namespace {
@@ -37,12 +38,31 @@ TRemovalCheck Refused(std::string canonical, std::string reason) {
   return check;
 }
 
+// The canonical parent of CANONICAL as it is now, checked: a change goes through this folder or
+// not at all.
+std::optional<std::string> WithParentIdentity(TRemovalCheck& check) {
+  try {
+    const std::string& canonical = check.Canonical;
+    const std::string parent = canonical.substr(0, std::max<size_t>(canonical.rfind('/'), 1));
+    check.Parent = IdentityOf(OpenFolderWithoutLinks(parent).Get(), parent);
+  } catch (const EGrendixError& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TRemovalPolicy::TRemovalPolicy(std::vector<std::string> knownFolders,
                                std::vector<std::string> protectedFolders,
-                               std::string settingsFolder)
+                               std::string settingsFolder,
+                               std::vector<std::string> settingsFileFolders)
     : FSettings(CanonicalFolder(WithoutTrailingSlashes(std::move(settingsFolder)))) {
+  for (const std::string& folder : settingsFileFolders)
+    if (!folder.empty() && folder[0] == '/')
+      if (std::string canonical = CanonicalFolder(folder); canonical != "/")
+        FSettingsFileFolders.push_back(std::move(canonical));
+  Unique(FSettingsFileFolders);
   for (const std::string& folder : knownFolders) {
     if (folder.empty() || folder[0] != '/') continue;
     if (std::string canonical = CanonicalFolder(folder); canonical != "/")
@@ -56,6 +76,35 @@ TRemovalPolicy::TRemovalPolicy(std::vector<std::string> knownFolders,
   for (const std::string& folder : protectedFolders)
     if (!folder.empty() && folder[0] == '/') FProtected.push_back(CanonicalFolder(folder));
   Unique(FProtected);
+}
+
+TRemovalCheck TRemovalPolicy::CheckChange(const std::string& linuxPath) const {
+  try {
+    const std::string path = WithoutTrailingSlashes(linuxPath);
+    if (path.empty() || path[0] != '/') return Refused(path, "not an absolute path");
+    std::string canonical;
+    try {
+      canonical = CanonicalObjectPath(path);
+    } catch (const EGrendixError&) {
+      return Refused(path, "not found");
+    }
+    if (IsOrInside(canonical, FQuarantine) || InFileSystemQuarantine(canonical))
+      return Refused(canonical, "in the quarantine");
+    if (std::none_of(
+            FSettingsFileFolders.begin(), FSettingsFileFolders.end(),
+            [&](const std::string& folder) { return StrictlyInside(canonical, folder); }))
+      return Refused(canonical,
+                     "not a browser, policy or registry file of this machine that a clean may "
+                     "change");
+    TRemovalCheck check;
+    check.Canonical = canonical;
+    if (std::optional<std::string> refusal = WithParentIdentity(check))
+      return Refused(canonical, *refusal);
+    check.Allowed = true;
+    return check;
+  } catch (const std::exception& error) {
+    return Refused(linuxPath, error.what());
+  }
 }
 
 TRemovalCheck TRemovalPolicy::Check(const std::string& linuxPath) const {
@@ -89,12 +138,8 @@ TRemovalCheck TRemovalPolicy::Check(const std::string& linuxPath) const {
       return Refused(canonical, "not below a known folder");
     TRemovalCheck check;
     check.Canonical = canonical;
-    try {
-      const std::string parent = canonical.substr(0, std::max<size_t>(canonical.rfind('/'), 1));
-      check.Parent = IdentityOf(OpenFolderWithoutLinks(parent).Get(), parent);
-    } catch (const EGrendixError& error) {
-      return Refused(canonical, error.what());
-    }
+    if (std::optional<std::string> refusal = WithParentIdentity(check))
+      return Refused(canonical, *refusal);
     check.Allowed = true;
     return check;
   } catch (const std::exception& error) {

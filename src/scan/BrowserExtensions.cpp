@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 
 namespace grendix {
 namespace {
@@ -58,13 +57,12 @@ TRemoveResult ChangeSettings(TObjectRemover& remover, const std::string& file,
   } catch (const std::exception& error) {
     return {false, "cannot change " + file + ": " + ErrorMessage(error)};
   }
-  return remover.ChangeFile(file, name, [&](const std::string& copy) {
-    const std::optional<std::string> changed = edit(ReadFile(copy, MaxSettingsBytes));
+  return remover.ChangeFile(file, name, [&](const std::string& content) {
+    if (content.size() > MaxSettingsBytes)
+      throw EGrendixError(file + " is too large to change");
+    std::optional<std::string> changed = edit(content);
     if (!changed) throw EGrendixError(file + " changed while it was read");
-    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-    out << *changed;
-    out.flush();
-    if (!out) throw EGrendixError("cannot write " + copy);
+    return std::move(*changed);
   });
 }
 
@@ -81,11 +79,8 @@ TRemoveResult CleanRegistryPolicy(const TFoundObject& object, const TBrowserObje
             WineserverInUse(std::filesystem::path(browser.RegistryFile).parent_path().string()))
       return {false, *busy};
   const TRegistryEntry entry{browser.RegistryKey, browser.RegistryValue};
-  return remover.ChangeFile(browser.RegistryFile, object.Name, [&](const std::string& copy) {
-    if (wine)
-      RemoveFromWineRegistry(copy, entry);
-    else
-      RemoveFromHive(copy, entry);
+  return remover.ChangeFile(browser.RegistryFile, object.Name, [&](const std::string& content) {
+    return wine ? WineRegistryWithout(content, entry) : HiveWithout(content, entry);
   });
 }
 
@@ -278,6 +273,9 @@ void TBrowserExtensions::ExamineProfile(const TBrowserProfile& profile, TFoundSi
                                           "Threat: " + listed->Threat};
       if (!extension.Overrides.empty())
         details.push_back("Takes over: " + Joined(extension.Overrides));
+      if (!extension.LoadedFrom.empty())
+        details.push_back("Loaded from: " + extension.LoadedFrom +
+                          " (outside the profile: a clean leaves it in place)");
       const std::string shown =
           extension.Path.empty() ? profile.Path + " (" + extension.Id + ")" : extension.Path;
       std::vector<std::string> profiles;

@@ -99,18 +99,19 @@ TRemoveResult CleanLeftover(const TFoundObject& object, TObjectRemover& remover)
     switch (part->Kind) {
       case lpHive: {
         const TRegistryEntry entry = part->Entry;
-        result = remover.ChangeFile(
-            part->File, shown, [entry](const std::string& copy) { RemoveFromHive(copy, entry); });
+        result = remover.ChangeFile(part->File, shown, [entry](const std::string& content) {
+          return HiveWithout(content, entry);
+        });
         break;
       }
       case lpWine: {
         if (std::optional<std::string> busy = WineserverInUse(part->Prefix)) return {false, *busy};
         const TRegistryEntry entry = part->Entry;
         const std::string prefix = part->Prefix;
-        result = remover.ChangeFile(part->File, shown, [entry, prefix](const std::string& copy) {
+        result = remover.ChangeFile(part->File, shown, [entry, prefix](const std::string& content) {
           // Asked again right before the change: a program may have started meanwhile.
           if (std::optional<std::string> busy = WineserverInUse(prefix)) throw EGrendixError(*busy);
-          RemoveFromWineRegistry(copy, entry);
+          return WineRegistryWithout(content, entry);
         });
         break;
       }

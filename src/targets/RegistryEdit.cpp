@@ -3,6 +3,7 @@
 #include "core/AnsiText.h"
 #include "core/AtomicFile.h"
 #include "core/Errors.h"
+#include "core/Path.h"
 #include "core/ReadFile.h"
 #include "core/UniqueFd.h"
 #include "targets/WindowsPath.h"
@@ -67,30 +68,55 @@ std::string EntryText(const TRegistryEntry& entry) {
          entry.Key;
 }
 
-THiveSequence ReadHiveSequence(const std::string& path) {
-  TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  unsigned char block[12];
-  if (!fd.Valid() || ::pread(fd.Get(), block, sizeof block, 0) != sizeof block)
-    throw EGrendixError("Cannot read the registry hive " + path + ": " + std::strerror(errno));
-  if (std::memcmp(block, "regf", 4) != 0) throw EGrendixError("Not a registry hive: " + path);
+THiveSequence HiveSequence(std::string_view hive) {
+  if (hive.size() < 12 || hive.substr(0, 4) != "regf") throw EGrendixError("not a registry hive");
   auto number = [&](size_t at) {
-    return uint32_t{block[at]} | uint32_t{block[at + 1]} << 8 | uint32_t{block[at + 2]} << 16 |
-           uint32_t{block[at + 3]} << 24;
+    const auto byte = [&](size_t i) { return uint32_t{static_cast<unsigned char>(hive[at + i])}; };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
   };
   return {number(4), number(8)};
 }
 
-void RemoveFromHive(const std::string& path, const TRegistryEntry& entry) {
-  const THiveSequence sequence = ReadHiveSequence(path);
-  if (sequence.Primary != sequence.Secondary)
-    throw EGrendixError(
-        "the registry hive was not shut down cleanly: its sequence numbers differ (" +
-        std::to_string(sequence.Primary) + " and " + std::to_string(sequence.Secondary) +
-        ") and its transaction logs may hold changes not yet in it; start that Windows and shut "
-        "it down fully, then clean again");
+THiveSequence ReadHiveSequence(const std::string& path) {
+  TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  char block[12];
+  if (!fd.Valid() || ::pread(fd.Get(), block, sizeof block, 0) != sizeof block)
+    throw EGrendixError("Cannot read the registry hive " + path + ": " + std::strerror(errno));
+  try {
+    return HiveSequence(std::string_view(block, sizeof block));
+  } catch (const EGrendixError&) {
+    throw EGrendixError("Not a registry hive: " + path);
+  }
+}
+
+namespace {
+
+// A folder of its own that only the process's file-system user can enter, gone with this.
+// libhivex reads and writes by name: here no other user can put anything in the way.
+class TPrivateFolder {
+ public:
+  TPrivateFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/grendix-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+      throw EGrendixError(SystemErrorText("cannot create a private folder in " + pattern, errno));
+    FPath = pattern;
+  }
+  ~TPrivateFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  TPrivateFolder(const TPrivateFolder&) = delete;
+  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+void EditHiveFile(const std::string& path, const TRegistryEntry& entry) {
   std::unique_ptr<hive_h, THiveClose> hive(hivex_open(path.c_str(), HIVEX_OPEN_WRITE));
-  if (!hive)
-    throw EGrendixError("Cannot open the registry hive " + path + ": " + std::strerror(errno));
+  if (!hive) throw EGrendixError(std::string("Cannot open the registry hive: ") + std::strerror(errno));
   hive_node_h node = hivex_root(hive.get());
   const std::vector<std::string> parts = SplitKeyPath(entry.Key);
   for (const std::string& part : parts) {
@@ -134,13 +160,30 @@ void RemoveFromHive(const std::string& path, const TRegistryEntry& entry) {
       throw EGrendixError("Cannot remove the " + EntryText(entry) + ": " + std::strerror(errno));
   }
   if (hivex_commit(hive.get(), nullptr, 0) != 0)
-    throw EGrendixError("Cannot write the registry hive " + path + ": " + std::strerror(errno));
+    throw EGrendixError(std::string("Cannot write the registry hive: ") + std::strerror(errno));
 }
 
-void RemoveFromWineRegistry(const std::string& path, const TRegistryEntry& entry) {
-  const std::string text = ReadFile(path, TWineRegistry::MaxFileBytes);
+}  // namespace
+
+std::string HiveWithout(const std::string& hive, const TRegistryEntry& entry) {
+  const THiveSequence sequence = HiveSequence(hive);
+  if (sequence.Primary != sequence.Secondary)
+    throw EGrendixError(
+        "the registry hive was not shut down cleanly: its sequence numbers differ (" +
+        std::to_string(sequence.Primary) + " and " + std::to_string(sequence.Secondary) +
+        ") and its transaction logs may hold changes not yet in it; start that Windows and shut "
+        "it down fully, then clean again");
+  const TPrivateFolder folder;
+  const std::string path = folder.Path() + "/hive";
+  WriteFileAtomically(path, hive, 0600);
+  EditHiveFile(path, entry);
+  // Setting a key's values again may add a few blocks at the end.
+  return ReadFile(path, hive.size() + (size_t{16} << 20));
+}
+
+std::string WineRegistryWithout(std::string_view text, const TRegistryEntry& entry) {
   if (!text.starts_with("WINE REGISTRY Version 2"))
-    throw EGrendixError("Not a Wine registry file: " + path);
+    throw EGrendixError("Not a Wine registry file");
   const std::string target = KeyId(entry.Key);
   if (target.empty()) throw EGrendixError("The root of a registry file is never removed");
   const std::string wantedName = entry.Name ? AnsiLowerCase(*entry.Name) : std::string();
@@ -192,10 +235,8 @@ void RemoveFromWineRegistry(const std::string& path, const TRegistryEntry& entry
                  content.back() == '\\';
     if (!dropping) result += line;
   }
-  if (removed == 0) throw EGrendixError("The " + EntryText(entry) + " is no longer in " + path);
-  struct stat info {};
-  const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-  WriteFileAtomically(path, result, mode);
+  if (removed == 0) throw EGrendixError("The " + EntryText(entry) + " is no longer in the file");
+  return result;
 }
 
 std::optional<std::string> WineserverInUse(const std::string& prefix) {

@@ -1,12 +1,13 @@
 #pragma once
 // The one way the program changes a registry that lies on disk: a value or a key taken out of an
-// offline hive (through libhivex) or out of Wine's text registry. Each edits the file it is
-// given in place, as the quarantine's change of a file hands it a copy to edit, and refuses
-// (EGrendixError, the file untouched) what it cannot change safely.
+// offline hive (through libhivex) or out of Wine's text registry. Each gives the new bytes of the
+// file from its present bytes, as the quarantine's change of a file asks, and refuses
+// (EGrendixError) what it cannot change safely.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace grendix {
 
@@ -31,16 +32,18 @@ struct THiveSequence {
 
 // Throws EGrendixError when PATH cannot be read or is no hive.
 THiveSequence ReadHiveSequence(const std::string& path);
+// The same for the hive's bytes.
+THiveSequence HiveSequence(std::string_view hive);
 
-// Takes ENTRY out of the hive file PATH and writes the hive back to PATH. Refuses a hive whose
-// sequence numbers differ (its logs would be replayed over the change, or the change lost), an
-// entry that is not there, the hive's root, and whatever libhivex cannot do.
-void RemoveFromHive(const std::string& path, const TRegistryEntry& entry);
+// The hive HIVE (its bytes) without ENTRY. Refuses a hive whose sequence numbers differ (its
+// logs would be replayed over the change, or the change lost), an entry that is not there, the
+// hive's root, and whatever libhivex cannot do. libhivex works on a file: a private copy in a
+// folder only this process's user can enter, never the hive's own file.
+std::string HiveWithout(const std::string& hive, const TRegistryEntry& entry);
 
-// Takes ENTRY out of the Wine registry file PATH (system.reg, user.reg, at most
-// TWineRegistry::MaxFileBytes), every other line kept as it was, and writes it back atomically.
-// Refuses a file without the registry header and an entry that is not there.
-void RemoveFromWineRegistry(const std::string& path, const TRegistryEntry& entry);
+// The Wine registry file TEXT (system.reg, user.reg) without ENTRY, every other line kept as it
+// was. Refuses a text without the registry header and an entry that is not there.
+std::string WineRegistryWithout(std::string_view text, const TRegistryEntry& entry);
 
 // Why the registry files of the Wine prefix PREFIX may not be changed now, or nullopt when they
 // may. A running wineserver holds them in memory and writes them back over any change made

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,9 @@ using test::ReadFile;
 using test::Snapshot;
 using test::TTempTree;
 
-// Appends TEXT to the file a change is handed.
-std::function<void(const std::string&)> Append(const std::string& text) {
-  return [text](const std::string& copy) { std::ofstream(copy, std::ios::app) << text; };
+// Appends TEXT to the content a change is handed.
+TFileEdit Append(const std::string& text) {
+  return [text](const std::string& content) { return content + text; };
 }
 
 // A kill where the quarantine says it is about to change something on disk.
@@ -75,14 +76,17 @@ TEST_F(QuarantineFileChange, RefusesWhatItCannotChangeSafelyAndChangesNothing) {
   struct Case {
     std::string name;
     std::string path;
-    std::function<void(const std::string&)> change;
+    TFileEdit change;
     std::string reason;
   };
-  const auto refuse = [](const std::string&) { throw EGrendixError("entry not there"); };
+  const auto refuse = [](const std::string&) -> std::string {
+    throw EGrendixError("entry not there");
+  };
   const std::vector<Case> cases = {
       {"link", FTree / "profile/Link", Append("x"), "is a link"},
       {"folder", FTree / "profile/Folder", Append("x"), "not a regular file"},
       {"missing", FTree / "profile/Missing", Append("x"), "No such file"},
+      {"outside what a clean may change", "/etc/hostname", Append("x"), "may change"},
       {"relative", "profile/Preferences", Append("x"), "not a clean absolute path"},
       {"change refuses", FFile, refuse, "entry not there"},
   };
@@ -217,6 +221,126 @@ TEST_F(QuarantineFileChange, GroupsAndTheLastCleanGoBackTogether) {
   EXPECT_EQ(quarantine.RestoreLastClean().size(), 1u);
   EXPECT_TRUE(Exists(olderObject));
   EXPECT_TRUE(quarantine.RestoreLastClean().empty());
+}
+
+// The copy is made new and written through its own descriptor: a user who swaps it for a link,
+// or links it elsewhere, before it replaces the file gets nothing written through the link and
+// the change refused.
+TEST_F(QuarantineFileChange, ACopySwappedForALinkOrLinkedElsewhereIsNeverWrittenThrough) {
+  for (const bool hardLink : {false, true}) {
+    SCOPED_TRACE(hardLink ? "hard link" : "symbolic link");
+    TTempTree tree;
+    const std::string file = tree.File("profile/Preferences", "{\"a\":1}");
+    const std::string scratch = tree.File("scratch", "precious");
+    TQuarantine quarantine(TQuarantine::FolderIn(tree.Folder("settings")),
+                           test::TestPolicy(tree.Folder("settings")));
+    quarantine.SetStepHook([&](const std::string& point) {
+      if (point != "change") return;
+      for (const auto& entry : std::filesystem::directory_iterator(tree / "profile")) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".grendix-change-")) continue;
+        if (hardLink) {
+          std::filesystem::create_hard_link(entry.path(), tree / "kept-by-the-user");
+        } else {
+          std::filesystem::remove(entry.path());
+          std::filesystem::create_symlink(scratch, entry.path());
+        }
+      }
+    });
+    const TQuarantineResult result = quarantine.ChangeFile(file, "Foo", Append(",changed"));
+    EXPECT_FALSE(result.Removed);
+    EXPECT_NE(result.Reason.find("replaced or linked by something else"), std::string::npos)
+        << result.Reason;
+    EXPECT_EQ(ReadFile(scratch), "precious");
+    EXPECT_EQ(ReadFile(file), "{\"a\":1}");
+    EXPECT_TRUE(quarantine.List().empty());
+  }
+}
+
+// A file another user owns keeps its owner, group and mode through a change and a restore, also
+// when it is restored where it went missing.
+TEST_F(QuarantineFileChange, OwnerGroupAndModeAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  constexpr uid_t Owner = 54321;
+  constexpr gid_t Group = 54322;
+  ASSERT_EQ(::chown(FFile.c_str(), Owner, Group), 0);
+  ASSERT_EQ(::chmod(FFile.c_str(), 0640), 0);
+  const auto expectOwner = [&](const char* when) {
+    struct stat st {};
+    ASSERT_EQ(::stat(FFile.c_str(), &st), 0) << when;
+    EXPECT_EQ(st.st_uid, Owner) << when;
+    EXPECT_EQ(st.st_gid, Group) << when;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << when;
+  };
+  TQuarantine quarantine = Make();
+  const std::string id = quarantine.ChangeFile(FFile, "Foo", Append(",changed")).Id;
+  ASSERT_FALSE(id.empty());
+  expectOwner("after the change");
+  quarantine.Restore(id);
+  expectOwner("after the restore");
+  EXPECT_EQ(ReadFile(FFile), "{\"a\":1}");
+
+  const std::string again = quarantine.ChangeFile(FFile, "Foo", Append(",changed")).Id;
+  ASSERT_EQ(::unlink(FFile.c_str()), 0);
+  quarantine.Restore(again);
+  expectOwner("restored where it went missing");
+}
+
+// Killed after the changed file replaced the old one and before the entry was complete, then the
+// browser rewrote the file: the next run keeps the old bytes, it does not drop them.
+TEST_F(QuarantineFileChange, ARewriteAfterAKilledChangeKeepsTheOldBytes) {
+  TQuarantine quarantine = Make();
+  quarantine.SetStepHook([](const std::string& point) {
+    if (point.starts_with("journal complete")) throw TKilled{};
+  });
+  EXPECT_THROW(quarantine.ChangeFile(FFile, "Foo", Append(",changed")), TKilled);
+  EXPECT_EQ(ReadFile(FFile), "{\"a\":1},changed");
+  std::ofstream(FFile, std::ios::trunc) << "{\"rewritten\":true}";
+
+  TQuarantine next = Make();
+  EXPECT_TRUE(next.Recover().empty());
+  const std::vector<TQuarantineRecord> listed = next.List();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(ReadFile(listed[0].Place), "{\"a\":1}");
+}
+
+// What an earlier version's Wine edit left beside the file when it was killed goes with the
+// entry's recovery.
+TEST_F(QuarantineFileChange, RecoveryRemovesTheTemporaryFilesOfAKilledChange) {
+  TQuarantine quarantine = Make();
+  std::string id;
+  quarantine.SetStepHook([&](const std::string& point) {
+    if (point != "change") return;
+    for (const auto& entry : std::filesystem::directory_iterator(FTree / "profile"))
+      if (entry.path().filename().string().starts_with(".grendix-change-"))
+        std::ofstream(entry.path().string() + ".tmp-AbC123") << "half of user.reg";
+    throw TKilled{};
+  });
+  EXPECT_THROW(quarantine.ChangeFile(FFile, "Foo", Append(",changed")), TKilled);
+  ASSERT_EQ(Beside().size(), 3u);
+
+  TQuarantine next = Make();
+  EXPECT_TRUE(next.Recover().empty());
+  EXPECT_EQ(Beside(), std::vector<std::string>{"Preferences"});
+  EXPECT_EQ(ReadFile(FFile), "{\"a\":1}");
+  EXPECT_TRUE(next.List().empty());
+}
+
+// A restore passes the rule the change passed: a file no clean may change now is not written.
+TEST_F(QuarantineFileChange, RestoreOfAFileOutsideWhatAMayBeChangedIsRefused) {
+  TQuarantine quarantine = Make();
+  const std::string id = quarantine.ChangeFile(FFile, "Foo", Append(",changed")).Id;
+  ASSERT_FALSE(id.empty());
+  TQuarantine narrower(TQuarantine::FolderIn(FTree / "settings"),
+                       TRemovalPolicy({FTree / "other"}, {}, FTree / "settings", {FTree / "other"}));
+  try {
+    narrower.Restore(id);
+    ADD_FAILURE() << "restored outside what may be changed";
+  } catch (const EGrendixError& error) {
+    EXPECT_NE(std::string(error.what()).find("may change"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ReadFile(FFile), "{\"a\":1},changed");
+  EXPECT_EQ(quarantine.List().size(), 1u);
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
 TEST(QuarantineRemover, GroupsWhatIsTakenPerObjectWithinOneClean) {
   test::TTempTree t;
   const std::string settings = t / "settings/";
-  TQuarantineRemover remover([&] { return TRemovalPolicy({t / "home"}, {}, settings); },
-                             [&] { return settings; });
+  TQuarantineRemover remover(
+      [&] { return TRemovalPolicy({t / "home"}, {}, settings, {t / "home"}); },
+      [&] { return settings; });
   remover.BeginObject(t / "home/foo");
   ASSERT_TRUE(remover.Remove(t.Folder("home/foo"), "Foo").Removed);
   remover.BeginObject(t / "home/bar");
@@ -47,12 +48,13 @@ TEST(QuarantineRemover, GroupsWhatIsTakenPerObjectWithinOneClean) {
   remover.BeginObject(t / "home/foo");
   const TRemoveResult changed = remover.ChangeFile(
       t.File("home/run.reg", "Foo=1\n"), "Foo",
-      [](const std::string& copy) { std::ofstream(copy, std::ios::trunc) << ""; });
+      [](const std::string&) { return std::string(); });
   ASSERT_TRUE(changed.Removed) << changed.Reason;
   EXPECT_EQ(test::ReadFile(t / "home/run.reg"), "");
 
   const std::vector<TQuarantineRecord> restored =
-      TQuarantine(TQuarantine::FolderIn(settings), TRemovalPolicy({t / "home"}, {}, settings))
+      TQuarantine(TQuarantine::FolderIn(settings),
+                  TRemovalPolicy({t / "home"}, {}, settings, {t / "home"}))
           .RestoreGroup(changed.Id);
   ASSERT_EQ(restored.size(), 2u);
   EXPECT_EQ(restored[0].Batch, restored[1].Batch);

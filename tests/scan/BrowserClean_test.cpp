@@ -56,17 +56,13 @@ class TRecordingRemover : public TObjectRemover {
     return {true, {}};
   }
   TRemoveResult ChangeFile(const std::string& path, const std::string&,
-                           const std::function<void(const std::string&)>& change) override {
+                           const TFileEdit& change) override {
     if (path == RefuseChangeOf) return {false, "refused for the test"};
-    const std::string copy = path + ".copy";
-    fs::copy_file(path, copy);
     try {
-      change(copy);
+      test::WriteFile(path, change(test::ReadFile(path)));
     } catch (const EGrendixError& error) {
-      fs::remove(copy);
       return {false, error.what()};
     }
-    fs::rename(copy, path);
     Steps.push_back("change " + path);
     return {true, {}};
   }

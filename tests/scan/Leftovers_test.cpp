@@ -188,17 +188,13 @@ class TChangingRemover : public TObjectRemover {
  public:
   TRemoveResult Remove(const std::string&, const std::string&) override { return {true, ""}; }
   TRemoveResult ChangeFile(const std::string& path, const std::string&,
-                           const std::function<void(const std::string&)>& change) override {
-    const std::string copy = path + ".copy";
-    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+                           const TFileEdit& change) override {
     try {
-      change(copy);
+      test::WriteFile(path, change(test::ReadFile(path)));
     } catch (const EGrendixError& error) {
-      fs::remove(copy);
       Asked.push_back("refused " + path);
       return {false, error.what()};
     }
-    fs::rename(copy, path);
     Asked.push_back("changed " + path);
     return {true, ""};
   }

@@ -22,6 +22,14 @@
 namespace grendix {
 namespace {
 
+// The edits as the quarantine runs them: present bytes in, new bytes out, written by the caller.
+void EditHive(const std::string& path, const TRegistryEntry& entry) {
+  test::WriteFile(path, HiveWithout(test::ReadFile(path), entry));
+}
+void EditWineRegistry(const std::string& path, const TRegistryEntry& entry) {
+  test::WriteFile(path, WineRegistryWithout(test::ReadFile(path), entry));
+}
+
 using test::THiveBuilder;
 using test::TTempFolder;
 
@@ -63,7 +71,7 @@ TEST_F(HiveEditTest, TakesOutOneValueOrOneKeyAndKeepsTheRest) {
     TTempFolder scratch;
     const std::string copy = scratch / "copy";
     std::filesystem::copy_file(FPath, copy);
-    RemoveFromHive(copy, c.Entry);
+    EditHive(copy, c.Entry);
     THiveRegistry hive(copy);
     for (const auto& [key, name] : c.Gone) EXPECT_EQ(hive.StringValue(key, name), std::nullopt);
     for (const auto& [key, name] : c.Kept) EXPECT_NE(hive.StringValue(key, name), std::nullopt);
@@ -71,7 +79,7 @@ TEST_F(HiveEditTest, TakesOutOneValueOrOneKeyAndKeepsTheRest) {
     EXPECT_EQ(sequence.Primary, sequence.Secondary);
   }
   // The value of another type keeps its bytes when a neighbour goes.
-  RemoveFromHive(FPath, {RunKey, "Keep"});
+  EditHive(FPath, {RunKey, "Keep"});
   hive_h* hive = hivex_open(FPath.c_str(), 0);
   ASSERT_NE(hive, nullptr);
   hive_node_h node = hivex_root(hive);
@@ -98,7 +106,7 @@ TEST_F(HiveEditTest, RefusesAndLeavesTheFileAsItWas) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     try {
-      RemoveFromHive(FPath, c.Entry);
+      EditHive(FPath, c.Entry);
       ADD_FAILURE() << "not refused";
     } catch (const EGrendixError& error) {
       EXPECT_NE(std::string(error.what()).find(c.Message), std::string::npos) << error.what();
@@ -115,7 +123,7 @@ TEST_F(HiveEditTest, RefusesAHiveWhoseSequenceNumbersDiffer) {
   const THiveSequence sequence = ReadHiveSequence(dirty);
   EXPECT_EQ(sequence.Primary, sequence.Secondary + 1);
   try {
-    RemoveFromHive(dirty, {RunKey, "BabylonTB"});
+    EditHive(dirty, {RunKey, "BabylonTB"});
     ADD_FAILURE() << "a dirty hive was written";
   } catch (const EGrendixError& error) {
     const std::string message = error.what();
@@ -178,12 +186,8 @@ TEST(WineRegistryEdit, TakesOutExactlyTheLinesOfTheEntry) {
     SCOPED_TRACE(EntryText(c.Entry));
     TTempFolder folder;
     const std::string path = folder.Write("user.reg", UserReg);
-    ::chmod(path.c_str(), 0600);
-    RemoveFromWineRegistry(path, c.Entry);
+    EditWineRegistry(path, c.Entry);
     EXPECT_EQ(test::ReadFile(path), c.Expected);
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
     // Still a registry Wine's own reader takes whole.
     EXPECT_EQ(TWineRegistry::Load(path).SkippedLines(), 0u);
   }
@@ -209,7 +213,7 @@ TEST(WineRegistryEdit, RefusesWhatIsNotThereAndLeavesTheFile) {
     SCOPED_TRACE(EntryText(c.Entry));
     const std::string before = test::ReadFile(c.File);
     try {
-      RemoveFromWineRegistry(c.File, c.Entry);
+      EditWineRegistry(c.File, c.Entry);
       ADD_FAILURE() << "not refused";
     } catch (const EGrendixError& error) {
       EXPECT_NE(std::string(error.what()).find(c.Message), std::string::npos) << error.what();
