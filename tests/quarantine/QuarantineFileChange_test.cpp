@@ -286,6 +286,33 @@ TEST_F(QuarantineFileChange, OwnerGroupAndModeAreKept) {
   expectOwner("restored where it went missing");
 }
 
+// In a user's folder root acts as that user: a settings file there that is a hard link to a file
+// only root may read is neither read nor kept nor replaced.
+TEST_F(QuarantineFileChange, InAUsersFolderOnlyWhatTheUserMayReachIsDone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const std::string folder = FTree.Folder("alice");
+  ASSERT_EQ(::chown(folder.c_str(), 54321, 54321), 0);
+  const std::string secret = FTree.File("secret", "{\"root\":\"only\"}", 0600);
+  const std::string linked = FTree / "alice/Preferences";
+  ASSERT_EQ(::link(secret.c_str(), linked.c_str()), 0);
+  TQuarantine quarantine = Make();
+  const TQuarantineResult result = quarantine.ChangeFile(linked, "Foo", Append(",changed"));
+  EXPECT_FALSE(result.Removed);
+  EXPECT_NE(result.Reason.find("Permission denied"), std::string::npos) << result.Reason;
+  EXPECT_EQ(ReadFile(secret), "{\"root\":\"only\"}");
+  EXPECT_TRUE(quarantine.List().empty());
+
+  // The user's own file is changed, and the copy that replaced it was made by the user.
+  ASSERT_EQ(::unlink(linked.c_str()), 0);
+  const std::string own = FTree.File("alice/Preferences", "{}", 0600);
+  ASSERT_EQ(::chown(own.c_str(), 54321, 54321), 0);
+  ASSERT_TRUE(quarantine.ChangeFile(own, "Foo", Append(",changed")).Removed);
+  struct stat st {};
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 54321u);
+  EXPECT_EQ(ReadFile(own), "{},changed");
+}
+
 // Killed after the changed file replaced the old one and before the entry was complete, then the
 // browser rewrote the file: the next run keeps the old bytes, it does not drop them.
 TEST_F(QuarantineFileChange, ARewriteAfterAKilledChangeKeepsTheOldBytes) {
