@@ -2,24 +2,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace grendix {
 namespace {
 
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 size_t SkipSpace(std::string_view text, size_t at) {
   while (at < text.size() && Space(text[at])) ++at;
   return at;
 }
 
-// The end of the string at AT (its opening quote) in checked text.
+// The end of the string at AT (its opening quote) in checked text: the first quote after it
+// that an odd run of backslashes does not escape.
 size_t StringEnd(std::string_view text, size_t at) {
-  for (++at; text[at] != '"'; ++at)
-    if (text[at] == '\\') ++at;
-  return at + 1;
+  for (;;) {
+    at = static_cast<size_t>(
+        static_cast<const char*>(std::memchr(text.data() + at + 1, '"', text.size() - at - 1)) -
+        text.data());
+    size_t backslashes = 0;
+    while (text[at - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return at + 1;
+  }
 }
 
 int HexDigit(char c) {
@@ -106,7 +117,8 @@ class TChecker {
         }
         at = SkipSpace(T, at);
         if (at >= T.size())
-          Damaged(open.back() == '}' ? "the text ends inside an object" : "the text ends inside an array",
+          Damaged(open.back() == '}' ? "the text ends inside an object"
+                                     : "the text ends inside an array",
                   at);
         if (T[at] == open.back()) {
           open.pop_back();
@@ -114,7 +126,8 @@ class TChecker {
           continue;
         }
         if (T[at] != ',')
-          Damaged(std::string("expected ',' or '") + open.back() + "' but found " + Describe(at), at);
+          Damaged(std::string("expected ',' or '") + open.back() + "' but found " + Describe(at),
+                  at);
         at = SkipSpace(T, at + 1);
         if (open.back() == '}') at = Key(at);
         break;
@@ -173,8 +186,10 @@ class TChecker {
     if (unit < 0) Damaged("a \\u escape without four hex digits", at);
     if (unit >= 0xDC00 && unit <= 0xDFFF) Damaged("a \\u escape of a lone low surrogate", at);
     if (unit < 0xD800 || unit > 0xDBFF) return at + 6;
-    const long low = at + 7 < T.size() && T[at + 6] == '\\' && T[at + 7] == 'u' ? Hex4(T, at + 8) : -1;
-    if (low < 0xDC00 || low > 0xDFFF) Damaged("a \\u escape of a high surrogate with no low one", at);
+    const long low =
+        at + 7 < T.size() && T[at + 6] == '\\' && T[at + 7] == 'u' ? Hex4(T, at + 8) : -1;
+    if (low < 0xDC00 || low > 0xDFFF)
+      Damaged("a \\u escape of a high surrogate with no low one", at);
     return at + 12;
   }
 
@@ -278,11 +293,21 @@ std::string TJsonText::String(TJsonSpan value) const {
     }
     const char kind = FText[++at];
     switch (kind) {
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         unsigned long point = static_cast<unsigned long>(Hex4(FText, at + 1));
         at += 4;
@@ -294,7 +319,8 @@ std::string TJsonText::String(TJsonSpan value) const {
         AppendUtf8(out, point);
         break;
       }
-      default: out += kind;  // " \ /
+      default:
+        out += kind;  // " \ /
     }
   }
   return out;
@@ -344,9 +370,8 @@ std::string TJsonEdits::AppliedTo(std::string_view text) const {
   std::vector<const TEdit*> order;
   order.reserve(FEdits.size());
   for (const TEdit& edit : FEdits) order.push_back(&edit);
-  std::stable_sort(order.begin(), order.end(), [](const TEdit* a, const TEdit* b) {
-    return a->Span.Begin < b->Span.Begin;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const TEdit* a, const TEdit* b) { return a->Span.Begin < b->Span.Begin; });
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
@@ -393,13 +418,27 @@ std::string JsonQuoted(std::string_view text) {
   out += '"';
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escape[8];

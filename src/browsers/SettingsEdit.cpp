@@ -39,9 +39,9 @@ bool EraseMember(const TJsonText& json, const std::vector<TJsonSpan>& objects,
   for (const TJsonSpan object : objects)
     if (json.IsObject(object))
       changed = RemoveItems(
-                  json, object,
-                  [&](const TJsonItem& item) { return json.StringIs(item.Key, id); }, edits) ||
-              changed;
+                    json, object,
+                    [&](const TJsonItem& item) { return json.StringIs(item.Key, id); }, edits) ||
+                changed;
   return changed;
 }
 

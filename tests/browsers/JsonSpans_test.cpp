@@ -13,8 +13,8 @@ TEST(JsonSpans, TakesWhatAFullParserTakes) {
   const std::string texts[] = {
       "{}", " [ ] ", "0", "-0", "-0.5e+10", "1E-2", "123456789012345678901234567890", "true",
       "null", "\"\"", "\xEF\xBB\xBF{}", "{\"a\":[1,{\"b\":null}],\"a\":\"\\u00e9\\ud83d\\ude00\"}",
-      "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"", "\"\\/\\b\\f\\n\\r\\t\"",
-      "\t\r\n{\"x\" : 1 }\n",
+      "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"",
+      "\"\\/\\b\\f\\n\\r\\t\"", "\t\r\n{\"x\" : 1 }\n",
       // Damaged.
       "", " ", "{", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "[1,]", "[1 2]", "{a:1}", "{'a':1}", "01",
       "1.", ".5", "-", "1e", "+1", "0x10", "tru", "nul", "True", "[]]", "{}{}", "{} x", "\"abc",
@@ -103,9 +103,12 @@ TEST(JsonSpans, ItemsByTheirBytes) {
 }
 
 TEST(JsonSpans, StringsDecodeAndQuoteAsAParserHasThem) {
-  const std::string texts[] = {
-      R"("plain")", R"("\u0061\u00E9\u20ac\ud83d\ude00")", R"("\"\\\/\b\f\n\r\t")",
-      R"("a\u0000b")", "\"\xC3\xA9 raw\"", R"("\u001f\u007f")"};
+  const std::string texts[] = {R"("plain")",
+                               R"("\u0061\u00E9\u20ac\ud83d\ude00")",
+                               R"("\"\\\/\b\f\n\r\t")",
+                               R"("a\u0000b")",
+                               "\"\xC3\xA9 raw\"",
+                               R"("\u001f\u007f")"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     const TJsonText json(text);
