@@ -33,70 +33,65 @@ std::vector<TJsonSpan> Path(const TJsonText& json, TJsonSpan from,
 }
 
 // Every member ID of each object of OBJECTS.
-bool EraseMember(const TJsonText& json, const std::vector<TJsonSpan>& objects,
+void EraseMember(const TJsonText& json, const std::vector<TJsonSpan>& objects,
                  const std::string& id, TJsonEdits& edits) {
-  bool changed = false;
   for (const TJsonSpan object : objects)
     if (json.IsObject(object))
-      changed = RemoveItems(
-                    json, object,
-                    [&](const TJsonItem& item) { return json.StringIs(item.Key, id); }, edits) ||
-                changed;
-  return changed;
+      RemoveItems(
+          json, object, [&](const TJsonItem& item) { return json.StringIs(item.Key, id); }, edits);
 }
 
 // Every string element of the arrays ARRAYS that NAMES says names the extension.
-bool EraseStrings(const TJsonText& json, const std::vector<TJsonSpan>& arrays,
+void EraseStrings(const TJsonText& json, const std::vector<TJsonSpan>& arrays,
                   const std::function<bool(const std::string&)>& names, TJsonEdits& edits) {
-  bool changed = false;
   for (const TJsonSpan array : arrays)
     if (json.IsArray(array))
-      changed = RemoveItems(
-                    json, array,
-                    [&](const TJsonItem& item) {
-                      return json.IsString(item.Value) && names(json.String(item.Value));
-                    },
-                    edits) ||
-                changed;
-  return changed;
+      RemoveItems(
+          json, array,
+          [&](const TJsonItem& item) {
+            return json.IsString(item.Value) && names(json.String(item.Value));
+          },
+          edits);
+}
+
+// The IDs of KEY, comma-separated, but ID; nullopt when KEY does not name ID.
+std::optional<std::string> KeyWithout(const std::string& key, const std::string& id) {
+  std::string rest;
+  bool named = false;
+  size_t start = 0;
+  while (start <= key.size()) {
+    size_t comma = key.find(',', start);
+    if (comma == std::string::npos) comma = key.size();
+    const std::string_view part(key.data() + start, comma - start);
+    if (part == id)
+      named = true;
+    else if (!part.empty())
+      rest += (rest.empty() ? "" : ",") + std::string(part);
+    start = comma + 1;
+  }
+  if (!named) return std::nullopt;
+  return rest;
 }
 
 // ExtensionSettings: the member ID goes, a member naming several IDs keeps the others under a
 // key without it. Should that key be one the object has already, both stay: readers take the
 // last, as they took the last of two members before.
-bool EraseFromSettings(const TJsonText& json, const std::vector<TJsonSpan>& objects,
+void EraseFromSettings(const TJsonText& json, const std::vector<TJsonSpan>& objects,
                        const std::string& id, TJsonEdits& edits) {
-  bool changed = false;
   for (const TJsonSpan settings : objects) {
     if (!json.IsObject(settings)) continue;
-    changed = RemoveItems(
-                  json, settings,
-                  [&](const TJsonItem& item) {
-                    if (json.StringIs(item.Key, id)) return true;
-                    const std::string key = json.String(item.Key);
-                    if (key.find(',') == std::string::npos) return false;
-                    std::string rest;
-                    bool named = false;
-                    size_t start = 0;
-                    while (start <= key.size()) {
-                      size_t comma = key.find(',', start);
-                      if (comma == std::string::npos) comma = key.size();
-                      const std::string_view part(key.data() + start, comma - start);
-                      if (part == id)
-                        named = true;
-                      else if (!part.empty())
-                        rest += (rest.empty() ? "" : ",") + std::string(part);
-                      start = comma + 1;
-                    }
-                    if (!named) return false;
-                    if (rest.empty()) return true;
-                    edits.Replace(item.Key, JsonQuoted(rest));
-                    return false;
-                  },
-                  edits) ||
-              changed;
+    RemoveItems(
+        json, settings,
+        [&](const TJsonItem& item) {
+          if (json.StringIs(item.Key, id)) return true;
+          const std::optional<std::string> rest = KeyWithout(json.String(item.Key), id);
+          if (!rest) return false;
+          if (rest->empty()) return true;
+          edits.Replace(item.Key, JsonQuoted(*rest));
+          return false;
+        },
+        edits);
   }
-  return changed;
 }
 
 std::optional<std::string> Edited(std::string_view text, const TJsonEdits& edits) {

@@ -33,6 +33,8 @@ TEST(JsonSpans, TakesWhatAFullParserTakes) {
     }
     EXPECT_EQ(taken, nlohmann::json::accept(text));
   }
+  // A number beyond a double's range is JSON too, and kept as written; a full parser refuses it.
+  EXPECT_NO_THROW(TJsonText("[1e999,-1e999]"));
 }
 
 TEST(JsonSpans, DamageIsNamedWithItsPlace) {
