@@ -25,9 +25,10 @@ declare -A corpus=(
   [fuzz_task_file]=task_file
   [fuzz_shell_link]=shell_link
   [fuzz_browser_json]=browser_json
+  [fuzz_settings_edit]=browser_json
 )
 for target in fuzz_database_load fuzz_path_template fuzz_wine_registry fuzz_hive_registry \
-    fuzz_quarantine_record fuzz_task_file fuzz_shell_link fuzz_browser_json; do
+    fuzz_quarantine_record fuzz_task_file fuzz_shell_link fuzz_browser_json fuzz_settings_edit; do
   mkdir -p "$scratch/$target"
   echo "== $target: ${seconds} s on fuzz/corpus/${corpus[$target]}"
   if ! "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 \

@@ -1,149 +1,178 @@
 #include "browsers/SettingsEdit.h"
 
+#include "browsers/JsonSpans.h"
 #include "browsers/PolicyInstall.h"
 #include "core/Errors.h"
 
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace grendix {
 namespace {
 
-using json = nlohmann::ordered_json;
-
-json Parse(std::string_view text) {
-  json value = json::parse(text, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) throw EGrendixError("not a JSON object");
-  return value;
+// The checked text, which must hold an object.
+TJsonText Parse(std::string_view text) {
+  TJsonText json(text);
+  if (!json.IsObject(json.Root())) throw EGrendixError("not a JSON object");
+  return json;
 }
 
-// As the browser wrote it: Chromium writes one line, people and Firefox's policies indent.
-std::string Written(const json& value, std::string_view original) {
-  const bool lines =
-      original.find('\n') != std::string_view::npos && original.find('\n') + 1 < original.size();
-  std::string text = lines ? value.dump(2) : value.dump();
-  if (original.ends_with('\n')) text += '\n';
-  return text;
-}
-
-json* Child(json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-json* Path(json& object, std::initializer_list<const char*> keys) {
-  json* at = &object;
-  for (const char* key : keys)
-    if (!(at = Child(*at, key))) return nullptr;
+// The values at the end of KEYS from FROM: a key written twice is followed both ways, so that an
+// entry is found in whichever copy a reader takes.
+std::vector<TJsonSpan> Path(const TJsonText& json, TJsonSpan from,
+                            std::initializer_list<std::string_view> keys) {
+  std::vector<TJsonSpan> at{from};
+  for (const std::string_view key : keys) {
+    std::vector<TJsonSpan> next;
+    for (const TJsonSpan value : at)
+      for (const TJsonSpan member : json.Members(value, key)) next.push_back(member);
+    at = std::move(next);
+  }
   return at;
 }
 
-bool EraseMember(json* object, const std::string& key) {
-  return object && object->is_object() && object->erase(key) > 0;
+// Every member ID of each object of OBJECTS.
+void EraseMember(const TJsonText& json, const std::vector<TJsonSpan>& objects,
+                 const std::string& id, TJsonEdits& edits) {
+  for (const TJsonSpan object : objects)
+    if (json.IsObject(object))
+      RemoveItems(
+          json, object, [&](const TJsonItem& item) { return json.StringIs(item.Key, id); }, edits);
 }
 
-// ExtensionSettings: the member ID goes, a member naming several IDs keeps the others.
-bool EraseFromSettings(json* settings, const std::string& id) {
-  if (!settings || !settings->is_object()) return false;
-  bool changed = false;
-  json kept = json::object();
-  for (auto& [key, value] : settings->items()) {
-    std::string rest;
-    bool named = false;
-    size_t start = 0;
-    while (start <= key.size()) {
-      size_t comma = key.find(',', start);
-      if (comma == std::string::npos) comma = key.size();
-      const std::string part = key.substr(start, comma - start);
-      if (part == id)
-        named = true;
-      else if (!part.empty())
-        rest += (rest.empty() ? "" : ",") + part;
-      start = comma + 1;
-    }
-    if (!named) {
-      kept[key] = std::move(value);
-      continue;
-    }
-    changed = true;
-    if (!rest.empty()) kept[rest] = std::move(value);
+// Every string element of the arrays ARRAYS that NAMES says names the extension.
+void EraseStrings(const TJsonText& json, const std::vector<TJsonSpan>& arrays,
+                  const std::function<bool(const std::string&)>& names, TJsonEdits& edits) {
+  for (const TJsonSpan array : arrays)
+    if (json.IsArray(array))
+      RemoveItems(
+          json, array,
+          [&](const TJsonItem& item) {
+            return json.IsString(item.Value) && names(json.String(item.Value));
+          },
+          edits);
+}
+
+// The IDs of KEY, comma-separated, but ID; nullopt when KEY does not name ID.
+std::optional<std::string> KeyWithout(const std::string& key, const std::string& id) {
+  std::string rest;
+  bool named = false;
+  size_t start = 0;
+  while (start <= key.size()) {
+    size_t comma = key.find(',', start);
+    if (comma == std::string::npos) comma = key.size();
+    const std::string_view part(key.data() + start, comma - start);
+    if (part == id)
+      named = true;
+    else if (!part.empty())
+      rest += (rest.empty() ? "" : ",") + std::string(part);
+    start = comma + 1;
   }
-  if (changed) *settings = std::move(kept);
-  return changed;
+  if (!named) return std::nullopt;
+  return rest;
 }
 
-bool EraseFromForcelist(json* list, const std::string& id) {
-  if (!list || !list->is_array()) return false;
-  const size_t before = list->size();
-  json kept = json::array();
-  for (json& item : *list)
-    if (!(item.is_string() && item.get_ref<const std::string&>().substr(
-                                  0, item.get_ref<const std::string&>().find(';')) == id))
-      kept.push_back(std::move(item));
-  if (kept.size() == before) return false;
-  *list = std::move(kept);
-  return true;
+// ExtensionSettings: the member ID goes, a member naming several IDs keeps the others under a
+// key without it. Should that key be one the object has already, both stay: readers take the
+// last, as they took the last of two members before.
+void EraseFromSettings(const TJsonText& json, const std::vector<TJsonSpan>& objects,
+                       const std::string& id, TJsonEdits& edits) {
+  for (const TJsonSpan settings : objects) {
+    if (!json.IsObject(settings)) continue;
+    RemoveItems(
+        json, settings,
+        [&](const TJsonItem& item) {
+          if (json.StringIs(item.Key, id)) return true;
+          const std::optional<std::string> rest = KeyWithout(json.String(item.Key), id);
+          if (!rest) return false;
+          if (rest->empty()) return true;
+          edits.Replace(item.Key, JsonQuoted(*rest));
+          return false;
+        },
+        edits);
+  }
+}
+
+std::optional<std::string> Edited(std::string_view text, const TJsonEdits& edits) {
+  if (edits.Empty()) return std::nullopt;
+  return edits.AppliedTo(text);
 }
 
 }  // namespace
 
 std::optional<std::string> ChromiumPreferencesWithout(std::string_view text,
                                                       const std::string& id) {
-  json value = Parse(text);
-  const bool entry = EraseMember(Path(value, {"extensions", "settings"}), id);
-  const bool mac = EraseMember(Path(value, {"protection", "macs", "extensions", "settings"}), id);
-  if (!entry && !mac) return std::nullopt;
-  return Written(value, text);
+  const TJsonText json = Parse(text);
+  TJsonEdits edits;
+  EraseMember(json, Path(json, json.Root(), {"extensions", "settings"}), id, edits);
+  EraseMember(json, Path(json, json.Root(), {"protection", "macs", "extensions", "settings"}), id,
+              edits);
+  return Edited(text, edits);
 }
 
 std::optional<std::string> FirefoxAddonsWithout(std::string_view text, const std::string& id) {
-  json value = Parse(text);
-  json* addons = Child(value, "addons");
-  if (!addons || !addons->is_array()) return std::nullopt;
-  json kept = json::array();
-  for (json& addon : *addons) {
-    const json* addonId = Child(addon, "id");
-    if (!(addonId && addonId->is_string() && addonId->get_ref<const std::string&>() == id))
-      kept.push_back(std::move(addon));
-  }
-  if (kept.size() == addons->size()) return std::nullopt;
-  *addons = std::move(kept);
-  return Written(value, text);
+  const TJsonText json = Parse(text);
+  TJsonEdits edits;
+  for (const TJsonSpan addons : json.Members(json.Root(), "addons"))
+    if (json.IsArray(addons))
+      RemoveItems(
+          json, addons,
+          [&](const TJsonItem& addon) {
+            // Of an ID written twice, the last is the one Firefox reads.
+            const std::vector<TJsonSpan> ids = json.Members(addon.Value, "id");
+            return !ids.empty() && json.StringIs(ids.back(), id);
+          },
+          edits);
+  return Edited(text, edits);
 }
 
 std::optional<std::string> PolicyWithout(std::string_view text, const std::string& id,
                                          TBrowserFamily family) {
-  json value = Parse(text);
-  bool changed = false;
+  const TJsonText json = Parse(text);
+  TJsonEdits edits;
   if (family == bfFirefox) {
-    changed = EraseFromSettings(Path(value, {"policies", "ExtensionSettings"}), id);
-    if (json* install = Path(value, {"policies", "Extensions", "Install"});
-        install && install->is_array()) {
-      json kept = json::array();
-      for (json& entry : *install)
-        if (!(entry.is_string() && InstallEntryId(entry.get<std::string>()) == id))
-          kept.push_back(std::move(entry));
-      if (kept.size() != install->size()) {
-        *install = std::move(kept);
-        changed = true;
-      }
-    }
+    EraseFromSettings(json, Path(json, json.Root(), {"policies", "ExtensionSettings"}), id, edits);
+    EraseStrings(
+        json, Path(json, json.Root(), {"policies", "Extensions", "Install"}),
+        [&](const std::string& entry) { return InstallEntryId(entry) == id; }, edits);
   } else {
-    changed = EraseFromForcelist(Child(value, "ExtensionInstallForcelist"), id);
-    changed = EraseFromSettings(Child(value, "ExtensionSettings"), id) || changed;
+    EraseStrings(
+        json, json.Members(json.Root(), "ExtensionInstallForcelist"),
+        [&](const std::string& entry) { return entry.substr(0, entry.find(';')) == id; }, edits);
+    EraseFromSettings(json, json.Members(json.Root(), "ExtensionSettings"), id, edits);
   }
-  if (!changed) return std::nullopt;
-  return Written(value, text);
+  return Edited(text, edits);
 }
 
+namespace {
+
+bool Installs(const TJsonText& json) {
+  return !json.Members(json.Root(), "external_crx").empty() ||
+         !json.Members(json.Root(), "external_update_url").empty();
+}
+
+}  // namespace
+
 bool ExternalInstallInstalls(std::string_view text) {
-  const json value = json::parse(text, nullptr, false);
-  return value.is_object() &&
-         (value.contains("external_crx") || value.contains("external_update_url"));
+  try {
+    return Installs(TJsonText(text));
+  } catch (const EGrendixError&) {
+    return false;  // damaged, or more than the browser reads: it installs nothing from it
+  }
 }
 
 std::optional<std::string> ExternalInstallWithout(std::string_view text) {
-  if (!ExternalInstallInstalls(text)) return std::nullopt;
+  // A text refused for its bounds is reported, not called harmless: it may install.
+  std::optional<TJsonText> json;
+  try {
+    json.emplace(text);
+  } catch (const EJsonBound&) {
+    throw;
+  } catch (const EGrendixError&) {
+    return std::nullopt;  // damaged: the browser installs nothing from it
+  }
+  if (!Installs(*json)) return std::nullopt;
   return std::string("{}\n");
 }
 

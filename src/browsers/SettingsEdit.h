@@ -1,8 +1,10 @@
 #pragma once
 // The browsers' JSON files without one extension: each function gives the new text of the file
-// TEXT, or nullopt when TEXT does not name the extension ID (nothing to change). Everything else
-// keeps its meaning and order; a file the browser wrote on one line stays on one line. Throws
-// EGrendixError when TEXT is no JSON object.
+// TEXT, or nullopt when TEXT does not name the extension ID (nothing to change). Only the bytes of
+// the entries that go change (with the comma beside each); every other byte stays as it was.
+// Keys are compared as they decode, escapes and all, and every member with a wanted key goes.
+// Throws EGrendixError when TEXT is no JSON object, saying why: damaged, larger than
+// MaxJsonBytes or nested deeper than MaxJsonDepth (JsonSpans.h).
 
 #include "browsers/BrowserFolder.h"
 
@@ -28,10 +30,11 @@ std::optional<std::string> PolicyWithout(std::string_view text, const std::strin
 
 // A Chromium external-install file (extensions/ID.json): the whole file installs the
 // extension, so what is left is an empty object, which installs nothing; nullopt when it
-// installs nothing already.
+// installs nothing already, or is damaged. Throws EGrendixError for text beyond the bounds.
 std::optional<std::string> ExternalInstallWithout(std::string_view text);
 
 // Whether the external-install file TEXT installs anything: it names a .crx or an update URL.
+// False for damaged text and text beyond the bounds.
 bool ExternalInstallInstalls(std::string_view text);
 
 }  // namespace grendix
