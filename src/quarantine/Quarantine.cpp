@@ -30,6 +30,8 @@ const char* const RecordName = "record";
 constexpr size_t MaxRecordBytes = size_t{1} << 20;
 const char* const ObjectName = "object";
 const char* const ManifestName = "manifest";
+// One empty file per entry that is not complete, named after it: what Recover has to end.
+const char* const PendingName = ".pending";
 const char* const FileSystemFolderStem = ".grendix-quarantine-";
 const char* const StagingStem = ".grendix-staging-";
 constexpr int MaxIdAttempts = 100000;
@@ -319,8 +321,10 @@ std::string TQuarantine::PlaceOf(const TQuarantineRecord& record) const {
 void TQuarantine::WriteRecord(const TQuarantineRecord& record) const {
   const std::string idFolder = FFolder + "/" + record.Id;
   Hook("journal " + record.State + " " + record.Step);
+  if (record.State != "complete") MarkPending(record.Id);
   WriteFileAtomically(idFolder + "/" + RecordName, FormatQuarantineRecord(record), 0600);
   FlushFolder(idFolder);
+  if (record.State == "complete") ClearPending(record.Id);
 }
 
 void TQuarantine::DropEntry(const TQuarantineRecord& record) const {
@@ -332,6 +336,24 @@ void TQuarantine::DropEntry(const TQuarantineRecord& record) const {
   ::rmdir(idFolder.c_str());
   if (const std::string holder = Parent(PlaceOf(record)); holder != idFolder)
     ::rmdir(holder.c_str());
+  ClearPending(record.Id);
+}
+
+void TQuarantine::MarkPending(const std::string& id) const {
+  // Made by the first entry: every operation recovers first, so by then a quarantine of an
+  // earlier version has been read whole once.
+  const std::string pending = FFolder + "/" + PendingName;
+  if (::mkdir(pending.c_str(), 0700) != 0 && errno != EEXIST)
+    throw EInOutError(SystemErrorText("cannot create " + pending, errno), errno);
+  const std::string marker = pending + "/" + id;
+  const TUniqueFd fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.Valid())
+    throw EInOutError(SystemErrorText("cannot mark " + id + " as unfinished", errno), errno);
+  FlushFolder(FFolder + "/" + PendingName);
+}
+
+void TQuarantine::ClearPending(const std::string& id) const {
+  ::unlink((FFolder + "/" + PendingName + "/" + id).c_str());
 }
 
 TMovePlan TQuarantine::TakePlan(const TQuarantineRecord& record) const {
@@ -553,6 +575,7 @@ std::string TQuarantine::ClaimEntry(TQuarantineRecord& record) const {
   record.Batch = FBatch;
   record.Group = FGroup;
   std::string idFolder = NewIdFolder(record.Time, record.Id);
+  MarkPending(record.Id);  // a kill before the record is written leaves its folder to Recover
   FlushFolder(FFolder);
   return idFolder;
 }
@@ -675,8 +698,15 @@ void TQuarantine::RecoverEntry(TQuarantineRecord& record) {
 std::vector<std::string> TQuarantine::RecoverLocked() {
   std::vector<std::string> problems;
   std::vector<std::string> ids;
+  const std::string pending = FFolder + "/" + PendingName;
   try {
-    ids = DirectoryEntries(OpenDirectory(FFolder).Get(), FFolder);
+    // Every entry that is not complete has a marker: only those need reading. A quarantine
+    // without the markers' folder (kept by an earlier version) is read whole.
+    if (Exists(pending)) {
+      ids = DirectoryEntries(OpenFolderWithoutLinks(pending).Get(), pending);
+    } else {
+      ids = DirectoryEntries(OpenDirectory(FFolder).Get(), FFolder);
+    }
   } catch (const EGrendixError& error) {
     return {error.what()};
   }
@@ -688,11 +718,13 @@ std::vector<std::string> TQuarantine::RecoverLocked() {
       RemoveLeftoverTemporaries(idFolder + "/" + name);
     if (!Exists(idFolder + "/" + RecordName)) {
       ::rmdir(idFolder.c_str());  // claimed by a run killed before it wrote anything
+      ClearPending(id);
       continue;
     }
     try {
       TQuarantineRecord record = ReadRecord(id);
       RecoverEntry(record);
+      if (record.State == "complete") ClearPending(id);
     } catch (const EGrendixError& error) {
       problems.push_back(id + ": " + error.what());
     }

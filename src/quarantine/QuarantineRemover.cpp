@@ -22,32 +22,30 @@ void TQuarantineRemover::BeginObject(const std::string& key) {
   FGroup = group->second;
 }
 
+TQuarantine& TQuarantineRemover::Quarantine() {
+  if (!FQuarantine) FQuarantine.emplace(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
+  FQuarantine->SetProgress(FProgress);
+  FQuarantine->SetBatch(FBatch);
+  FQuarantine->SetGroup(FGroup);
+  return *FQuarantine;
+}
+
 TRemoveResult TQuarantineRemover::Remove(const std::string& linuxPath,
                                          const std::string& displayName) {
-  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
-  quarantine.SetProgress(FProgress);
-  quarantine.SetBatch(FBatch);
-  quarantine.SetGroup(FGroup);
-  TQuarantineResult result = quarantine.Quarantine(linuxPath, displayName);
+  const TQuarantineResult result = Quarantine().Quarantine(linuxPath, displayName);
   return {result.Removed, result.Reason, result.Id};
 }
 
 TRemoveResult TQuarantineRemover::RemoveFile(const std::string& linuxPath,
                                              const std::string& displayName) {
-  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
-  quarantine.SetBatch(FBatch);
-  quarantine.SetGroup(FGroup);
-  TQuarantineResult result = quarantine.QuarantineFile(linuxPath, displayName);
+  const TQuarantineResult result = Quarantine().QuarantineFile(linuxPath, displayName);
   return {result.Removed, result.Reason, result.Id};
 }
 
-TRemoveResult TQuarantineRemover::ChangeFile(
-    const std::string& path, const std::string& displayName,
-    const TFileEdit& change) {
-  TQuarantine quarantine(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
-  quarantine.SetBatch(FBatch);
-  quarantine.SetGroup(FGroup);
-  TQuarantineResult result = quarantine.ChangeFile(path, displayName, change);
+TRemoveResult TQuarantineRemover::ChangeFile(const std::string& path,
+                                             const std::string& displayName,
+                                             const TFileEdit& change) {
+  const TQuarantineResult result = Quarantine().ChangeFile(path, displayName, change);
   return {result.Removed, result.Reason, result.Id};
 }
 

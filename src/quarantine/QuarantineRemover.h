@@ -1,10 +1,12 @@
 #pragma once
 
 #include "quarantine/ObjectRemover.h"
+#include "quarantine/Quarantine.h"
 #include "quarantine/RemovalPolicy.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace grendix {
@@ -14,7 +16,7 @@ namespace grendix {
 // what it takes can be undone as a whole.
 class TQuarantineRemover : public TObjectRemover {
  public:
-  // POLICY and SETTINGSFOLDER are asked at each removal: the known folders are a scan's.
+  // POLICY and SETTINGSFOLDER are asked at the first removal: the known folders are a scan's.
   TQuarantineRemover(std::function<TRemovalPolicy()> policy,
                      std::function<std::string()> settingsFolder);
 
@@ -29,6 +31,10 @@ class TQuarantineRemover : public TObjectRemover {
   }
 
  private:
+  // The one quarantine of this clean, opened at its first removal.
+  TQuarantine& Quarantine();
+
+  std::optional<TQuarantine> FQuarantine;
   std::function<TRemovalPolicy()> FPolicy;
   std::function<std::string()> FSettingsFolder;
   std::function<void(std::uint64_t, std::uint64_t)> FProgress;

@@ -95,6 +95,7 @@ TEST_P(TamperedRecord, IsReportedAndNeverActedOn) {
   TQuarantineRecord record = GetParam().Record(t);
   const std::string quarantineFolder = TQuarantine::FolderIn(t / "settings");
   t.File("settings/Quarantine/" + Id + "/record", FormatQuarantineRecord(record));
+  t.File("settings/Quarantine/.pending/" + Id, "");  // as a kill leaves it
   const auto before = Snapshot(t.Root());
   TQuarantine quarantine(quarantineFolder, test::TestPolicy(t / "settings"));
 
@@ -197,6 +198,9 @@ TEST(QuarantineRecovery, RemovesTheTemporaryFilesOfInterruptedWrites) {
   // Claimed by a run killed while it wrote the first record.
   settings.File("Quarantine/20200101-000000-1/record.tmp-q1W2e3", "Id=2020");
   settings.File("Quarantine/" + taken.Id + "/manifest.tmpfile", "not a temporary of ours");
+  // A kill leaves each of them marked as not complete.
+  settings.File("Quarantine/.pending/" + taken.Id, "");
+  settings.File("Quarantine/.pending/20200101-000000-1", "");
 
   EXPECT_TRUE(quarantine.Recover().empty());
 

@@ -31,7 +31,7 @@ TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
   EXPECT_TRUE(std::filesystem::is_directory(t / "other/foo"));
   EXPECT_TRUE(below.Removed) << below.Reason;
   EXPECT_FALSE(test::Exists(t / "home/.config/foo"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t / "settings/Quarantine"), {}), 1);
+  EXPECT_EQ(test::EntryFolders(t / "settings/Quarantine").size(), 1u);
 }
 
 // One remover is one clean; what is taken under one object's key goes back with that object.

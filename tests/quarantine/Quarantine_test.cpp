@@ -236,7 +236,7 @@ TEST_F(QuarantineTest, FailedMoveKeepsTheObjectAndDropsItsRecord) {
   EXPECT_NE(result.Reason.find("Permission denied"), std::string::npos) << result.Reason;
   EXPECT_EQ(result.Id, "");
   EXPECT_EQ(Snapshot(object), before);
-  EXPECT_TRUE(std::filesystem::is_empty(FQuarantine.Folder())) << "no record, no id folder left";
+  EXPECT_TRUE(test::EntryFolders(FQuarantine.Folder()).empty()) << "no record, no id folder left";
 }
 
 TEST_F(QuarantineTest, FailedCopyAcrossDevicesRemovesThePartialCopyAndKeepsTheOriginal) {
@@ -251,7 +251,7 @@ TEST_F(QuarantineTest, FailedCopyAcrossDevicesRemovesThePartialCopyAndKeepsTheOr
   EXPECT_FALSE(result.Removed);
   EXPECT_EQ(result.Reason, "cannot copy the special file " + object + "/z-pipe");
   EXPECT_EQ(Snapshot(object), before);
-  EXPECT_TRUE(std::filesystem::is_empty(FQuarantine.Folder()));
+  EXPECT_TRUE(test::EntryFolders(FQuarantine.Folder()).empty());
 }
 
 // Makes a file undeletable, even for root, for as long as it lives.

@@ -309,7 +309,8 @@ TEST(BrowserClean, AStepRefusedEndsTheObjectThereWithItsReason) {
     TScanAndClean run(home.Home.Path(), home.Root.Path());
     WriteText(home.Policy, "{\"ExtensionInstallForcelist\":[");
     const std::vector<std::string> outcomes = run.Clean();
-    EXPECT_EQ(outcomes[0], "policy: cannot change " + home.Policy + ": not a JSON object");
+    EXPECT_EQ(outcomes[0], "policy: cannot change " + home.Policy +
+                               ": not valid JSON: the text ends where a value should be at byte 30");
     EXPECT_EQ(ReadFile(home.Policy, 1 << 20), "{\"ExtensionInstallForcelist\":[");
   }
 }

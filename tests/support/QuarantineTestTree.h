@@ -12,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace grendix::test {
 
@@ -71,6 +72,18 @@ inline std::map<std::string, std::string> Snapshot(const std::string& path) {
       entries[entry.path().lexically_relative(path).string()] = describe(entry.path());
   }
   return entries;
+}
+
+// The entries of the quarantine folder FOLDER: its folders but its own bookkeeping (".pending"),
+// which must hold nothing then.
+inline std::vector<std::string> EntryFolders(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".pending" && std::filesystem::is_empty(entry.path())) continue;
+    names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace grendix::test
