@@ -1,6 +1,7 @@
 #include "browsers/BrowserProfile.h"
 
 #include "browsers/JsonFile.h"
+#include "core/Path.h"
 #include "core/ReadFile.h"
 
 #include <algorithm>
@@ -131,6 +132,10 @@ std::vector<TBrowserProfile> FirefoxProfiles(const TBrowserFolder& browser,
     profiles.push_back(
         Profile(browser, fs::path(*path).filename().string(),
                 section.Name.empty() ? fs::path(*path).filename().string() : section.Name, *path));
+    std::error_code failed;
+    const fs::path real = fs::canonical(*path, failed), home = fs::canonical(browser.Path, failed);
+    if (failed || !StrictlyInside(real.string(), home.string()))
+      profiles.back().LeftInPlace = "the profile lies outside " + browser.Path;
   }
   return profiles;
 }

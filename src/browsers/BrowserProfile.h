@@ -18,6 +18,10 @@ struct TBrowserProfile {
   // Where the browser marks that it runs on the profile: Chromium's user-data folder, Firefox's
   // profile folder.
   std::string LockFolder;
+  // Why a clean leaves this profile's objects in place, if it does: the profile lies outside its
+  // browser's folder (profiles.ini may name any folder), so its files are not the browser's to
+  // change here.
+  std::string LeftInPlace;
 };
 
 // The profiles of the Chromium user-data folder BROWSER: those Local State's profile.info_cache

@@ -97,6 +97,7 @@ TRemoveResult CleanPolicy(const TFoundObject& object, const TBrowserObject& brow
 
 TRemoveResult CleanExtension(const TFoundObject& object, const TBrowserObject& browser,
                              TObjectRemover& remover) {
+  if (!browser.Unremovable.empty()) return {false, browser.Unremovable};
   if (BrowserRuns(browser)) return {false, "close " + browser.Browser + " first"};
   // The folder first: if it cannot go, the browser still lists what it still has.
   if (!object.Path.empty()) {
@@ -283,6 +284,10 @@ void TBrowserExtensions::ExamineProfile(const TBrowserProfile& profile, TFoundSi
       // The name the profile shows is what the user knows it by; the list's may differ.
       TBrowserObject browser{profile.Browser, profile.Family, FMachine.Kind(),
                              extension.Id,    profile.Path,   profile.LockFolder};
+      if (!profile.LeftInPlace.empty()) {
+        browser.Unremovable = profile.LeftInPlace;
+        details.push_back("Left in place: " + profile.LeftInPlace);
+      }
       sink.Found({"extension", extension.Name == extension.Id ? listed->Name : extension.Name,
                   extension.Id, extension.Id,
                   profile.Browser + ", " + profile.Folder + ": " + shown, extension.Path,

@@ -97,6 +97,9 @@ TEST(FirefoxProfiles, RelativeAndAbsolutePathsOfProfilesIni) {
             (std::vector<std::string>{"work=work", "ab12.default-release=default-release"}));
   EXPECT_EQ(asked, std::vector<std::string>{"C:\\Work"});
   EXPECT_TRUE(warnings.empty());
+  // The profile profiles.ini names outside the browser's folder is listed, its objects left.
+  EXPECT_EQ(profiles[0].LeftInPlace, "the profile lies outside " + root / "ff");
+  EXPECT_EQ(profiles[1].LeftInPlace, "");
 }
 
 }  // namespace

@@ -307,3 +307,40 @@ TEST(RemovalPolicy, ATargetsObjectsAreTakenOnlyStrictlyBelowAKnownFolder) {
 
 }  // namespace
 }  // namespace grendix
+
+namespace grendix {
+namespace {
+
+// Which files a clean may change: those inside a browser's, a policy's or a target's folder as
+// they really are, never one a link or a profile path leads elsewhere.
+TEST(RemovalPolicy, ChangesOnlyTheSettingsFilesOfTheMachine) {
+  TTempTree t;
+  const std::string prefs = t.File("target/Users/ann/AppData/Default/Preferences", "{}");
+  const std::string outside = t.File("outside/Default/Preferences", "{}");
+  t.Link("target/Users/ann/AppData/Linked", t / "outside/Default");
+  const std::string kept = t.File("settings/Quarantine/1/object", "{}");
+  const TRemovalPolicy policy({t / "target"}, {}, t / "settings", {t / "target"});
+  const struct {
+    std::string path;
+    std::string refusal;  // empty: allowed
+  } cases[] = {
+      {prefs, ""},
+      {t / "target/Users/ann/AppData/Linked/Preferences", "may change"},  // a link out
+      {outside, "may change"},  // a profile path naming a folder elsewhere
+      {"/etc/hostname", "may change"},
+      {kept, "in the quarantine"},
+      {t / "target/Users/ann/AppData/Default/Missing/Preferences", "not found"},
+      {"Preferences", "not an absolute path"},
+  };
+  for (const auto& c : cases) {
+    const TRemovalCheck check = policy.CheckChange(c.path);
+    EXPECT_EQ(check.Allowed, c.refusal.empty()) << c.path << ": " << check.Reason;
+    if (!c.refusal.empty())
+      EXPECT_NE(check.Reason.find(c.refusal), std::string::npos) << c.path << ": " << check.Reason;
+  }
+  // The removal rule's known folders allow nothing to be changed by themselves.
+  EXPECT_FALSE(TRemovalPolicy({t / "target"}, {}, t / "settings").CheckChange(prefs).Allowed);
+}
+
+}  // namespace
+}  // namespace grendix

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -288,6 +289,47 @@ TEST(BrowserClean, FirefoxAddOnLeavesTheOtherAddOnsAndTheirFiles) {
   json expected = before;
   expected["addons"].erase(1);
   EXPECT_EQ(ReadJson(profile + "/extensions.json"), expected);
+}
+
+// What a user's own files name outside the browser's folder is reported, never taken: a Firefox
+// profile profiles.ini places elsewhere, and an unpacked extension's absolute path.
+TEST(BrowserClean, WhatSettingsNameOutsideTheBrowsersFolderIsLeftInPlace) {
+  TTempFolder home;
+  const std::string elsewhere = home / "elsewhere/profile";
+  test::WriteFirefoxProfile(
+      home / "elsewhere", "profile",
+      {R"({"id":"helper@evil.example","type":"extension","location":"app-profile"})"});
+  WriteText(elsewhere + "/extensions/helper@evil.example.xpi", "PK");
+  WriteText(home / ".mozilla/firefox/profiles.ini",
+            "[Profile0]\nName=moved\nIsRelative=0\nPath=" + elsewhere + "\n");
+  const std::string extensions = ReadFile(elsewhere + "/extensions.json", 1 << 20);
+
+  TChromiumHome chromium;
+  const std::string unpacked = chromium.Home / "vendor/app";
+  fs::create_directories(unpacked);
+  WriteText(chromium.Profile + "/Preferences",
+            "{\"extensions\":{\"settings\":{\"" + Listed + "\":{\"path\":\"" + unpacked +
+                "\",\"location\":4}}}}");
+  fs::remove(chromium.Policy);
+
+  TScanAndClean firefox(home.Path(), home / "root");
+  ASSERT_EQ(firefox.Session.Objects().size(), 1u);
+  EXPECT_EQ(firefox.Clean(), std::vector<std::string>{"extension: the profile lies outside " +
+                                                      home / ".mozilla/firefox"});
+  EXPECT_EQ(ReadFile(elsewhere + "/extensions.json", 1 << 20), extensions);
+  EXPECT_TRUE(fs::exists(elsewhere + "/extensions/helper@evil.example.xpi"));
+
+  TScanAndClean run(chromium.Home.Path(), chromium.Root.Path());
+  ASSERT_EQ(run.Session.Objects().size(), 1u);
+  const std::vector<std::string>& details = run.Session.Objects()[0].Details;
+  EXPECT_NE(std::find(details.begin(), details.end(),
+                      "Loaded from: " + unpacked +
+                          " (outside the profile: a clean leaves it in place)"),
+            details.end());
+  run.Clean();
+  EXPECT_TRUE(fs::exists(unpacked));
+  for (const std::string& step : run.Remover.Steps)
+    EXPECT_EQ(step.find("take"), std::string::npos) << step;
 }
 
 TEST(BrowserClean, AStepRefusedEndsTheObjectThereWithItsReason) {
