@@ -124,6 +124,7 @@ TEST_F(EveryUserMachineTest, EachUsersAutostartFilesAreFoundUnderThatUserOnce) {
   test::TEnvironment environment;
   environment.Set("HOME", (temp / "intruder").c_str());
   environment.Set("XDG_CONFIG_HOME", nullptr);
+  environment.Set("XDG_CONFIG_DIRS", (temp / "xdg").c_str());
 
   TEveryUserMachine machine = Machine();
   TTextList database;
@@ -134,9 +135,7 @@ TEST_F(EveryUserMachineTest, EachUsersAutostartFilesAreFoundUnderThatUserOnce) {
                          [] { return std::string("w"); }};
   TScanSession session(machine, texts, log, observer);
   session.AddKind(std::make_unique<TFolderSignatures>(database, machine));
-  TAutostartPlaces places;
-  places.MachineFolders = {temp / "xdg/autostart"};
-  session.AddKind(std::make_unique<TLeftovers>(machine, places));
+  session.AddKind(std::make_unique<TLeftovers>(machine));
   session.BeginLog();
   ASSERT_TRUE(session.Run());
 

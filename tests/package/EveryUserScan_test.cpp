@@ -83,6 +83,7 @@ TEST(EveryUserScan, RootScansEveryLoginAccountsHome) {
   test::TEnvironment environment;
   environment.Set("HOME", (temp / "running").c_str());
   environment.Set("XDG_CONFIG_HOME", (temp / "running/.config").c_str());
+  environment.Set("XDG_CONFIG_DIRS", (temp / "xdg").c_str());
   const std::vector<std::string> users = {"ann", "bob"};
   std::string passwd;
   for (size_t i = 0; i < users.size(); ++i) {
@@ -113,7 +114,7 @@ TEST(EveryUserScan, RootScansEveryLoginAccountsHome) {
   TScanObserver observer;
   TScanSession session(*machine, host.ScanTexts(), log, observer);
   session.AddKind(std::make_unique<TFolderSignatures>(database, *machine));
-  session.AddKind(std::make_unique<TLeftovers>(*machine, TAutostartPlaces{}));
+  session.AddKind(std::make_unique<TLeftovers>(*machine));
   session.BeginLog();
   ASSERT_TRUE(session.Run());
 
