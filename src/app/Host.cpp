@@ -40,7 +40,9 @@ TUpdateOrigin ReadUpdateOrigin() {
 THost::THost(const THostOptions& options)
     : Folders(Registry.StringReader()),
       FolderTest(options.DriveRoot),
-      UpdateOrigin(ReadUpdateOrigin()) {
+      UpdateOrigin(ReadUpdateOrigin()),
+      FPasswdFile(options.PasswdFile),
+      FShellsFile(options.ShellsFile) {
   if (!options.ValuesFile.empty())
     FTemplateValues =
         std::make_unique<TFixedSystemFolders>(LoadSystemFolderValues(options.ValuesFile));
@@ -78,7 +80,8 @@ std::unique_ptr<TMachine> THost::OpenMachine() {
   std::unique_ptr<TTarget> target =
       FOpenedTarget ? std::move(FOpenedTarget) : OpenScanTarget(FTarget);
   if (!target && FTarget.Kind == stEveryUser)
-    return std::make_unique<TEveryUserMachine>(LoginAccounts(), HomeFolder(), TemplateFolders(),
+    return std::make_unique<TEveryUserMachine>(LoginAccounts(FPasswdFile, FShellsFile),
+                                               HomeFolder(), TemplateFolders(),
                                                FolderTest.DriveRoot());
   if (!target)
     return std::make_unique<THostMachine>(TemplateFolders(), Folders, FolderTest.DriveRoot());

@@ -36,6 +36,9 @@ struct THostOptions {
   std::string DriveRoot = "/";  // where "X:" and a leading separator of expanded paths point
   std::string ValuesFile;       // fixed template values instead of the machine's; empty: none
   TScanTargetChoice Target;     // a Windows installation or a Wine prefix instead of the host
+  // Where a scan of every user finds the login accounts.
+  std::string PasswdFile = "/etc/passwd";
+  std::string ShellsFile = "/etc/shells";
 };
 
 class THost {
@@ -97,6 +100,7 @@ class THost {
   std::string FTargetDescription;
   std::unique_ptr<TTarget> FOpenedTarget;          // opened by the constructor, for the first scan
   std::unique_ptr<SystemFolders> FTemplateValues;  // from --values, else none
+  const std::string FPasswdFile, FShellsFile;
 };
 
 }  // namespace grendix

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/ReadFile.h"
 #include "core/UniqueDir.h"
+#include "core/UniqueFd.h"
 #include "leftovers/CommandPaths.h"
 #include "leftovers/DesktopEntry.h"
 #include "leftovers/ShellLink.h"
@@ -14,9 +15,12 @@
 #include "targets/WineRegistry.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -101,12 +105,6 @@ TAutostartPlaces TAutostartPlaces::FromEnvironment() {
   TAutostartPlaces places;
   for (const std::string& dir : SplitEnvironmentList(std::getenv("XDG_CONFIG_DIRS"), "/etc/xdg"))
     places.MachineFolders.push_back(dir + "/autostart");
-  const char* home = std::getenv("HOME");
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config)
-    places.UserFolders.push_back(std::string(config) + "/autostart");
-  else if (home && *home)
-    places.UserFolders.push_back(std::string(home) + "/.config/autostart");
   return places;
 }
 
@@ -474,23 +472,65 @@ void TStartEntryReader::ReadShortcuts(const std::string& windowsFolder, const st
   FFilesRead += before - budget;
 }
 
-void TStartEntryReader::ReadAutostart(const std::string& folder, const std::string& owner,
+void TStartEntryReader::ReadAutostart(const std::string& folder, const TMachineProfile* profile,
                                       std::vector<TStartEntry>& entries,
                                       std::vector<std::string>& warnings) {
-  size_t budget = MaxFiles > FFilesRead ? MaxFiles - FFilesRead : 0;
-  const size_t before = budget;
-  WalkFiles(folder, "", 0, budget, [&](const std::string& path, const std::string& name) {
-    if (!name.ends_with(".desktop")) return;
+  const std::string owner = profile ? profile->Name : std::string("the machine");
+  const std::string real = RealPath(folder);
+  if (real.empty()) return;
+  // Root reads every user's folder: a link one of them sets must not pass another's files off
+  // as theirs.
+  if (profile && real != folder && !StrictlyInside(real, RealPath(profile->LinuxFolder))) {
+    warnings.push_back("The autostart folder " + folder + " of " + owner + " leads out of " +
+                       profile->LinuxFolder + ": not read");
+    return;
+  }
+  if (std::find(FAutostartFolders.begin(), FAutostartFolders.end(), real) !=
+      FAutostartFolders.end())
+    return;
+  FAutostartFolders.push_back(real);
+  TUniqueFd opened(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened.Valid()) return;
+  // A link put on the way since RealPath looked would open another folder than the one checked.
+  char link[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(opened.Get());
+  const ssize_t length = ::readlink(self.c_str(), link, sizeof link);
+  if (length <= 0 || std::string(link, static_cast<size_t>(length)) != real) {
+    warnings.push_back("The autostart folder " + folder + " of " + owner +
+                       " changed while it was opened: not read");
+    return;
+  }
+  TUniqueDir handle(::fdopendir(::dup(opened.Get())));
+  if (!handle) return;
+  const int dir = ::dirfd(handle.get());
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(handle.get())) {
+    std::string name = entry->d_name;
+    if (name.ends_with(".desktop")) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (FFilesRead >= MaxFiles) return;
+    const std::string path = real + "/" + name;
+    // Never opened unless a regular file: opening a device can act on it.
+    struct stat info {};
+    if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    TUniqueFd file(
+        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    ++FFilesRead;
     std::vector<std::string> words;
     try {
-      words = ReadDesktopExec(ReadFile(path, MaxDesktopEntryBytes));
+      words = ReadDesktopExec(ReadFromStart(file.Get(), path, MaxDesktopEntryBytes));
     } catch (const EGrendixError& error) {
       warnings.push_back("Not read: the autostart file " + path + ": " + ErrorMessage(error));
-      return;
+      continue;
     }
     TStartEntry entry;
     entry.What = "Autostart file " + name + " of " + owner;
     entry.LinuxPaths = true;
+    if (profile) entry.Profiles = {owner};
     size_t first = 0;
     if (!words.empty() && (words[0] == "env" || words[0] == "/usr/bin/env"))
       for (first = 1; first < words.size() && words[first].find('=') != std::string::npos;) ++first;
@@ -498,15 +538,14 @@ void TStartEntryReader::ReadAutostart(const std::string& folder, const std::stri
       entry.Command += (entry.Command.empty() ? "" : " ") + words[i];
       if (words[i].starts_with("/")) entry.Paths.push_back(words[i]);
     }
-    if (entry.Paths.empty()) return;
-    TLeftoverPart file;
-    file.Kind = lpFile;
-    file.File = path;
-    file.Shown = "autostart file " + path;
-    entry.Parts.push_back(std::move(file));
+    if (entry.Paths.empty()) continue;
+    TLeftoverPart part;
+    part.Kind = lpFile;
+    part.File = path;
+    part.Shown = "autostart file " + path;
+    entry.Parts.push_back(std::move(part));
     entries.push_back(std::move(entry));
-  });
-  FFilesRead += before - budget;
+  }
 }
 
 std::vector<TStartEntry> TStartEntryReader::MachineEntries(std::vector<std::string>& warnings) {
@@ -515,7 +554,7 @@ std::vector<TStartEntry> TStartEntryReader::MachineEntries(std::vector<std::stri
   FOpenWarnings.clear();
   if (FMachine.Kind() == mkHost) {
     for (const std::string& folder : FPlaces.MachineFolders)
-      ReadAutostart(folder, "the machine", entries, warnings);
+      ReadAutostart(folder, nullptr, entries, warnings);
     return entries;
   }
   if (FSoftware) {
@@ -538,8 +577,13 @@ std::vector<TStartEntry> TStartEntryReader::ProfileEntries(size_t profile,
   std::vector<TStartEntry> entries;
   const std::string owner = FMachine.Profiles().at(profile).Name;
   if (FMachine.Kind() == mkHost) {
-    for (const std::string& folder : FPlaces.UserFolders)
-      ReadAutostart(folder, owner, entries, warnings);
+    // The profile's own folder, as its machine gives it: on every user's machine the process's
+    // environment is root's alone.
+    std::unique_ptr<SystemFolders> folders = FMachine.Folders(profile, FMachine.Views().back());
+    const std::string startup = folders ? folders->SpecialFolder(CSIDL_STARTUP) : std::string();
+    if (!startup.empty())
+      if (std::optional<std::string> folder = FMachine.Resolve(startup))
+        ReadAutostart(*folder, &FMachine.Profiles().at(profile), entries, warnings);
     return entries;
   }
   // A prefix has one user.reg, whatever folders its users have.

@@ -1,8 +1,9 @@
 #pragma once
 // Every start entry of a machine, read offline: on a Windows installation or a Wine prefix the
 // Run keys (with their StartupApproved twins), uninstall entries, scheduled tasks (their XML and
-// TaskCache keys), services and shortcuts; on the host the XDG autostart files. A file that
-// cannot be read is one warning line; every reader is bounded in size, depth and count.
+// TaskCache keys), services and shortcuts; on the host the XDG autostart files, each profile's
+// in the startup folder the machine gives that profile. A file that cannot be read is one
+// warning line; every reader is bounded in size, depth and count.
 
 #include "leftovers/StartEntry.h"
 #include "targets/Machine.h"
@@ -13,10 +14,10 @@
 
 namespace grendix {
 
-// Where the host's autostart files are looked for.
+// Where the host's machine-wide autostart files are looked for. A user's own are never taken
+// from here: the process's environment is the running user's, not every profile's.
 struct TAutostartPlaces {
   std::vector<std::string> MachineFolders;  // /etc/xdg/autostart and $XDG_CONFIG_DIRS'
-  std::vector<std::string> UserFolders;     // ~/.config/autostart ($XDG_CONFIG_HOME)
   static TAutostartPlaces FromEnvironment();
 };
 
@@ -32,8 +33,9 @@ class TStartEntryReader {
   // The machine's own entries: its registry, tasks, services, common shortcuts, the host's
   // machine-wide autostart files.
   std::vector<TStartEntry> MachineEntries(std::vector<std::string>& warnings);
-  // The entries of profile PROFILE (of MACHINE.Profiles()): its registry and shortcuts, the
-  // host user's autostart files.
+  // The entries of profile PROFILE (of MACHINE.Profiles()): its registry and shortcuts, on the
+  // host the autostart files of the startup folder the machine gives that profile. A folder
+  // already read for the machine or another profile is not read again.
   std::vector<TStartEntry> ProfileEntries(size_t profile, std::vector<std::string>& warnings);
 
   // Files that start programs, at most this many are read per machine.
@@ -53,7 +55,9 @@ class TStartEntryReader {
   void ReadShortcuts(const std::string& windowsFolder, const std::string& label,
                      const std::string& owner, size_t profile, const TSource* approved,
                      std::vector<TStartEntry>& entries, std::vector<std::string>& warnings);
-  void ReadAutostart(const std::string& folder, const std::string& owner,
+  // The .desktop files in FOLDER, opened through descriptors and never through a link; those of
+  // PROFILE (null: the machine's) go with it, and a link may not lead its folder out of its home.
+  void ReadAutostart(const std::string& folder, const TMachineProfile* profile,
                      std::vector<TStartEntry>& entries, std::vector<std::string>& warnings);
   std::vector<std::string> Expanded(const std::vector<std::string>& paths, size_t profile,
                                     TRegistryBits view) const;
@@ -67,6 +71,7 @@ class TStartEntryReader {
   std::unique_ptr<TSource> FSoftware, FSystem, FWineUser;
   std::vector<std::unique_ptr<TSource>> FUsers;  // per profile on an installation
   std::vector<std::string> FOpenWarnings;
+  std::vector<std::string> FAutostartFolders;  // canonical, each read once
   size_t FFilesRead = 0;
 };
 

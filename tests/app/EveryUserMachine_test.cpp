@@ -1,7 +1,11 @@
 #include "app/EveryUserMachine.h"
 
 #include "app/Host.h"
+#include "leftovers/StartEntryReader.h"
 #include "platform/FixedSystemFolders.h"
+#include "scan/FolderSignatures.h"
+#include "scan/Leftovers.h"
+#include "scan/ScanSession.h"
 #include "support/Environment.h"
 #include "support/TempFolder.h"
 
@@ -11,6 +15,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 namespace grendix {
 namespace {
@@ -92,6 +97,95 @@ TEST_F(EveryUserMachineTest, EveryUsersFoldersBoundWhatAMoveMayTake) {
   const Paths protectedFolders = machine.ProtectedFolders();
   for (const char* home : {"ann", "bob", "carl"})
     EXPECT_TRUE(Holds(protectedFolders, temp / home)) << home;
+}
+
+// An autostart file in FOLDER (made here) that starts PROGRAM.
+void WriteAutostart(const test::TTempFolder& temp, const std::string& folder,
+                    const std::string& name, const std::string& program) {
+  fs::create_directories(temp / folder);
+  temp.Write(folder + "/" + name,
+             "[Desktop Entry]\nType=Application\nExec=" + program + " --tray\n");
+}
+
+// Each user's own autostart file is read in that user's startup folder and named with that user;
+// the machine-wide ones once; what the process's own HOME holds belongs to nobody scanned.
+TEST_F(EveryUserMachineTest, EachUsersAutostartFilesAreFoundUnderThatUserOnce) {
+  carl.SetSpecialFolder(CSIDL_STARTUP, temp / "carl/settings/autostart");
+  for (const char* user : {"ann/.config", "bob/.config", "carl/settings"}) {
+    const std::string toolbar = std::string(user) + "/BabylonToolbar";
+    temp.Write(toolbar + "/tb", "#!/bin/sh\n");
+    WriteAutostart(temp, std::string(user) + "/autostart", "babylon.desktop",
+                   temp / toolbar + "/tb");
+  }
+  WriteAutostart(temp, "xdg/autostart", "babylon-all.desktop",
+                 temp / "bob/.config/BabylonToolbar/tb");
+  WriteAutostart(temp, "intruder/.config/autostart", "intruder.desktop",
+                 temp / "ann/.config/BabylonToolbar/tb");
+  test::TEnvironment environment;
+  environment.Set("HOME", (temp / "intruder").c_str());
+  environment.Set("XDG_CONFIG_HOME", nullptr);
+  environment.Set("XDG_CONFIG_DIRS", (temp / "xdg").c_str());
+
+  TEveryUserMachine machine = Machine();
+  TTextList database;
+  database.Add("%%appdatafolder%%\\BabylonToolbar=;Babylon Toolbar;");
+  TTextList log;
+  TScanObserver observer;
+  const TScanTexts texts{[] { return std::string("d"); }, [] { return std::string("t"); },
+                         [] { return std::string("w"); }};
+  TScanSession session(machine, texts, log, observer);
+  session.AddKind(std::make_unique<TFolderSignatures>(database, machine));
+  session.AddKind(std::make_unique<TLeftovers>(machine));
+  session.BeginLog();
+  ASSERT_TRUE(session.Run());
+
+  using TListed = std::tuple<std::string, std::string, Paths>;  // what, file, profiles
+  std::vector<TListed> listed;
+  for (const TFoundObject& object : session.Objects())
+    if (object.Kind == "leftover")
+      listed.emplace_back(object.Signature, object.Path, object.Profiles);
+  auto real = [&](const char* path) { return fs::canonical(temp / path).string(); };
+  const std::vector<TListed> expected = {
+      {"Autostart file babylon.desktop of ann",
+       real("ann/.config/autostart/babylon.desktop"),
+       {"ann"}},
+      {"Autostart file babylon-all.desktop of the machine",
+       real("xdg/autostart/babylon-all.desktop"),
+       {}},
+      {"Autostart file babylon.desktop of bob",
+       real("bob/.config/autostart/babylon.desktop"),
+       {"bob"}},
+      {"Autostart file babylon.desktop of carl",
+       real("carl/settings/autostart/babylon.desktop"),
+       {"carl"}},
+  };
+  std::sort(listed.begin(), listed.end());
+  std::vector<TListed> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(listed, sorted);
+}
+
+// Root lists a user's folder only as far as that user's own home holds it: a link out of it
+// would pass someone else's files off as that user's.
+TEST_F(EveryUserMachineTest, AnAutostartFolderALinkLeadsOutOfItsHomeIsNotRead) {
+  WriteAutostart(temp, "elsewhere/autostart", "other.desktop", "/opt/other/run");
+  fs::create_symlink(temp / "elsewhere/autostart", temp / "ann/.config/autostart");
+  WriteAutostart(temp, "bob/dotfiles/autostart", "own.desktop", "/opt/own/run");
+  fs::create_symlink(temp / "bob/dotfiles/autostart", temp / "bob/.config/autostart");
+  TEveryUserMachine machine = Machine();
+  TStartEntryReader reader(machine, TAutostartPlaces{});
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(reader.ProfileEntries(0, warnings).empty());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "The autostart folder " + temp / "ann/.config/autostart" +
+                             " of ann leads out of " + temp / "ann" + ": not read");
+  warnings.clear();
+  const std::vector<TStartEntry> bobs = reader.ProfileEntries(1, warnings);
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_EQ(bobs.size(), 1u);
+  EXPECT_EQ(bobs[0].Command, "/opt/own/run --tray");
+  EXPECT_EQ(bobs[0].Parts.at(0).File,
+            fs::canonical(temp / "bob/dotfiles/autostart").string() + "/own.desktop");
 }
 
 TEST(EveryUser, LoginAccountsAreNamedAfterTheirHomesOwner) {

@@ -48,7 +48,7 @@ check() {
   fi
 }
 
-all='--clean --db --delete --extensions --help --json --list-targets --quarantine --quiet --restore --restore-last --root --values --version --windows --wine'
+all='--all-users --clean --db --delete --extensions --help --json --list-targets --quarantine --quiet --restore --restore-last --root --values --version --windows --wine'
 check "$all" grendix-scan ''
 check "$all" grendix-scan --root /tmp --
 check '--quarantine --quiet' grendix-scan --qu

@@ -7,13 +7,14 @@
 namespace grendix {
 
 const char* const ScanSynopsis =
-    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--clean] [--quiet]\n"
-    "                    [--json FILE]\n"
+    "usage: grendix-scan [--db FILE] [--values FILE] [--root DIR] [--all-users] [--clean]\n"
+    "                    [--quiet] [--json FILE]\n"
     "       grendix-scan [--db FILE] (--windows DIR | --wine PREFIX) [--clean] [--quiet]\n"
     "                    [--json FILE]\n"
     "       grendix-scan --list-targets [--json FILE]\n"
     "       grendix-scan --quarantine [--json FILE]\n"
-    "       grendix-scan [--windows DIR | --wine PREFIX] (--restore ID... | --restore-last)\n"
+    "       grendix-scan [--windows DIR | --wine PREFIX | --all-users]\n"
+    "                    (--restore ID... | --restore-last)\n"
     "       grendix-scan --delete ID...\n"
     "       grendix-scan --help | -h | --version | -V\n";
 
@@ -36,6 +37,8 @@ const char* const ScanHelp =
     "  --windows DIR   scan the Windows installation whose system drive is DIR: every user\n"
     "                  profile, with the folders its own registry gives\n"
     "  --wine PREFIX   scan the Wine prefix PREFIX the same way; only its drive_c is looked at\n"
+    "  --all-users     scan every user of this computer (root only): each login account's home\n"
+    "                  from /etc/passwd and /etc/shells; each object goes with its users\n"
     "  --clean         after the scan, move every found object into the quarantine\n"
     "  --json FILE     also write a report of the run as JSON to FILE (- for standard output,\n"
     "                  the log then goes to standard error), with the scan's start and each\n"
@@ -51,7 +54,7 @@ const char* const ScanHelp =
     "                  carriage return or line feed in a field is written \\\\, \\t, \\r or \\n\n"
     "  --restore ID... move the quarantined objects back to where they were taken from, each\n"
     "                  with what was taken together with it (an object of a Windows\n"
-    "                  installation or Wine prefix: name it as for the scan)\n"
+    "                  installation, a Wine prefix or another user: name it as for the scan)\n"
     "  --restore-last  move back everything the last clean took\n"
     "  --delete ID...  delete the quarantined objects for good\n"
     "  --help (-h)     print this help\n"
@@ -99,6 +102,11 @@ const TOption Options[] = {
        a.Host.Target = {stWine, v};
      },
      Runs({saScan, saRestore, saRestoreLast})},
+    {"--all-users", false, saScan,
+     [](TScanArguments& a, const std::string&) {
+       a.Host.Target = {stEveryUser, std::string()};
+     },
+     Runs({saScan, saRestore, saRestoreLast})},
     {"--json", true, saScan, [](TScanArguments& a, const std::string& v) { a.JsonFile = v; },
      Runs({saScan, saListTargets, saListQuarantine})},
     {"--quiet", false, saScan, [](TScanArguments& a, const std::string&) { a.Quiet = true; }, ~0u},
@@ -116,7 +124,8 @@ const TOption Options[] = {
 // Each names the machine to scan in its own way, so two of one pair cannot both hold.
 const std::pair<const char*, const char*> Exclusive[] = {
     {"--windows", "--wine"},   {"--root", "--windows"}, {"--root", "--wine"},
-    {"--values", "--windows"}, {"--values", "--wine"},
+    {"--values", "--windows"}, {"--values", "--wine"},  {"--all-users", "--windows"},
+    {"--all-users", "--wine"},
 };
 
 const TOption* FindOption(const std::string& name) {
@@ -126,6 +135,12 @@ const TOption* FindOption(const std::string& name) {
 }
 
 }  // namespace
+
+void CheckEveryUserAllowed(const TScanArguments& args, uid_t effectiveUser) {
+  if (args.Host.Target.Kind == stEveryUser && effectiveUser != 0)
+    throw EGrendixError(
+        "--all-users reads every user's home, which only root may do: run it as root (sudo)");
+}
 
 std::vector<std::string> ScanOptionNames() {
   std::vector<std::string> names;

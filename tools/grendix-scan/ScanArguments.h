@@ -3,6 +3,8 @@
 #include "app/Host.h"
 #include "core/Errors.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -48,6 +50,10 @@ extern const char* const ScanHelp;
 // that is no option, two options that each select what the run does, an option that the
 // selected run does not take, and two options that choose different machines to scan.
 TScanArguments ParseScanArguments(const std::vector<std::string>& args);
+
+// Refuses (EGrendixError) a run of ARGS over every user by anyone but root, EFFECTIVEUSER
+// being the process's effective user ID.
+void CheckEveryUserAllowed(const TScanArguments& args, uid_t effectiveUser);
 
 // Every option ParseScanArguments takes.
 std::vector<std::string> ScanOptionNames();

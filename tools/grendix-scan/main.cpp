@@ -28,6 +28,7 @@
 #include "scan/ScanSession.h"
 #include "targets/TargetDiscovery.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -275,6 +276,7 @@ int Run(const TScanArguments& args) {
       break;
   }
   if (args.Action == saListTargets) return ListTargets(args.JsonFile);
+  CheckEveryUserAllowed(args, ::geteuid());
   CheckRoot(args.Host);
   THost host(args.Host);
   switch (args.Action) {
