@@ -62,9 +62,8 @@ void BM_CleanOfTwentyExtensions(benchmark::State& state) {
     for (int i = 0; i < Extensions; ++i) {
       remover.BeginObject(std::to_string(i));
       remover.Remove(root + "/home/ext" + std::to_string(i), "ext");
-      remover.ChangeFile(preferences, "ext", [](const std::string& content) {
-        return content.substr(1) + " ";
-      });
+      remover.ChangeFile(preferences, "ext",
+                         [](const std::string& content) { return content.substr(1) + " "; });
     }
     state.PauseTiming();
     // Back to the kept entries alone.

@@ -99,7 +99,8 @@ TRemovalPolicy THost::RemovalPolicy(TMachine& machine) {
   std::vector<std::string> settingsFileFolders;
   std::vector<std::string> known = machine.KnownFolders();
   if (machine.Kind() == mkHost) {
-    for (const TBrowserFolder& folder : MachineBrowserFolders(machine, HomeChoiceForThisProcess())) {
+    for (const TBrowserFolder& folder :
+         MachineBrowserFolders(machine, HomeChoiceForThisProcess())) {
       settingsFileFolders.push_back(folder.Path);
       known.push_back(folder.Path);
     }

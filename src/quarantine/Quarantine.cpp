@@ -210,8 +210,8 @@ std::string ReadAll(int fd, const std::string& shownPath) {
 // descriptor.
 TUniqueFd CreateFileAt(int dirFd, const std::string& name, std::string_view content, mode_t mode,
                        const std::optional<TFileOwner>& owner, const std::string& shownPath) {
-  TUniqueFd fd(::openat(dirFd, name.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  TUniqueFd fd(
+      ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.Valid())
     throw EInOutError(SystemErrorText("cannot create a copy of " + shownPath, errno), errno);
   auto fail = [&](const std::string& what) {
@@ -227,7 +227,8 @@ TUniqueFd CreateFileAt(int dirFd, const std::string& name, std::string_view cont
   }
   // The owner first: a change of owner clears the set-id bits the mode may bring back.
   struct stat st {};
-  if (owner && ::fstat(fd.Get(), &st) == 0 && (st.st_uid != owner->Uid || st.st_gid != owner->Gid) &&
+  if (owner && ::fstat(fd.Get(), &st) == 0 &&
+      (st.st_uid != owner->Uid || st.st_gid != owner->Gid) &&
       ::fchown(fd.Get(), owner->Uid, owner->Gid) != 0)
     fail("cannot give its owner back to the copy of");
   if (::fchmod(fd.Get(), owner ? owner->Mode : mode) != 0)
@@ -239,7 +240,8 @@ TUniqueFd CreateFileAt(int dirFd, const std::string& name, std::string_view cont
 // Throws unless NAME below DIRFD is still the file FD was made as, with no other name: the copy
 // about to replace a file is the one written.
 void CheckStillTheCopy(int dirFd, const std::string& name, int fd, const std::string& shownPath) {
-  struct stat held {}, named{};
+  struct stat held {
+  }, named{};
   if (::fstat(fd, &held) != 0 || held.st_nlink != 1 ||
       ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       named.st_dev != held.st_dev || named.st_ino != held.st_ino)
@@ -483,8 +485,7 @@ TQuarantineResult TQuarantine::Take(const std::string& givenPath, const std::str
 }
 
 TQuarantineResult TQuarantine::ChangeFile(const std::string& givenPath,
-                                          const std::string& displayName,
-                                          const TFileEdit& change) {
+                                          const std::string& displayName, const TFileEdit& change) {
   const std::string given = WithoutTrailingSlashes(givenPath);
   if (!CleanAbsolute(given)) return NotRemoved("not a clean absolute path");
   if (!FPolicy) return NotRemoved("no removal policy");
@@ -648,8 +649,8 @@ void TQuarantine::RecoverFileEntry(TQuarantineRecord& record) {
     const std::string copy = ChangeStem + record.Id;
     for (const std::string& entry : DirectoryEntries(parent.Get(), folder))
       if (entry == copy || entry.starts_with(copy + ".tmp-")) RemoveIfOurs(parent.Get(), entry);
-    if (struct stat st{}; ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISREG(st.st_mode))
+    if (struct stat st{};
+        ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
       live = ContentHash(OpenRegularFileAt(parent.Get(), name, record.Path).Get(), record.Path);
   }
   const std::string kept = FFolder + "/" + record.Id + "/" + ObjectName;

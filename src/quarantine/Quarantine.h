@@ -25,10 +25,11 @@ namespace grendix {
 // that file system, in .grendix-quarantine-UID/ID/object, so that taking it is a rename. Only
 // where no such folder can be had is the object copied (see TFolderMover) into ID/object.
 // Every operation holds a lock on the quarantine folder and first ends what a kill interrupted
-// (Recover); .pending/ID marks each entry that is not complete, so that this reads only those. Moves never replace anything, neither in the quarantine nor when restoring.
-// A record is trusted only when its object lies beside it or in a quarantine folder of ours at
-// the top of a file system, in a folder named after the entry: any other is reported by
-// Recover, left out of List, refused by Restore and Delete, and never acted on.
+// (Recover); .pending/ID marks each entry that is not complete, so that this reads only those.
+// Moves never replace anything, neither in the quarantine nor when restoring. A record is trusted
+// only when its object lies beside it or in a quarantine folder of ours at the top of a file
+// system, in a folder named after the entry: any other is reported by Recover, left out of List,
+// refused by Restore and Delete, and never acted on.
 class TQuarantine {
  public:
   // FOLDER is the quarantine folder, created on first use (see FolderIn), normally in POLICY's

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace grendix {
@@ -38,8 +39,8 @@ TRemovalCheck Refused(std::string canonical, std::string reason) {
   return check;
 }
 
-// The canonical parent of CANONICAL as it is now, checked: a change goes through this folder or
-// not at all.
+// The canonical parent of the checked path as it is now: a move or a change goes through this
+// folder or not at all. Gives why it cannot be had.
 std::optional<std::string> WithParentIdentity(TRemovalCheck& check) {
   try {
     const std::string& canonical = check.Canonical;
@@ -78,28 +79,24 @@ TRemovalPolicy::TRemovalPolicy(std::vector<std::string> knownFolders,
   Unique(FProtected);
 }
 
-TRemovalCheck TRemovalPolicy::CheckChange(const std::string& linuxPath) const {
+TRemovalCheck TRemovalPolicy::Judged(
+    const std::string& linuxPath,
+    const std::function<std::optional<std::string>(const std::string& canonical)>& refusal) const {
   try {
     const std::string path = WithoutTrailingSlashes(linuxPath);
     if (path.empty() || path[0] != '/') return Refused(path, "not an absolute path");
-    std::string canonical;
+    if (path == "/") return Refused(path, "protected folder");
+    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+    if (name == "." || name == "..") return Refused(path, "path ends in . or ..");
+    TRemovalCheck check;
     try {
-      canonical = CanonicalObjectPath(path);
+      check.Canonical = CanonicalObjectPath(path);
     } catch (const EGrendixError&) {
       return Refused(path, "not found");
     }
-    if (IsOrInside(canonical, FQuarantine) || InFileSystemQuarantine(canonical))
-      return Refused(canonical, "in the quarantine");
-    if (std::none_of(
-            FSettingsFileFolders.begin(), FSettingsFileFolders.end(),
-            [&](const std::string& folder) { return StrictlyInside(canonical, folder); }))
-      return Refused(canonical,
-                     "not a browser, policy or registry file of this machine that a clean may "
-                     "change");
-    TRemovalCheck check;
-    check.Canonical = canonical;
-    if (std::optional<std::string> refusal = WithParentIdentity(check))
-      return Refused(canonical, *refusal);
+    std::optional<std::string> reason = refusal(check.Canonical);
+    if (!reason) reason = WithParentIdentity(check);
+    if (reason) return Refused(check.Canonical, *reason);
     check.Allowed = true;
     return check;
   } catch (const std::exception& error) {
@@ -107,44 +104,35 @@ TRemovalCheck TRemovalPolicy::CheckChange(const std::string& linuxPath) const {
   }
 }
 
-TRemovalCheck TRemovalPolicy::Check(const std::string& linuxPath) const {
-  try {
-    const std::string path = WithoutTrailingSlashes(linuxPath);
-    if (path.empty() || path[0] != '/') return Refused(path, "not an absolute path");
-    if (path == "/") return Refused(path, "protected folder");
-    const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-    if (name == "." || name == "..") return Refused(path, "path ends in . or ..");
-    std::string canonical;
-    try {
-      canonical = CanonicalObjectPath(path);
-    } catch (const EGrendixError&) {
-      return Refused(path, "not found");
-    }
+TRemovalCheck TRemovalPolicy::CheckChange(const std::string& linuxPath) const {
+  return Judged(linuxPath, [&](const std::string& canonical) -> std::optional<std::string> {
     if (IsOrInside(canonical, FQuarantine) || InFileSystemQuarantine(canonical))
-      return Refused(canonical,
-                     canonical == FQuarantine ? "protected folder" : "already in quarantine");
+      return "in the quarantine";
+    if (std::none_of(FSettingsFileFolders.begin(), FSettingsFileFolders.end(),
+                     [&](const std::string& folder) { return StrictlyInside(canonical, folder); }))
+      return "not a browser, policy or registry file of this machine that a clean may change";
+    return std::nullopt;
+  });
+}
+
+TRemovalCheck TRemovalPolicy::Check(const std::string& linuxPath) const {
+  return Judged(linuxPath, [&](const std::string& canonical) -> std::optional<std::string> {
+    if (IsOrInside(canonical, FQuarantine) || InFileSystemQuarantine(canonical))
+      return canonical == FQuarantine ? "protected folder" : "already in quarantine";
     if (std::find(FProtected.begin(), FProtected.end(), canonical) != FProtected.end())
-      return Refused(canonical, "protected folder");
+      return "protected folder";
     for (const std::string& folder : FProtected)
-      if (StrictlyInside(folder, canonical))
-        return Refused(canonical, "contains the protected folder " + folder);
+      if (StrictlyInside(folder, canonical)) return "contains the protected folder " + folder;
     // An object holding a file system's quarantine would take the objects kept there along.
     struct stat st {};
     if (::lstat((canonical + "/" + TQuarantine::FileSystemFolderName(::geteuid())).c_str(), &st) ==
         0)
-      return Refused(canonical, "contains a quarantine folder");
+      return "contains a quarantine folder";
     if (std::none_of(FKnown.begin(), FKnown.end(),
                      [&](const std::string& known) { return StrictlyInside(canonical, known); }))
-      return Refused(canonical, "not below a known folder");
-    TRemovalCheck check;
-    check.Canonical = canonical;
-    if (std::optional<std::string> refusal = WithParentIdentity(check))
-      return Refused(canonical, *refusal);
-    check.Allowed = true;
-    return check;
-  } catch (const std::exception& error) {
-    return Refused(linuxPath, error.what());
-  }
+      return "not below a known folder";
+    return std::nullopt;
+  });
 }
 
 }  // namespace grendix

@@ -5,6 +5,7 @@
 #include "core/Path.h"
 #include "fs/TreeWalk.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ class TRemovalPolicy {
   const std::string& SettingsFolder() const { return FSettings; }
 
  private:
+  // LINUXPATH judged by REFUSAL, which gives why its canonical path may not be touched, if so.
+  TRemovalCheck Judged(
+      const std::string& linuxPath,
+      const std::function<std::optional<std::string>(const std::string& canonical)>& refusal) const;
+
   std::vector<std::string> FKnown;
   std::vector<std::string> FProtected;
   std::vector<std::string> FSettingsFileFolders;

@@ -58,8 +58,7 @@ TRemoveResult ChangeSettings(TObjectRemover& remover, const std::string& file,
     return {false, "cannot change " + file + ": " + ErrorMessage(error)};
   }
   return remover.ChangeFile(file, name, [&](const std::string& content) {
-    if (content.size() > MaxSettingsBytes)
-      throw EGrendixError(file + " is too large to change");
+    if (content.size() > MaxSettingsBytes) throw EGrendixError(file + " is too large to change");
     std::optional<std::string> changed = edit(content);
     if (!changed) throw EGrendixError(file + " changed while it was read");
     return std::move(*changed);

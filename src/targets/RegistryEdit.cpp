@@ -116,7 +116,8 @@ class TPrivateFolder {
 
 void EditHiveFile(const std::string& path, const TRegistryEntry& entry) {
   std::unique_ptr<hive_h, THiveClose> hive(hivex_open(path.c_str(), HIVEX_OPEN_WRITE));
-  if (!hive) throw EGrendixError(std::string("Cannot open the registry hive: ") + std::strerror(errno));
+  if (!hive)
+    throw EGrendixError(std::string("Cannot open the registry hive: ") + std::strerror(errno));
   hive_node_h node = hivex_root(hive.get());
   const std::vector<std::string> parts = SplitKeyPath(entry.Key);
   for (const std::string& part : parts) {
@@ -182,8 +183,7 @@ std::string HiveWithout(const std::string& hive, const TRegistryEntry& entry) {
 }
 
 std::string WineRegistryWithout(std::string_view text, const TRegistryEntry& entry) {
-  if (!text.starts_with("WINE REGISTRY Version 2"))
-    throw EGrendixError("Not a Wine registry file");
+  if (!text.starts_with("WINE REGISTRY Version 2")) throw EGrendixError("Not a Wine registry file");
   const std::string target = KeyId(entry.Key);
   if (target.empty()) throw EGrendixError("The root of a registry file is never removed");
   const std::string wantedName = entry.Name ? AnsiLowerCase(*entry.Name) : std::string();

@@ -93,7 +93,8 @@ def read_log(config):
 
 def quarantined(config):
     folder = os.path.join(config, "Morvath", "Kestrune Grendix", "Settings", "Quarantine")
-    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    # Its entries; ".pending" is the quarantine's own bookkeeping.
+    return sorted(n for n in os.listdir(folder) if not n.startswith(".")) if os.path.isdir(folder) else []
 
 
 def main(bin_dir):

@@ -358,8 +358,9 @@ TEST_F(QuarantineFileChange, RestoreOfAFileOutsideWhatAMayBeChangedIsRefused) {
   TQuarantine quarantine = Make();
   const std::string id = quarantine.ChangeFile(FFile, "Foo", Append(",changed")).Id;
   ASSERT_FALSE(id.empty());
-  TQuarantine narrower(TQuarantine::FolderIn(FTree / "settings"),
-                       TRemovalPolicy({FTree / "other"}, {}, FTree / "settings", {FTree / "other"}));
+  TQuarantine narrower(
+      TQuarantine::FolderIn(FTree / "settings"),
+      TRemovalPolicy({FTree / "other"}, {}, FTree / "settings", {FTree / "other"}));
   try {
     narrower.Restore(id);
     ADD_FAILURE() << "restored outside what may be changed";

@@ -47,8 +47,7 @@ TEST(QuarantineRemover, GroupsWhatIsTakenPerObjectWithinOneClean) {
   ASSERT_TRUE(remover.Remove(t.Folder("home/bar"), "Bar").Removed);
   remover.BeginObject(t / "home/foo");
   const TRemoveResult changed = remover.ChangeFile(
-      t.File("home/run.reg", "Foo=1\n"), "Foo",
-      [](const std::string&) { return std::string(); });
+      t.File("home/run.reg", "Foo=1\n"), "Foo", [](const std::string&) { return std::string(); });
   ASSERT_TRUE(changed.Removed) << changed.Reason;
   EXPECT_EQ(test::ReadFile(t / "home/run.reg"), "");
 

@@ -335,8 +335,9 @@ TEST(RemovalPolicy, ChangesOnlyTheSettingsFilesOfTheMachine) {
   for (const auto& c : cases) {
     const TRemovalCheck check = policy.CheckChange(c.path);
     EXPECT_EQ(check.Allowed, c.refusal.empty()) << c.path << ": " << check.Reason;
-    if (!c.refusal.empty())
+    if (!c.refusal.empty()) {
       EXPECT_NE(check.Reason.find(c.refusal), std::string::npos) << c.path << ": " << check.Reason;
+    }
   }
   // The removal rule's known folders allow nothing to be changed by themselves.
   EXPECT_FALSE(TRemovalPolicy({t / "target"}, {}, t / "settings").CheckChange(prefs).Allowed);

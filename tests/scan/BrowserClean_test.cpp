@@ -307,9 +307,9 @@ TEST(BrowserClean, WhatSettingsNameOutsideTheBrowsersFolderIsLeftInPlace) {
   TChromiumHome chromium;
   const std::string unpacked = chromium.Home / "vendor/app";
   fs::create_directories(unpacked);
-  WriteText(chromium.Profile + "/Preferences",
-            "{\"extensions\":{\"settings\":{\"" + Listed + "\":{\"path\":\"" + unpacked +
-                "\",\"location\":4}}}}");
+  WriteText(chromium.Profile + "/Preferences", "{\"extensions\":{\"settings\":{\"" + Listed +
+                                                   "\":{\"path\":\"" + unpacked +
+                                                   "\",\"location\":4}}}}");
   fs::remove(chromium.Policy);
 
   TScanAndClean firefox(home.Path(), home / "root");
@@ -322,10 +322,10 @@ TEST(BrowserClean, WhatSettingsNameOutsideTheBrowsersFolderIsLeftInPlace) {
   TScanAndClean run(chromium.Home.Path(), chromium.Root.Path());
   ASSERT_EQ(run.Session.Objects().size(), 1u);
   const std::vector<std::string>& details = run.Session.Objects()[0].Details;
-  EXPECT_NE(std::find(details.begin(), details.end(),
-                      "Loaded from: " + unpacked +
-                          " (outside the profile: a clean leaves it in place)"),
-            details.end());
+  EXPECT_NE(
+      std::find(details.begin(), details.end(),
+                "Loaded from: " + unpacked + " (outside the profile: a clean leaves it in place)"),
+      details.end());
   run.Clean();
   EXPECT_TRUE(fs::exists(unpacked));
   for (const std::string& step : run.Remover.Steps)
@@ -351,8 +351,9 @@ TEST(BrowserClean, AStepRefusedEndsTheObjectThereWithItsReason) {
     TScanAndClean run(home.Home.Path(), home.Root.Path());
     WriteText(home.Policy, "{\"ExtensionInstallForcelist\":[");
     const std::vector<std::string> outcomes = run.Clean();
-    EXPECT_EQ(outcomes[0], "policy: cannot change " + home.Policy +
-                               ": not valid JSON: the text ends where a value should be at byte 30");
+    EXPECT_EQ(outcomes[0],
+              "policy: cannot change " + home.Policy +
+                  ": not valid JSON: the text ends where a value should be at byte 30");
     EXPECT_EQ(ReadFile(home.Policy, 1 << 20), "{\"ExtensionInstallForcelist\":[");
   }
 }

@@ -60,7 +60,7 @@ TEST(HostMachine, TakesFoundFoldersOnlyBelowTheTokensFolders) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(root / "Top"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(settings / "Quarantine"), {}), 2);
+  EXPECT_EQ(test::EntryFolders(settings / "Quarantine").size(), 2u);
 }
 
 // Hostile trees: each way out of the folders the tokens stand for, built inside a temporary
