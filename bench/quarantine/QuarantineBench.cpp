@@ -37,8 +37,7 @@ const TKept& Kept(int kept) {
   const std::string root = entry.Root->Path();
   entry.Settings = root + "/settings";
   std::filesystem::create_directories(root + "/home/old");
-  TQuarantineRemover remover([&] { return Policy(root, entry.Settings); },
-                             [&] { return entry.Settings; });
+  TQuarantineRemover remover(Policy(root, entry.Settings), entry.Settings);
   for (int i = 0; i < kept; ++i) {
     const std::string folder = root + "/home/old/" + std::to_string(i);
     ::mkdir(folder.c_str(), 0700);
@@ -57,8 +56,7 @@ void BM_CleanOfTwentyExtensions(benchmark::State& state) {
     for (int i = 0; i < Extensions; ++i)
       ::mkdir((root + "/home/ext" + std::to_string(i)).c_str(), 0700);
     state.ResumeTiming();
-    TQuarantineRemover remover([&] { return Policy(root, kept.Settings); },
-                               [&] { return kept.Settings; });
+    TQuarantineRemover remover(Policy(root, kept.Settings), kept.Settings);
     for (int i = 0; i < Extensions; ++i) {
       remover.BeginObject(std::to_string(i));
       remover.Remove(root + "/home/ext" + std::to_string(i), "ext");

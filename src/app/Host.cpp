@@ -124,11 +124,8 @@ TQuarantine THost::OpenQuarantine() {
 }
 
 std::unique_ptr<TObjectRemover> THost::RemoverFor(TMachine& machine) {
-  // The policy is made once, for the clean's first object: the machine's folders as the scan saw
-  // them.
-  auto policy = std::make_shared<TRemovalPolicy>(RemovalPolicy(machine));
-  return std::make_unique<TQuarantineRemover>([policy] { return *policy; },
-                                              [this] { return SettingsFolder(); });
+  // Made when the clean starts: the machine's folders as the scan saw them.
+  return std::make_unique<TQuarantineRemover>(RemovalPolicy(machine), SettingsFolder());
 }
 
 TScanTexts THost::ScanTexts() {

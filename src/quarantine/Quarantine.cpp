@@ -584,11 +584,15 @@ std::string TQuarantine::ClaimEntry(TQuarantineRecord& record) const {
 std::string TQuarantine::NewIdFolder(std::time_t time, std::string& id) const {
   // mkdir is the claim: an id whose folder exists already, for whatever reason, is skipped.
   const std::string stem = IdStem(time);
-  for (int n = 1; n <= MaxIdAttempts; ++n) {
+  // Within one second a clean goes on after its own last id instead of trying every one again.
+  const int first = stem == FLastIdStem ? FLastIdCounter + 1 : 1;
+  for (int n = first; n < first + MaxIdAttempts; ++n) {
     std::string candidate = stem + "-" + std::to_string(n);
     std::string folder = FFolder + "/" + candidate;
     if (::mkdir(folder.c_str(), 0700) == 0) {
       id = candidate;
+      FLastIdStem = stem;
+      FLastIdCounter = n;
       return folder;
     }
     if (errno != EEXIST)

@@ -151,6 +151,8 @@ class TQuarantine {
   std::string FBatch;
   std::string FGroup;
   std::function<std::optional<std::string>(const std::string&)> FRestoreCheck;
+  mutable std::string FLastIdStem;  // the second of the last id this quarantine gave
+  mutable int FLastIdCounter = 0;
 };
 
 }  // namespace grendix

@@ -9,8 +9,7 @@
 
 namespace grendix {
 
-TQuarantineRemover::TQuarantineRemover(std::function<TRemovalPolicy()> policy,
-                                       std::function<std::string()> settingsFolder)
+TQuarantineRemover::TQuarantineRemover(TRemovalPolicy policy, std::string settingsFolder)
     : FPolicy(std::move(policy)),
       FSettingsFolder(std::move(settingsFolder)),
       // Time and process tell two cleans apart, even two at once.
@@ -23,7 +22,7 @@ void TQuarantineRemover::BeginObject(const std::string& key) {
 }
 
 TQuarantine& TQuarantineRemover::Quarantine() {
-  if (!FQuarantine) FQuarantine.emplace(TQuarantine::FolderIn(FSettingsFolder()), FPolicy());
+  if (!FQuarantine) FQuarantine.emplace(TQuarantine::FolderIn(FSettingsFolder), FPolicy);
   FQuarantine->SetProgress(FProgress);
   FQuarantine->SetBatch(FBatch);
   FQuarantine->SetGroup(FGroup);

@@ -16,9 +16,8 @@ namespace grendix {
 // what it takes can be undone as a whole.
 class TQuarantineRemover : public TObjectRemover {
  public:
-  // POLICY and SETTINGSFOLDER are asked at the first removal: the known folders are a scan's.
-  TQuarantineRemover(std::function<TRemovalPolicy()> policy,
-                     std::function<std::string()> settingsFolder);
+  // POLICY holds the known folders of the scan whose objects this clean takes.
+  TQuarantineRemover(TRemovalPolicy policy, std::string settingsFolder);
 
   // LINUXPATH is the object's absolute Linux path.
   TRemoveResult Remove(const std::string& linuxPath, const std::string& displayName) override;
@@ -35,8 +34,8 @@ class TQuarantineRemover : public TObjectRemover {
   TQuarantine& Quarantine();
 
   std::optional<TQuarantine> FQuarantine;
-  std::function<TRemovalPolicy()> FPolicy;
-  std::function<std::string()> FSettingsFolder;
+  TRemovalPolicy FPolicy;
+  std::string FSettingsFolder;
   std::function<void(std::uint64_t, std::uint64_t)> FProgress;
   std::string FBatch;
   std::string FGroup;

@@ -18,11 +18,8 @@ TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
   test::TTempTree t;
   t.Folder("home/.config/foo");
   t.Folder("other/foo");
-  TQuarantineRemover remover(
-      [&] {
-        return TRemovalPolicy({t / "home", "", "/"}, {}, t / "settings/");
-      },
-      [&] { return t / "settings/"; });
+  TQuarantineRemover remover(TRemovalPolicy({t / "home", "", "/"}, {}, t / "settings/"),
+                             t / "settings/");
 
   TRemoveResult other = remover.Remove(t / "other/foo", "Foo");
   TRemoveResult below = remover.Remove(t / "home/.config/foo", "Foo");
@@ -38,9 +35,7 @@ TEST(QuarantineRemover, OnTheMachineItselfOnlyTokenFoldersCount) {
 TEST(QuarantineRemover, GroupsWhatIsTakenPerObjectWithinOneClean) {
   test::TTempTree t;
   const std::string settings = t / "settings/";
-  TQuarantineRemover remover(
-      [&] { return TRemovalPolicy({t / "home"}, {}, settings, {t / "home"}); },
-      [&] { return settings; });
+  TQuarantineRemover remover(TRemovalPolicy({t / "home"}, {}, settings, {t / "home"}), settings);
   remover.BeginObject(t / "home/foo");
   ASSERT_TRUE(remover.Remove(t.Folder("home/foo"), "Foo").Removed);
   remover.BeginObject(t / "home/bar");

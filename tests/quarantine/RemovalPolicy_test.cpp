@@ -272,8 +272,7 @@ TEST(RemovalPolicy, ATargetsObjectsAreTakenOnlyStrictlyBelowAKnownFolder) {
   fs::create_directory_symlink(root / "outside", root / "known/link-out");
   fs::create_directory_symlink("../other", root / "known/through");
   const std::string known = fs::canonical(root / "known").string();
-  TQuarantineRemover remover([&] { return TRemovalPolicy({known}, {}, root / "settings"); },
-                             [&] { return root / "settings"; });
+  TQuarantineRemover remover(TRemovalPolicy({known}, {}, root / "settings"), root / "settings");
   struct TCase {
     std::string Path;
     std::string Refusal;  // empty: taken
@@ -300,8 +299,7 @@ TEST(RemovalPolicy, ATargetsObjectsAreTakenOnlyStrictlyBelowAKnownFolder) {
   EXPECT_TRUE(fs::is_directory(root / "other/obj"));
   // Before any scan of the target nothing is known, so nothing goes.
   fs::create_directories(root / "known/obj");
-  TQuarantineRemover unscanned([&] { return TRemovalPolicy({}, {}, root / "settings"); },
-                               [&] { return root / "settings"; });
+  TQuarantineRemover unscanned(TRemovalPolicy({}, {}, root / "settings"), root / "settings");
   EXPECT_FALSE(unscanned.Remove(root / "known/obj", "Name").Removed);
 }
 

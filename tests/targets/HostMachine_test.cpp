@@ -20,8 +20,7 @@ TRemoveResult RemoveFound(THostMachine& machine, const std::string& settings,
   std::optional<std::string> onDisk = machine.Resolve(path);
   if (!onDisk) return {false, "no longer there"};
   TQuarantineRemover remover(
-      [&] { return TRemovalPolicy(machine.KnownFolders(), machine.ProtectedFolders(), settings); },
-      [&] { return settings; });
+      TRemovalPolicy(machine.KnownFolders(), machine.ProtectedFolders(), settings), settings);
   return remover.Remove(*onDisk, "Name");
 }
 
