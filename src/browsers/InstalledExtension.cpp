@@ -28,11 +28,6 @@ std::string StringMember(const json& object, const char* key) {
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-bool IsFolder(const std::string& path) {
-  std::error_code ignored;
-  return fs::is_directory(path, ignored);
-}
-
 bool Exists(const std::string& path) {
   std::error_code ignored;
   return fs::exists(path, ignored);

@@ -12,4 +12,7 @@ inline char AnsiLowerChar(char c) {
 
 std::string AnsiLowerCase(std::string_view text);
 
+// A and B alike but for the case of A to Z.
+bool SameText(std::string_view a, std::string_view b);
+
 }  // namespace grendix

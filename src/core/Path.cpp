@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,15 @@ bool StrictlyInside(std::string_view path, std::string_view folder) {
   if (folder == "/") return path.size() > 1;
   return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder &&
          path[folder.size()] == '/';
+}
+
+bool IsOrInside(std::string_view path, std::string_view folder) {
+  return path == folder || StrictlyInside(path, folder);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
 }
 
 std::optional<std::string> ResolvedPath(const std::string& path) {

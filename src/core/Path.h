@@ -21,6 +21,11 @@ std::pair<std::string, std::string> SplitPath(const std::string& path);
 // without trailing slashes ("/a/b" is strictly inside "/a" and "/", "/ab" is not inside "/a").
 // The one such test of the program: every containment rule is written with it.
 bool StrictlyInside(std::string_view path, std::string_view folder);
+// PATH is FOLDER or lies strictly inside it.
+bool IsOrInside(std::string_view path, std::string_view folder);
+
+// Whether PATH is a folder, or a link that leads to one.
+bool IsFolder(const std::string& path);
 
 // PATH with every link resolved (realpath); nothing when it does not resolve (errno says why).
 std::optional<std::string> ResolvedPath(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
+#include "core/Path.h"
 #include "core/ReadFile.h"
 #include "core/UniqueDir.h"
 #include "core/UniqueFd.h"
@@ -33,15 +34,6 @@ constexpr const char* ApprovedKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved";
 constexpr const char* TaskCacheKey =
     "Software\\Microsoft\\Windows NT\\CurrentVersion\\Schedule\\TaskCache";
-
-bool SameText(const std::string& a, const std::string& b) {
-  return AnsiLowerCase(a) == AnsiLowerCase(b);
-}
-
-bool StrictlyInside(const std::string& real, const std::string& root) {
-  return !root.empty() && real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
-         (root == "/" || real[root.size()] == '/');
-}
 
 bool HasSubKey(const TRegistryView& view, const std::string& key, const std::string& name) {
   for (const std::string& sub : view.SubKeys(key))

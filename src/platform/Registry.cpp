@@ -24,10 +24,6 @@ std::string FullPath(TRegistryRoot root, const std::string& key) {
   return key.empty() ? std::string(RootName(root)) : std::string(RootName(root)) + "\\" + key;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return AnsiLowerCase(a) == AnsiLowerCase(b);
-}
-
 // The keys of the well-known values and every level above them exist whatever the store holds.
 bool IsWellKnownKey(TRegistryRoot root, const std::string& key) {
   for (const TWellKnownValue& value : WellKnownValues) {

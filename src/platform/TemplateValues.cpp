@@ -5,13 +5,6 @@
 #include <exception>
 
 namespace grendix {
-namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  return AnsiLowerCase(a) == AnsiLowerCase(b);
-}
-
-}  // namespace
 
 const TWellKnownValue& WellKnownValue(TWellKnownFolder folder) {
   for (const TWellKnownValue& value : WellKnownValues)

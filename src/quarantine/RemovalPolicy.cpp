@@ -23,10 +23,6 @@ void Unique(std::vector<std::string>& folders) {
   folders = std::move(seen);
 }
 
-bool IsOrInside(const std::string& path, const std::string& folder) {
-  return path == folder || StrictlyInside(path, folder);
-}
-
 // A quarantine at the top of a file system, found by its name wherever it lies.
 bool InFileSystemQuarantine(const std::string& canonical) {
   return canonical.find("/" + TQuarantine::FileSystemFolderName(::geteuid())) != std::string::npos;

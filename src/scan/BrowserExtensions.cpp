@@ -3,6 +3,7 @@
 #include "browsers/BrowserLock.h"
 #include "browsers/PolicyInstall.h"
 #include "browsers/SettingsEdit.h"
+#include "core/AnsiText.h"
 #include "core/Errors.h"
 #include "core/Path.h"
 #include "core/ReadFile.h"
@@ -21,13 +22,6 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The file NAME in FOLDER, whatever the case of its letters on disk (a Windows installation's
 // hives); empty when there is none.
 std::string FileIn(const std::string& folder, const std::string& name) {
@@ -35,7 +29,7 @@ std::string FileIn(const std::string& folder, const std::string& name) {
   std::error_code error;
   for (const std::filesystem::directory_entry& entry :
        std::filesystem::directory_iterator(folder, error))
-    if (EqualsIgnoringCase(entry.path().filename().string(), name) && entry.is_regular_file(error))
+    if (SameText(entry.path().filename().string(), name) && entry.is_regular_file(error))
       return entry.path().string();
   return std::string();
 }
@@ -199,7 +193,7 @@ void TBrowserExtensions::ExaminePolicies(TFoundSink& sink) {
       for (TPolicyInstall& install : found) {
         TRegistryPlace place{file, {}};
         if (install.File.size() > rootPrefix.size() &&
-            EqualsIgnoringCase(install.File.substr(0, rootPrefix.size()), rootPrefix))
+            SameText(install.File.substr(0, rootPrefix.size()), rootPrefix))
           place.Key = install.File.substr(rootPrefix.size());
         FRegistryPlaces.push_back(std::move(place));
         if (!profileName.empty()) install.File += " (" + profileName + ")";

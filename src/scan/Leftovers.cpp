@@ -1,20 +1,12 @@
 #include "scan/Leftovers.h"
 
 #include "core/Errors.h"
+#include "core/Path.h"
 #include "leftovers/CommandPaths.h"
 #include "targets/RegistryEdit.h"
 #include "targets/WindowsPath.h"
 
 namespace grendix {
-namespace {
-
-bool IsOrInside(const std::string& real, const std::string& folder) {
-  return real == folder ||
-         (real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0 &&
-          (folder == "/" || real[folder.size()] == '/'));
-}
-
-}  // namespace
 
 TLeftovers::TLeftovers(TMachine& machine, TAutostartPlaces places)
     : FMachine(machine), FPlaces(std::move(places)) {}

@@ -2,6 +2,7 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
+#include "core/Path.h"
 #include "database/PathTemplate.h"
 #include "targets/HiveRegistry.h"
 #include "targets/TargetSearch.h"
@@ -83,13 +84,6 @@ constexpr const char* NotProfiles[] = {"all users", "default",      "default use
 // Where a pass without a profile has its per-user folders: a share, which is never looked up on
 // a target, so that no per-user template finds anything there.
 constexpr const char* NoProfileFolder = "\\\\\\no profile";
-
-// Whether the canonical path REAL lies strictly inside the canonical folder ROOT.
-bool StrictlyInside(const std::string& real, const std::string& root) {
-  if (root.empty() || real.size() <= root.size() || real.compare(0, root.size(), root) != 0)
-    return false;
-  return root == "/" || real[root.size()] == '/';
-}
 
 std::optional<std::string> NonEmpty(std::optional<std::string> value) {
   if (value && value->empty()) return std::nullopt;
