@@ -5,7 +5,7 @@
 // a benchmark of a scan would time reading that instead of the scan.
 
 #include "targets/HiveBuilder.h"
-#include "targets/Utf16.h"
+#include "core/Utf16.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "browsers/JsonSpans.h"
 
+#include "core/Utf16.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -50,24 +52,6 @@ long Hex4(std::string_view text, size_t at) {
     unit = unit * 16 + digit;
   }
   return unit;
-}
-
-void AppendUtf8(std::string& out, unsigned long point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
 }
 
 // The whole-text check: one pass, the open containers on a heap stack.
@@ -316,7 +300,7 @@ std::string TJsonText::String(TJsonSpan value) const {
           point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
           at += 6;
         }
-        AppendUtf8(out, point);
+        AppendUtf8(out, static_cast<char32_t>(point));
         break;
       }
       default:

@@ -1,7 +1,7 @@
 #include "leftovers/ShellLink.h"
 
 #include "core/Errors.h"
-#include "targets/Utf16.h"
+#include "core/Utf16.h"
 
 #include <cstdint>
 #include <cstring>

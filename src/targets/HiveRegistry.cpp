@@ -2,7 +2,7 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
-#include "targets/Utf16.h"
+#include "core/Utf16.h"
 #include "targets/WindowsPath.h"
 
 #include <hivex.h>

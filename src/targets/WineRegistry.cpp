@@ -3,7 +3,7 @@
 #include "core/AnsiText.h"
 #include "core/Errors.h"
 #include "core/ReadFile.h"
-#include "targets/Utf16.h"
+#include "core/Utf16.h"
 #include "targets/WindowsPath.h"
 
 namespace grendix {

@@ -2,7 +2,7 @@
 // Registry hives for tests: an empty hive written by the published REGF layout, then keys and
 // values added through libhivex's own write calls.
 
-#include "targets/Utf16.h"
+#include "core/Utf16.h"
 
 #include <hivex.h>
 

@@ -1,4 +1,4 @@
-#include "targets/Utf16.h"
+#include "core/Utf16.h"
 
 namespace grendix {
 namespace {
