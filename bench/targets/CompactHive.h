@@ -4,8 +4,8 @@
 // ProfileList of 10,000 entries made through it takes 420 MB, a hundred times what it holds, and
 // a benchmark of a scan would time reading that instead of the scan.
 
-#include "targets/HiveBuilder.h"
 #include "core/Utf16.h"
+#include "targets/HiveBuilder.h"
 
 #include <algorithm>
 #include <cstdint>
