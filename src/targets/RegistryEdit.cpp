@@ -96,7 +96,9 @@ namespace {
 class TPrivateFolder {
  public:
   TPrivateFolder() {
-    const char* base = std::getenv("TMPDIR");
+    // Root takes /tmp, whose sticky bit keeps others from moving the folder away; a TMPDIR
+    // carried over from a user could be that user's.
+    const char* base = ::geteuid() == 0 ? nullptr : std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/grendix-XXXXXX";
     if (!::mkdtemp(pattern.data()))
       throw EGrendixError(SystemErrorText("cannot create a private folder in " + pattern, errno));
