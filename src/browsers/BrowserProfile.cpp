@@ -22,8 +22,17 @@ bool IsFile(const std::string& path) {
 TBrowserProfile Profile(const TBrowserFolder& browser, std::string folder, std::string name,
                         std::string path) {
   std::string lock = browser.Family == bfFirefox ? path : browser.Path;
-  return {browser.Browser, browser.Family,  browser.MachineProfile, std::move(folder),
-          std::move(name), std::move(path), std::move(lock)};
+  TBrowserProfile profile{browser.Browser,   browser.Family,  browser.MachineProfile,
+                          std::move(folder), std::move(name), std::move(path),
+                          std::move(lock)};
+  // profiles.ini may name any folder, and a profile folder may be a link: what lies elsewhere is
+  // not the browser's to clean here.
+  std::error_code failed;
+  const fs::path real = fs::canonical(profile.Path, failed);
+  const fs::path home = failed ? fs::path() : fs::canonical(browser.Path, failed);
+  if (failed || !IsOrInside(real.string(), home.string()))
+    profile.LeftInPlace = "the profile lies outside " + browser.Path;
+  return profile;
 }
 
 // "Profile 2" sorts after "Profile 10" as text; the number puts it right.
@@ -127,10 +136,6 @@ std::vector<TBrowserProfile> FirefoxProfiles(const TBrowserFolder& browser,
     profiles.push_back(
         Profile(browser, fs::path(*path).filename().string(),
                 section.Name.empty() ? fs::path(*path).filename().string() : section.Name, *path));
-    std::error_code failed;
-    const fs::path real = fs::canonical(*path, failed), home = fs::canonical(browser.Path, failed);
-    if (failed || !StrictlyInside(real.string(), home.string()))
-      profiles.back().LeftInPlace = "the profile lies outside " + browser.Path;
   }
   return profiles;
 }

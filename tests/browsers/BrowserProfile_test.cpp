@@ -73,6 +73,21 @@ TEST(ChromiumProfiles, ABrowserWithItsProfileInTheUserDataFolderGivesThatFolder)
   const auto profiles = ChromiumProfiles({"Opera", bfChromium, root / "opera", ""}, warnings);
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].Path, root / "opera");
+  EXPECT_EQ(profiles[0].LeftInPlace, "");
+}
+
+// A profile folder that is a link out of the user-data folder is listed, its objects left.
+TEST(ChromiumProfiles, AProfileLinkedOutOfTheBrowsersFolderIsLeftInPlace) {
+  TTempFolder root;
+  fs::create_directories(root / "chromium/Profile 1");
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink(root / "elsewhere", root / "chromium/Default");
+  std::vector<std::string> warnings;
+  const auto profiles = ChromiumProfiles({"Chromium", bfChromium, root / "chromium", ""}, warnings);
+  ASSERT_EQ(Folders(profiles),
+            (std::vector<std::string>{"Default=Default", "Profile 1=Profile 1"}));
+  EXPECT_EQ(profiles[0].LeftInPlace, "the profile lies outside " + root / "chromium");
+  EXPECT_EQ(profiles[1].LeftInPlace, "");
 }
 
 TEST(FirefoxProfiles, RelativeAndAbsolutePathsOfProfilesIni) {
