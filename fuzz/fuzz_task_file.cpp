@@ -9,9 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // A character reference may spell the closing tag ("&lt;/Command&gt;") inside the text.
+  const bool references = bytes.find('&') != std::string_view::npos;
   try {
     for (const grendix::TTaskAction& action : grendix::ReadTaskActions(bytes))
-      if (action.Command.empty() || action.Command.find("</Command>") != std::string::npos)
+      if (action.Command.empty() ||
+          (!references && action.Command.find("</Command>") != std::string::npos))
         std::abort();
   } catch (const grendix::EGrendixError&) {
   }
