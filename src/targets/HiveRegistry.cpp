@@ -2,11 +2,13 @@
 
 #include "core/AnsiText.h"
 #include "core/Errors.h"
+#include "core/UniqueFd.h"
 #include "core/Utf16.h"
 #include "targets/WindowsPath.h"
 
 #include <hivex.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -36,14 +38,35 @@ struct THiveRegistry::THive {
   }
 };
 
+namespace {
+
+// The regular file PATH, never through a link at its end; its device and inode go to INFO.
+TUniqueFd OpenHiveFile(const std::string& path, struct stat& info) {
+  TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Valid() && (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+    errno = EINVAL;
+    return TUniqueFd();
+  }
+  return fd;
+}
+
+// libhivex opens by name: the descriptor's path reaches the file that was checked and nothing a
+// name swapped meanwhile could lead to.
+hive_h* OpenHive(int fd) {
+  return hivex_open(("/proc/self/fd/" + std::to_string(fd)).c_str(), ReadWhole);
+}
+
+}  // namespace
+
 THiveRegistry::THiveRegistry(const std::string& path, std::string mountedAt)
     : FPath(path), FMountedAt(std::move(mountedAt)), FHive(std::make_unique<THive>()) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
+  const TUniqueFd fd = OpenHiveFile(path, info);
+  if (fd.Valid()) {
     FDevice = info.st_dev;
     FInode = info.st_ino;
+    FHive->Handle = OpenHive(fd.Get());
   }
-  FHive->Handle = hivex_open(path.c_str(), ReadWhole);
   if (!FHive->Handle)
     throw EGrendixError("Cannot read the registry hive " + path + ": " + std::strerror(errno));
 }
@@ -60,8 +83,9 @@ THiveRegistry::THive* THiveRegistry::Hive() const {
   FHive = std::make_unique<THive>();
   // A file put in its place since it was first opened is not read.
   struct stat info {};
-  if (::stat(FPath.c_str(), &info) == 0 && info.st_dev == FDevice && info.st_ino == FInode)
-    FHive->Handle = hivex_open(FPath.c_str(), ReadWhole);
+  if (const TUniqueFd fd = OpenHiveFile(FPath, info);
+      fd.Valid() && info.st_dev == FDevice && info.st_ino == FInode)
+    FHive->Handle = OpenHive(fd.Get());
   return FHive->Handle ? FHive.get() : nullptr;
 }
 

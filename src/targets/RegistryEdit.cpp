@@ -1,7 +1,6 @@
 #include "targets/RegistryEdit.h"
 
 #include "core/AnsiText.h"
-#include "core/AtomicFile.h"
 #include "core/Errors.h"
 #include "core/Path.h"
 #include "core/ReadFile.h"
@@ -11,6 +10,7 @@
 
 #include <fcntl.h>
 #include <hivex.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,32 +91,33 @@ THiveSequence ReadHiveSequence(const std::string& path) {
 
 namespace {
 
-// A folder of its own that only the process's file-system user can enter, gone with this.
-// libhivex reads and writes by name: here no other user can put anything in the way.
-class TPrivateFolder {
- public:
-  TPrivateFolder() {
-    // Root takes /tmp, whose sticky bit keeps others from moving the folder away; a TMPDIR
-    // carried over from a user could be that user's.
-    const char* base = ::geteuid() == 0 ? nullptr : std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/grendix-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-      throw EGrendixError(SystemErrorText("cannot create a private folder in " + pattern, errno));
-    FPath = pattern;
+void WriteAll(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) throw EGrendixError(SystemErrorText("cannot copy the hive", errno));
+    done += static_cast<size_t>(put);
   }
-  ~TPrivateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
+}
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[1 << 16];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EGrendixError(SystemErrorText("cannot read the changed hive", errno));
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<size_t>(got));
+    offset += got;
   }
-  TPrivateFolder(const TPrivateFolder&) = delete;
-  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
-  const std::string& Path() const { return FPath; }
+}
 
- private:
-  std::string FPath;
-};
-
-void EditHiveFile(const std::string& path, const TRegistryEntry& entry) {
+// libhivex opens and commits by name: it is handed the memory file's descriptor path, which
+// reaches that file and nothing a name could be made to lead to.
+void EditHiveFile(int fd, const TRegistryEntry& entry) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
   std::unique_ptr<hive_h, THiveClose> hive(hivex_open(path.c_str(), HIVEX_OPEN_WRITE));
   if (!hive)
     throw EGrendixError(std::string("Cannot open the registry hive: ") + std::strerror(errno));
@@ -176,12 +177,12 @@ std::string HiveWithout(const std::string& hive, const TRegistryEntry& entry) {
         std::to_string(sequence.Primary) + " and " + std::to_string(sequence.Secondary) +
         ") and its transaction logs may hold changes not yet in it; start that Windows and shut "
         "it down fully, then clean again");
-  const TPrivateFolder folder;
-  const std::string path = folder.Path() + "/hive";
-  WriteFileAtomically(path, hive, 0600);
-  EditHiveFile(path, entry);
-  // Setting a key's values again may add a few blocks at the end.
-  return ReadFile(path, hive.size() + (size_t{16} << 20));
+  // A file of the process's own, in no folder: no other user can put anything in its way.
+  const TUniqueFd fd(::memfd_create("grendix-hive", MFD_CLOEXEC));
+  if (!fd.Valid()) throw EGrendixError(SystemErrorText("cannot make a copy of the hive", errno));
+  WriteAll(fd.Get(), hive);
+  EditHiveFile(fd.Get(), entry);
+  return ReadAll(fd.Get());
 }
 
 std::string WineRegistryWithout(std::string_view text, const TRegistryEntry& entry) {
