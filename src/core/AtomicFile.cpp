@@ -17,7 +17,6 @@
 #include <vector>
 
 namespace grendix {
-namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -30,6 +29,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 const char TempSuffix[] = ".tmp-";
 

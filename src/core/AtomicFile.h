@@ -6,6 +6,9 @@
 
 namespace grendix {
 
+// Writes all of BYTES to FD at its position; false, with errno saying why, when it cannot.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Every file the program writes goes through here: the bytes go to a temporary file beside
 // PATH, are flushed to disk and then renamed over PATH, so a reader sees the old file or the
 // new one and never half of either. MODE is filtered by the umask as open(2) does.

@@ -198,13 +198,6 @@ TUniqueFd OpenRegularFileAt(int dirFd, const std::string& name, const std::strin
   return fd;
 }
 
-// Everything FD holds, from its start.
-std::string ReadAll(int fd, const std::string& shownPath) {
-  std::string content;
-  ReadPieces(fd, shownPath, [&](const char* piece, size_t size) { content.append(piece, size); });
-  return content;
-}
-
 // Creates NAME below DIRFD holding CONTENT, never replacing anything nor following a link, gives
 // it OWNER's owner, group and mode (else MODE) through its descriptor, flushes it and gives the
 // descriptor.
@@ -219,12 +212,7 @@ TUniqueFd CreateFileAt(int dirFd, const std::string& name, std::string_view cont
     ::unlinkat(dirFd, name.c_str(), 0);
     throw EInOutError(SystemErrorText(what + " " + shownPath, code), code);
   };
-  for (size_t done = 0; done < content.size();) {
-    const ssize_t put = ::write(fd.Get(), content.data() + done, content.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail("cannot write a copy of");
-    done += static_cast<size_t>(put);
-  }
+  if (!WriteAll(fd.Get(), content)) fail("cannot write a copy of");
   // The owner first: a change of owner clears the set-id bits the mode may bring back.
   struct stat st {};
   if (owner && ::fstat(fd.Get(), &st) == 0 &&
@@ -511,7 +499,7 @@ TQuarantineResult TQuarantine::ChangeFile(const std::string& givenPath,
     if (static_cast<std::uint64_t>(before.st_size) > MaxChangedFileBytes)
       throw EGrendixError(record.Path + " is too large to change (" +
                           std::to_string(before.st_size) + " bytes)");
-    content = ReadAll(original.Get(), record.Path);
+    content = ReadFromStart(original.Get(), record.Path, MaxChangedFileBytes);
     changed = change(content);
     lock.emplace(FFolder, true);
   } catch (const EGrendixError& error) {
@@ -881,7 +869,8 @@ TQuarantineRecord TQuarantine::RestoreFileLocked(TQuarantineRecord record) {
       if (std::optional<std::string> busy = FRestoreCheck(record.Path)) throw EGrendixError(*busy);
     const TUniqueFd parent = OpenFolderWithoutLinks(folder, record.Origin);
     const std::string content =
-        ReadAll(OpenRegularFileAt(OpenDirectory(Parent(kept)).Get(), ObjectName, kept).Get(), kept);
+        ReadFromStart(OpenRegularFileAt(OpenDirectory(Parent(kept)).Get(), ObjectName, kept).Get(),
+                      kept, MaxChangedFileBytes);
     const TOwnerIdentity folderOwner = FolderOwner(parent.Get());
     std::optional<TFileOwner> owner = record.Owner;
     if (struct stat st{}; ::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -1,6 +1,7 @@
 #include "targets/RegistryEdit.h"
 
 #include "core/AnsiText.h"
+#include "core/AtomicFile.h"
 #include "core/Errors.h"
 #include "core/Path.h"
 #include "core/ReadFile.h"
@@ -91,29 +92,6 @@ THiveSequence ReadHiveSequence(const std::string& path) {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t put =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) throw EGrendixError(SystemErrorText("cannot copy the hive", errno));
-    done += static_cast<size_t>(put);
-  }
-}
-
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char buffer[1 << 16];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EGrendixError(SystemErrorText("cannot read the changed hive", errno));
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(got));
-    offset += got;
-  }
-}
-
 // libhivex opens and commits by name: it is handed the memory file's descriptor path, which
 // reaches that file and nothing a name could be made to lead to.
 void EditHiveFile(int fd, const TRegistryEntry& entry) {
@@ -180,9 +158,11 @@ std::string HiveWithout(const std::string& hive, const TRegistryEntry& entry) {
   // A file of the process's own, in no folder: no other user can put anything in its way.
   const TUniqueFd fd(::memfd_create("grendix-hive", MFD_CLOEXEC));
   if (!fd.Valid()) throw EGrendixError(SystemErrorText("cannot make a copy of the hive", errno));
-  WriteAll(fd.Get(), hive);
+  if (!WriteAll(fd.Get(), hive))
+    throw EGrendixError(SystemErrorText("cannot make a copy of the hive", errno));
   EditHiveFile(fd.Get(), entry);
-  return ReadAll(fd.Get());
+  // Setting a key's values again may add a few blocks at the end.
+  return ReadFromStart(fd.Get(), "the changed hive", hive.size() + (size_t{16} << 20));
 }
 
 std::string WineRegistryWithout(std::string_view text, const TRegistryEntry& entry) {
